@@ -7,6 +7,9 @@
 #include "base/logger.h"
 
 #include "flows/dialogflow.h"
+#include "flows/gui/copyflowform.h"
+#include "flows/gui/dlgqueryform.h"
+#include "flows/gui/jumpforms.h"
 #include "flows/gui/menuforms.h"
 #include "flows/gui/selectflowobjtypeform.h"
 #include "flows/menuobject.h"
@@ -117,6 +120,120 @@ private slots:
         }));
         QCOMPARE(Bed.Value(QStringLiteral("SELECT COUNT(*) FROM dialog_object WHERE dialog_object_name = '[New Menu]'")),
                  QStringLiteral("1"));
+    }
+
+    // A flow made from an empty template and built in the editor (a start, a menu with two outlets of its
+    // own, a query, a phrase, a Goto), the menu's outlets connected, saved with OK; Admin started again on
+    // the same database reads every object and outlet back as built.
+    void aFlowBuiltFromNothingReadsBackAfterARestart()
+    {
+        QString error;
+        // The procedures a query object may call.
+        QVERIFY2(Bed.Servers->Host().LoadCatalogue(QStringLiteral(":/catalogue/demo_ivr_queryedit.json"), &error),
+                 qPrintable(error));
+        Bed.Servers->Host().Exec("INSERT INTO dialog_flow (dialog_flow_id, dialog_flow_name, description, "
+                                 "dialog_flow_type_id, is_hidden, dialog_template_id, has_access_numbers) VALUES "
+                                 "(60, 'Empty template', 'Nothing yet', 1, 0, NULL, 0)");
+        QVERIFY(StartElevated());
+        const struct
+        {
+            int Type;
+            const char *Name;
+        } objects[] = {{fotStart, "Built start"}, {fotPhrase, "Built phrase"}, {fotQuery, "Built query"},
+                       {fotGoto, "Built goto"}, {fotMenu, "Built menu"}};
+        QStringList built;
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
+            QVERIFY(RunInModal<TCopyFlowForm>([&] { Form.btnNewFlow->click(); }, [&](TCopyFlowForm &Dlg) {
+                const int row = GridRowOf(*Dlg.rqgTemplates, 0, QStringLiteral("Empty template"));
+                QVERIFY(row > 0);
+                Dlg.rqgTemplates->GoToCell(0, row);
+                Dlg.edtName->setText(QStringLiteral("Built line"));
+                Dlg.btnOK->click();
+            }));
+            TDialogFlow *flow = Form.SelectedFlow();
+            QVERIFY(flow);
+            QCOMPARE(flow->GuiName(), QStringLiteral("Built line"));
+            QCOMPARE(flow->GetObjects()->Count(), 0);
+            for (const auto &o : objects) {
+                QVERIFY(AddNewObject<TDlgObjBaseForm>(Form, o.Type, [&](TDlgObjBaseForm &Editor) {
+                    Editor.edtName->setText(QString::fromLatin1(o.Name));
+                    if (auto *jump = qobject_cast<TfrmDialogJump *>(&Editor))
+                        jump->cbCat->setCurrentIndex(0);
+                    if (auto *query = qobject_cast<TfrmDlgQuery *>(&Editor)) {
+                        // The query's procedure, with its parameters.
+                        for (int i = 0; i < query->cbDest->count() && query->cbProc->count() == 0; ++i)
+                            query->cbDest->setCurrentIndex(i);
+                        QVERIFY(query->cbProc->count() > 0);
+                        query->cbProc->setCurrentIndex(0);
+                    }
+                    if (auto *menu = qobject_cast<TfrmDialogMenu *>(&Editor)) {
+                        // Two outlets of its own, named, the first to the phrase, the second to the Goto.
+                        TDlgObjMenuExitsFrame &f = *menu->fmeExits;
+                        for (const char *name : {"Orders", "Returns"}) {
+                            f.GoToCell(TDlgObjMenuExitsFrame::mcName, 1);
+                            TAddAction add = aaAdd;
+                            f.OnAdd()(&f, f.Row(), false, add);
+                            QCoreApplication::processEvents();
+                            f.HideEditor();
+                            int added = -1;
+                            for (int r = 1; r < f.RowCount(); ++r)
+                                if (f.RowOutlet(r) && f.RowOutlet(r)->IsNew() && f.RowOutlet(r)->GuiName().isEmpty())
+                                    added = r;
+                            QVERIFY(added > 0);
+                            TypeIntoCell(&f, TDlgObjMenuExitsFrame::mcName, added, QString::fromLatin1(name));
+                            const char *target = QByteArray(name) == "Orders" ? "Built phrase" : "Built goto";
+                            f.RowOutlet(added)->SetTarget(Form.SelectedFlow()->GetObjects()->GetItem(
+                                Form.SelectedFlow()->GetObjects()->IndexOf(QString::fromLatin1(target), nullptr)));
+                        }
+                    }
+                    QVERIFY2(Editor.btnOK->isEnabled(), o.Name);
+                    Editor.btnOK->click();
+                    QVERIFY2(!Editor.isVisible(), qPrintable(MessageBoxHook::ShownTexts().join(" / ")));
+                }));
+            }
+            Form.btnOK->click();
+        }));
+        auto readBack = [&](TDialogueFrm &Form) {
+            QStringList texts;
+            TDialogFlow *flow = nullptr;
+            for (int i = 0; i < Form.FlowList()->Count(); ++i)
+                if (Form.FlowList()->GetItem(i)->GuiName() == QLatin1String("Built line"))
+                    flow = Form.FlowList()->GetItem(i);
+            if (!flow)
+                return texts;
+            TFlowObjectList *list = flow->GetObjects();
+            for (int i = 0; i < list->Count(); ++i) {
+                TFlowObject *o = list->GetItem(i);
+                QStringList outlets;
+                for (int k = 0; k < o->GetOutlets()->Count(); ++k) {
+                    TOutlet *out = o->GetOutlets()->GetItem(k);
+                    outlets << out->GuiName() + QStringLiteral("->") +
+                                   (out->IsDisconnected() ? QStringLiteral("-") : out->Target()->GuiName());
+                }
+                texts << QStringLiteral("%1 %2 [%3]").arg(o->TypeId()).arg(o->GuiName(), outlets.join(u','));
+            }
+            texts.sort();
+            return texts;
+        };
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) { built = readBack(Form); }));
+        QCOMPARE(built.size(), 5);
+        for (const auto &o : objects)
+            QVERIFY2(built.join(u'|').contains(QStringLiteral("%1 %2 [").arg(o.Type).arg(QString::fromLatin1(o.Name))),
+                     qPrintable(built.join(u'|')));
+        QVERIFY2(built.join(u'|').contains(QStringLiteral("Orders->Built phrase")), qPrintable(built.join(u'|')));
+        QVERIFY2(built.join(u'|').contains(QStringLiteral("Returns->Built goto")), qPrintable(built.join(u'|')));
+        // The query with the procedure chosen.
+        QVERIFY(Bed.Value(QStringLiteral("SELECT query_call_id FROM query_object WHERE dialog_flow_id = (SELECT "
+                                         "dialog_flow_id FROM dialog_flow WHERE dialog_flow_name = 'Built line')"))
+                    .toInt() > 0);
+
+        // Admin again on the same servers and database.
+        Bed.Main->close();
+        Bed.Main.reset();
+        QVERIFY(Bed.Start());
+        QStringList read;
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) { read = readBack(Form); }));
+        QCOMPARE(read, built);
     }
 };
 

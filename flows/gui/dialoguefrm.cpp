@@ -761,6 +761,22 @@ void TDialogueFrm::FlowsChanged()
     UpdateFlowButtons();
 }
 
+void TDialogueFrm::SettleFlow(TDialogFlow *Flow)
+{
+    if (!Flow || Flow->IsNew() || Flow->IsDeleted() || Flow->IsSelfChanged() || !Flow->IsChildChanged() ||
+        !Flow->ObjectsLoaded())
+        return;
+    TFlowObjectList *objects = Flow->GetObjects();
+    for (int i = 0; i < objects->Count(); ++i)
+        if (!objects->GetItem(i)->IsSaved())
+            return;
+    Flow->SetSaved();
+    FFlows->RefreshObject(Flow);
+    if (const int row = rqgFlowsGrid->RowOf(Flow); row > 0)
+        rqgFlowsGrid->InvalidateRow(row);
+    FlowsChanged();
+}
+
 void TDialogueFrm::AddShownFlow(TDialogFlow *Flow)
 {
     if (!FFlows->Shows(*Flow))

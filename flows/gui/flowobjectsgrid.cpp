@@ -802,6 +802,7 @@ void TDialogueFrm::EditObject(TFlowObject *Object)
         }
         if (!o->IsSaved())
             btnApply->setEnabled(true);
+        SettleFlow(o->Flow());
         if (result != DlgResultRetry)
             break;
     }
@@ -886,6 +887,7 @@ TFlowObject *TDialogueFrm::AddObject(TDialogFlow *Flow, TOutlet *Outlet, unsigne
     // Its row may have been drawn meanwhile: the load timer must not read it.
     FPendingLoads.removeAll(o);
     delete o;
+    SettleFlow(Flow);
     return nullptr;
 }
 

@@ -122,6 +122,41 @@ private slots:
                  QStringLiteral("1"));
     }
 
+    // A flow holds a change only when one of its parts does: an existing object's editor only cancelled,
+    // or a new object's editor left with Escape, leaves the flow saved and Apply disabled.
+    void cancelledEditorsLeaveTheFlowSaved_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("an existing object's editor") << 0;
+        QTest::newRow("a new menu's editor") << int(fotMenu);
+        QTest::newRow("a new phrase's editor") << int(fotPhrase);
+    }
+    void cancelledEditorsLeaveTheFlowSaved()
+    {
+        QFETCH(int, type);
+        QVERIFY(StartElevated());
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
+            SelectFlow(Form, Form.rqgFlowsGrid->Cells(1, 1));
+            TDialogFlow *flow = Form.SelectedFlow();
+            QVERIFY(flow && flow->IsSaved());
+            const int objects = flow->GetObjects()->Count();
+            if (type == 0) {
+                Form.rqgObjects->GoToCell(1, 1);
+                QVERIFY(RunInEditor<TDlgObjBaseForm>(
+                    [&] { QTest::keyClick(Form.rqgObjects->Grid(), Qt::Key_Return); },
+                    [&](TDlgObjBaseForm &Editor) { Editor.btnCancel->click(); }));
+            } else {
+                QVERIFY(AddNewObject<TDlgObjBaseForm>(Form, type, [&](TDlgObjBaseForm &Editor) {
+                    QTest::keyClick(&Editor, Qt::Key_Escape);
+                }));
+            }
+            SettleEvents();
+            QCOMPARE(flow->GetObjects()->Count(), objects);
+            QVERIFY2(flow->IsSaved(), qPrintable(QString::number(int(flow->Status()))));
+            QVERIFY(!Form.btnApply->isEnabled());
+        }));
+    }
+
     // A flow made from an empty template and built in the editor (a start, a menu with two outlets of its
     // own, a query, a phrase, a Goto), the menu's outlets connected, saved with OK; Admin started again on
     // the same database reads every object and outlet back as built.

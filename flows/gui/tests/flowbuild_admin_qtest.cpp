@@ -7,7 +7,10 @@
 #include "base/logger.h"
 
 #include "flows/dialogflow.h"
+#include "flows/gui/accessnrpanel.h"
 #include "flows/gui/copyflowform.h"
+#include "flows/gui/dlgstartform.h"
+#include "flows/gui/startobjectsform.h"
 #include "flows/gui/dlgqueryform.h"
 #include "flows/gui/jumpforms.h"
 #include "flows/gui/menuforms.h"
@@ -15,6 +18,8 @@
 #include "flows/menuobject.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QFile>
 #include <QPushButton>
 #include <QTabWidget>
@@ -158,7 +163,8 @@ private slots:
     }
 
     // A flow made from an empty template and built in the editor (a start, a menu with two outlets of its
-    // own, a query, a phrase, a Goto), the menu's outlets connected, saved with OK; Admin started again on
+    // own, a query with its procedure, a phrase, a Goto, an access number to the start), the menu's outlets
+    // connected, saved with OK; Admin started again on
     // the same database reads every object and outlet back as built.
     void aFlowBuiltFromNothingReadsBackAfterARestart()
     {
@@ -192,6 +198,13 @@ private slots:
             for (const auto &o : objects) {
                 QVERIFY(AddNewObject<TDlgObjBaseForm>(Form, o.Type, [&](TDlgObjBaseForm &Editor) {
                     Editor.edtName->setText(QString::fromLatin1(o.Name));
+                    if (auto *start = qobject_cast<TfrmDlgStart *>(&Editor)) {
+                        // A start of access numbers (category 11).
+                        QListWidget &categories = *start->clbCategories;
+                        for (int i = 0; i < categories.count(); ++i)
+                            if (categories.item(i)->data(Qt::UserRole).toInt() == 11)
+                                categories.item(i)->setCheckState(Qt::Checked);
+                    }
                     if (auto *jump = qobject_cast<TfrmDialogJump *>(&Editor))
                         jump->cbCat->setCurrentIndex(0);
                     if (auto *query = qobject_cast<TfrmDlgQuery *>(&Editor)) {
@@ -226,8 +239,37 @@ private slots:
                     QVERIFY2(!Editor.isVisible(), qPrintable(MessageBoxHook::ShownTexts().join(" / ")));
                 }));
             }
+            // An access number leading to the new start.
+            TAccessNrPanel &p = *Form.AccessPanel();
+            TRQGridFrame &g = *p.Grid();
+            g.GoToCell(TAccessNrPanel::anNumber, g.RowCount() - 1);
+            g.Edit(TAccessNrPanel::anNumber, g.RowCount() - 1);
+            auto *edit = qobject_cast<QLineEdit *>(g.CurrentEditor());
+            QVERIFY(edit);
+            QTest::keyClicks(edit, QStringLiteral("46855577"));
+            g.CommitEditor();
+            QCoreApplication::processEvents();
+            const int number = GridRowOf(g, TAccessNrPanel::anNumber, QStringLiteral("+46855577"));
+            QVERIFY(number > 0);
+            QVERIFY(RunInModal<TStartObjectsForm>([&] { g.Edit(TAccessNrPanel::anObject, number); },
+                                                  [&](TStartObjectsForm &Dlg) {
+                                                      const int built = GridRowOf(*Dlg.rqgItems, TStartObjectsForm::scFlowName,
+                                                                                  QStringLiteral("Built line"));
+                                                      QVERIFY(built > 0);
+                                                      Dlg.rqgItems->GoToCell(TStartObjectsForm::scFlowName, built);
+                                                      Dlg.btnOK->click();
+                                                  }));
+            g.Edit(TAccessNrPanel::anPool, number);
+            QCOMPARE(g.CurrentEditor(), p.cbIvrPool);
+            p.cbIvrPool->setCurrentIndex(0);
+            g.CommitEditor();
             Form.btnOK->click();
         }));
+        QCOMPARE(Bed.Value(QStringLiteral("SELECT f.dialog_flow_name || '.' || o.dialog_object_name FROM b_number b JOIN "
+                                          "dialog_flow f ON f.dialog_flow_id = b.start_flow_id JOIN dialog_object o ON "
+                                          "o.dialog_flow_id = b.start_flow_id AND o.dialog_object_id = b.start_object_id "
+                                          "WHERE b.b_no = '+46855577'")),
+                 QStringLiteral("Built line.Built start"));
         auto readBack = [&](TDialogueFrm &Form) {
             QStringList texts;
             TDialogFlow *flow = nullptr;

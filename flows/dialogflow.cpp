@@ -538,6 +538,26 @@ TDialogFlow *TDialogFlowList::RefreshFlow(int Id)
     return flow;
 }
 
+void TDialogFlowList::ForgetTargetsIn(const TDialogFlow *Flow)
+{
+    if (!Flow)
+        return;
+    for (int f = 0; f < Count(); ++f) {
+        TDialogFlow *other = GetItem(f);
+        if (other == Flow || !other->ObjectsLoaded())
+            continue;
+        TFlowObjectList *objects = other->GetObjects();
+        for (int i = 0; i < objects->Count(); ++i) {
+            TOutletList *outlets = objects->GetItem(i)->Outlets();
+            for (int k = 0; outlets && k < outlets->Count(); ++k) {
+                TOutlet *outlet = outlets->GetItem(k);
+                if (outlet->Target() && outlet->Target() != Placeholder() && outlet->Target()->Flow() == Flow)
+                    outlet->SetStoredTarget(Placeholder());
+            }
+        }
+    }
+}
+
 TDialogFlow *TDialogFlowList::FindFlow(int Id) const
 {
     return static_cast<TDialogFlow *>(GetById(Id));

@@ -118,6 +118,9 @@ public:
     TFlowObject *FindObjectByKey(const QString &FlowKey, const QString &ObjectKey) const;
     // The stand-in for every missing target: id 0, no flow, type -1, empty display text.
     TFlowObject *Placeholder() const { return FPlaceholder.get(); }
+    // Before Flow is freed: the outlets of the other loaded flows that lead to one of its objects lead to
+    // the placeholder (the objects go with the flow).
+    void ForgetTargetsIn(const TDialogFlow *Flow);
 
     // --- IVR schedules ---
     // The schedule manager (no owner form), made on first use.

@@ -592,7 +592,7 @@ QVariantList TDomain::WriteParams() const
             QStringLiteral("dialer_borrow_threshold"),
             FDialerBorrowThreshold,
             QStringLiteral("dialer_return_threshold"),
-            FDialerBorrowThreshold > 0 ? FDialerReturnThreshold : 0,
+            FDialerReturnThreshold,
             QStringLiteral("errand_id"),
             FErrandId,
             QStringLiteral("display_number_type"),

@@ -569,7 +569,9 @@ void TSystemParamList::ReadParams(const TRowSet &Rows)
         const QString areaKey = Rows.Str(r, areaName);
         TRQObject *area = nullptr;
         if (!ResolveArea(areaKey, area)) {
-            LogError(QStringLiteral("TSystemParamList"), QStringLiteral("ReadParams"),
+            // The server sends the parameters of every area; those of areas the administrator does not
+            // work in are routine, not faults.
+            LogDebug(QStringLiteral("TSystemParamList"), QStringLiteral("ReadParams"),
                      QStringLiteral("Parameter of an area the session does not hold skipped."),
                      {areaKey, Rows.Str(r, name)});
             continue;

@@ -27,7 +27,10 @@ const QStringList &RoutingDestTexts()
     return texts;
 }
 
-// The comma text of a string list: items with blanks, commas or quotes in double quotes (quotes doubled).
+const QString RoutingSourceEscPointKey = QStringLiteral("sourceEscPoint");
+
+} // namespace
+
 QString RoutingCommaText(const QStringList &Items)
 {
     QStringList parts;
@@ -42,10 +45,6 @@ QString RoutingCommaText(const QStringList &Items)
     }
     return parts.join(u',');
 }
-
-const QString RoutingSourceEscPointKey = QStringLiteral("sourceEscPoint");
-
-} // namespace
 
 QString RoutDestTypeText(int DestType)
 {

@@ -41,6 +41,8 @@ enum TRoutDestType : quint8 {
 };
 
 // The text of a type; empty for rdtNone.
+// The comma text of a string list: items with blanks, commas or quotes in double quotes (quotes doubled).
+QString RoutingCommaText(const QStringList &Items);
 QString RoutDestTypeText(int DestType);
 // The type of a text; rdtNone for any other text.
 int RoutDestTypeOfText(const QString &Text);

@@ -449,6 +449,10 @@ void TAccessNrPanel::FillAccessRow(int Row, TAccessNumber *Number)
         g->SetCells(anRingTime, Row, b ? QString::number(b->CallRingTime()) : QString());
         g->SetCells(anRingTimeX, Row, b ? QString::number(b->ExternalRingTime()) : QString());
     }
+    // A text longer than its column (a number or alias typed) widens the column, never cut.
+    for (int c = 0; c < g->ColCount(); ++c)
+        if (const int needed = g->NeededColWidth(c, Row, Row); needed > g->ColWidth(c) && !g->Grid()->isColumnHidden(c))
+            g->SetColWidth(c, needed);
 }
 
 void TAccessNrPanel::RefreshRow(int Row)

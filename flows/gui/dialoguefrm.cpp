@@ -353,6 +353,13 @@ void TDialogueFrm::BuildControls()
         return flow.FlowType() != dftTemplate && (!flow.IsHidden() || ShowHiddenFlows());
     };
     FFlows->OnChanged = [this] { FlowsChanged(); };
+    // A flow the save deleted goes with its objects: no outlet of another flow keeps leading to them.
+    FFlows->FreeObject = [this](TRQObject *Obj) {
+        auto *flow = static_cast<TDialogFlow *>(Obj);
+        FFlowList->ForgetTargetsIn(flow);
+        ClearPendingLoads();
+        delete flow;
+    };
     FFlows->CanDelete = [this](const TRQObject &o) {
         return FRight >= alOwn && !o.IsDeleted() && !IsLockedFlow(static_cast<const TDialogFlow *>(&o));
     };
@@ -754,6 +761,22 @@ void TDialogueFrm::FlowsChanged()
     UpdateFlowButtons();
 }
 
+void TDialogueFrm::SettleFlow(TDialogFlow *Flow)
+{
+    if (!Flow || Flow->IsNew() || Flow->IsDeleted() || Flow->IsSelfChanged() || !Flow->IsChildChanged() ||
+        !Flow->ObjectsLoaded())
+        return;
+    TFlowObjectList *objects = Flow->GetObjects();
+    for (int i = 0; i < objects->Count(); ++i)
+        if (!objects->GetItem(i)->IsSaved())
+            return;
+    Flow->SetSaved();
+    FFlows->RefreshObject(Flow);
+    if (const int row = rqgFlowsGrid->RowOf(Flow); row > 0)
+        rqgFlowsGrid->InvalidateRow(row);
+    FlowsChanged();
+}
+
 void TDialogueFrm::AddShownFlow(TDialogFlow *Flow)
 {
     if (!FFlows->Shows(*Flow))
@@ -822,6 +845,8 @@ void TDialogueFrm::btnDelFlowClick()
         return;
     if (flow->IsNew()) {
         rqgFlowsGrid->DelObject(flow);
+        FFlowList->ForgetTargetsIn(flow);
+        ClearPendingLoads();
         FFlowList->Remove(flow);
         FlowSelected();
     } else {

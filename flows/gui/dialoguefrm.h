@@ -180,6 +180,9 @@ private:
     bool ObjectsGridEvent(QObject *Watched, QEvent *Event);
     void AddShownFlow(TDialogFlow *Flow);
     void FlowsChanged();
+    // A flow marked changed only through its objects, none of which holds a change now, is saved again
+    // (an editor cancelled, a new object given up) and drawn so.
+    void SettleFlow(TDialogFlow *Flow);
     void UpdateApply();
     void RunToolWindow(QPushButton *Button, const std::function<void()> &Run);
 

@@ -195,8 +195,8 @@ TfrmDlgPhrase::TfrmDlgPhrase(QWidget *Owner) : TDlgObjBaseForm(Owner)
 
 void TfrmDlgPhrase::showEvent(QShowEvent *Event)
 {
+    // The caption is the base form's: the type and the object's address.
     TDlgObjBaseForm::showEvent(Event);
-    setWindowTitle(QStringLiteral("Phrase object"));
 }
 
 TPhraseObject *TfrmDlgPhrase::PhraseObject() const

@@ -945,7 +945,9 @@ TDlgFormData *TfrmDlgQuery::GetFormData()
     data->ExitWidths.clear();
     for (int c = 0; c < fmeExits->ColCount(); ++c)
         data->ExitWidths << fmeExits->ColWidth(c);
-    data->ParamPanes = sptParams->sizes();
+    // Panes never laid out (the page not opened) tell nothing: the panes kept stay.
+    if (const QList<int> panes = sptParams->sizes(); panes.size() == 2 && panes.at(0) > 0 && panes.at(1) > 0)
+        data->ParamPanes = panes;
     data->HelpOpen = ptbHelp->Open();
     data->OutCol0Width = rqgOutParams->ColWidth(pcPos);
     return data;
@@ -961,7 +963,7 @@ void TfrmDlgQuery::SetFormData(TDlgFormData *Data)
     for (int c = 0; c < std::min<int>(int(data->ExitWidths.size()), fmeExits->ColCount()); ++c)
         fmeExits->SetColWidth(c, data->ExitWidths.at(c));
     // Restored as the panes stood: the splitter is not laid out yet, so its own width says nothing.
-    if (data->ParamPanes.size() == 2)
+    if (data->ParamPanes.size() == 2 && data->ParamPanes.at(0) > 0 && data->ParamPanes.at(1) > 0)
         sptParams->setSizes(data->ParamPanes);
     ptbHelp->SetOpen(data->HelpOpen);
     if (data->OutCol0Width > 0)

@@ -712,8 +712,10 @@ void TDialogueFrm::tmrLoadTimer()
     if (FPendingLoads.isEmpty())
         return;
     TFlowObject *o = FPendingLoads.takeFirst();
-    // Only an object that still has its row is read (the pointer is compared, never followed).
-    if (rqgObjects->RowOf(o) <= 0) {
+    // Only an object that still has its row is read (the pointer is compared, never followed); never one
+    // whose editor is open, which holds its outlets, slots and timers: its row is filled again when the
+    // editor closes.
+    if (rqgObjects->RowOf(o) <= 0 || FEditedObjects.contains(o)) {
         if (!FPendingLoads.isEmpty())
             tmrLoad->start();
         return;
@@ -800,6 +802,7 @@ void TDialogueFrm::EditObject(TFlowObject *Object)
         }
         if (!o->IsSaved())
             btnApply->setEnabled(true);
+        SettleFlow(o->Flow());
         if (result != DlgResultRetry)
             break;
     }
@@ -884,6 +887,7 @@ TFlowObject *TDialogueFrm::AddObject(TDialogFlow *Flow, TOutlet *Outlet, unsigne
     // Its row may have been drawn meanwhile: the load timer must not read it.
     FPendingLoads.removeAll(o);
     delete o;
+    SettleFlow(Flow);
     return nullptr;
 }
 

@@ -123,15 +123,9 @@ int TfrmDialogJump::SetObject(TBrowseList *List)
             cbParam->setCurrentIndex(index);
             cbParam->setEnabled(chByParam->isChecked());
         }
-        // Once the form shows: its caption, and the checks that tell the exits frame the parameter.
-        const QString caption = jump->TypeId() == fotGosub ? QStringLiteral("Gosub object") : QStringLiteral("Goto object");
-        QMetaObject::invokeMethod(
-            this,
-            [this, caption] {
-                setWindowTitle(caption);
-                ClearHint();
-            },
-            Qt::QueuedConnection);
+        // Once the form shows (its caption is the base form's, with the object's address): the checks that
+        // tell the exits frame the parameter.
+        QMetaObject::invokeMethod(this, [this] { ClearHint(); }, Qt::QueuedConnection);
     }
     return TDlgObjBaseForm::SetObject(List);
 }

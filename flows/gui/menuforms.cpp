@@ -132,6 +132,11 @@ TDlgObjMenuExitsFrame::TDlgObjMenuExitsFrame(QWidget *Parent) : TDlgExitsFrame(P
     }
     if (Editable() && Elevated()) {
         OnIdChanged = [this](TDlgExitsFrame *) { IdChanged(); };
+        // The id offered in the name cell and left as it is: the outlet takes it through the name's checks.
+        OnEditUnchanged = [this](TRQGridFrame *, int ACol, int ARow, const QString &Val) {
+            if (TMenuOutlet *m = MenuOutlet(ARow); m && ACol == mcName && m->GuiName() != Val)
+                EditorLeft(ACol, ARow, m->GuiName(), Val);
+        };
     } else {
         SetColWidth(mcId, 0);
         Grid()->setColumnHidden(mcId, true);
@@ -208,8 +213,13 @@ void TDlgObjMenuExitsFrame::EditorLeft(int ACol, int ARow, const QString &OldVal
         TDlgExitsFrame::EditorLeft(ACol, ARow, OldVal, NewVal);
         return;
     }
-    if (OldVal == NewVal)
+    // The name cell may show a name offered for the outlet (its id): the outlet's own name is the old value.
+    const QString old = ACol == mcName ? m->GuiName() : OldVal;
+    if (old == NewVal) {
+        if (ACol == mcName)
+            SetCells(ACol, ARow, old);
         return;
+    }
     QString err;
     bool ok = false;
     if (ACol == mcName)
@@ -217,7 +227,7 @@ void TDlgObjMenuExitsFrame::EditorLeft(int ACol, int ARow, const QString &OldVal
     else
         ok = m->CheckValue(NewVal, err);
     if (!ok) {
-        SetCells(ACol, ARow, OldVal);
+        SetCells(ACol, ARow, old);
         InvalidateRow(ARow);
         if (AskOkCancel(err))
             ReopenCell(ACol, ARow);
@@ -274,8 +284,8 @@ void TDlgObjMenuExitsFrame::IdChanged()
     TMenuOutlet *m = MenuOutlet(Row());
     if (!m || !m->GuiName().isEmpty())
         return;
-    m->SetGuiName(m->DBName());
-    ShowRow(Row(), m);
+    // The id is offered in the name cell; the name editor's checks decide whether the outlet takes it.
+    SetCells(mcName, Row(), m->DBName());
     ReopenCell(mcName, Row());
 }
 

@@ -9,6 +9,8 @@
 #include "model/orgarea.h"
 #include "model/services.h"
 #include "shell/kit/areafilterframe.h"
+#include "shell/kit/gridsformdata.h"
+#include "shell/kit/imagelists.h"
 #include "shell/kit/listeditor.h"
 #include "shell/kit/spinedit.h"
 
@@ -398,6 +400,14 @@ void TBorrowAgentsFrm::LoadSettings()
             DefaultEdit(s, true)->SetValue(t->ReturnThreshold());
         }
     FLoading = false;
+    FShown.clear();
+    FShown.insert(chEnable, chEnable->isChecked() ? 1 : 0);
+    FShown.insert(chInclPaused, chInclPaused->isChecked() ? 1 : 0);
+    FShown.insert(sedCoolOff, sedCoolOff->Value());
+    for (int s = 0; s < BorrowServices::Count; ++s)
+        if (BorrowServices::Used(s))
+            for (const bool isReturn : {false, true})
+                FShown.insert(DefaultEdit(s, isReturn), DefaultEdit(s, isReturn)->Value());
     for (int s = 0; s < BorrowServices::Count; ++s)
         if (BorrowServices::Used(s))
             ThresholdChange(s, false);
@@ -421,8 +431,13 @@ void TBorrowAgentsFrm::FillQueues()
         const bool inSub = all || (none ? d->SubAreas().ObjectCount() == 0 : d->HasSubArea(sub));
         if (!inSub)
             continue;
-        if (d->DialerBorrowThreshold() < 0 && !d->IsDeleted())
-            cbDomain->addItem(d->GuiName(), QVariant::fromValue<void *>(d));
+        if (d->DialerBorrowThreshold() < 0 && !d->IsDeleted()) {
+            // Each entry with its service's icon, as the rows show it.
+            const TService *s = d->Service();
+            const QIcon *icon =
+                s && IconList() ? IconList()->GetServiceIcon(s->Media(), s->Direction(), s->Distribution()) : nullptr;
+            cbDomain->addItem(icon ? *icon : QIcon(), d->GuiName(), QVariant::fromValue<void *>(d));
+        }
         else
             FRows->Add(d);
     }
@@ -432,7 +447,24 @@ void TBorrowAgentsFrm::FillQueues()
     rqgDomains->BeginUpdate();
     Binding->Fill(true);
     rqgDomains->EndUpdate(true);
-    rqgDomains->FitColumns(true, true);
+    if (!FWidthsRestored)
+        rqgDomains->FitColumns(true, true);
+}
+
+TFormData *TBorrowAgentsFrm::GetFormData()
+{
+    if (!FormData())
+        NewFormData(new TGridsFormData);
+    if (auto *my = dynamic_cast<TGridsFormData *>(FormData()))
+        ReadGridsLayout(*my, {rqgDomains});
+    return TStandardForm::GetFormData();
+}
+
+void TBorrowAgentsFrm::SetFormData(TFormData *Data)
+{
+    TStandardForm::SetFormData(Data);
+    if (auto *my = dynamic_cast<TGridsFormData *>(Data))
+        FWidthsRestored = ApplyGridsLayout(*my, {rqgDomains});
 }
 
 void TBorrowAgentsFrm::AddQueue(TDomain &Queue)
@@ -483,6 +515,10 @@ TBorrowAgentsFrm::TValidation TBorrowAgentsFrm::Validate(bool Messages)
             error = QStringLiteral("Thresholds for %1 are invalid.").arg(obj->GuiName());
             errorRow = r;
         }
+    // The save writes every unsaved queue of the area, those of the sub areas not shown as well.
+    for (int i = 0; i < FQueues->Count() && error.isEmpty(); ++i)
+        if (const TDomain *d = FQueues->GetItem(i); !d->IsRemoved() && !d->IsSaved() && !d->DialerThresholdsValid())
+            error = QStringLiteral("Thresholds for %1 are invalid.").arg(d->GuiName());
     btnOK->setEnabled(error.isEmpty());
     if (error.isEmpty())
         return bvValid;
@@ -504,13 +540,22 @@ TBorrowAgentsFrm::TValidation TBorrowAgentsFrm::Validate(bool Messages)
 
 bool TBorrowAgentsFrm::StoreSettings()
 {
-    FData->SetBorrowActivated(chEnable->isChecked());
-    FData->SetCountPaused(chInclPaused->isChecked());
-    FData->SetReturnMinSec(sedCoolOff->Value());
+    // A control left as it was read keeps the stored text, even one the control could not show as it is.
+    auto changed = [this](const QObject *Control, int Value) {
+        return !FShown.contains(Control) || FShown.value(Control) != Value;
+    };
+    if (changed(chEnable, chEnable->isChecked() ? 1 : 0))
+        FData->SetBorrowActivated(chEnable->isChecked());
+    if (changed(chInclPaused, chInclPaused->isChecked() ? 1 : 0))
+        FData->SetCountPaused(chInclPaused->isChecked());
+    if (changed(sedCoolOff, sedCoolOff->Value()))
+        FData->SetReturnMinSec(sedCoolOff->Value());
     for (int s = 0; s < BorrowServices::Count; ++s)
         if (TBorrowThresholds *t = FData->GetThresholds(s)) {
-            t->SetBorrowThreshold(DefaultEdit(s, false)->Value());
-            t->SetReturnThreshold(DefaultEdit(s, true)->Value());
+            if (changed(DefaultEdit(s, false), DefaultEdit(s, false)->Value()))
+                t->SetBorrowThreshold(DefaultEdit(s, false)->Value());
+            if (changed(DefaultEdit(s, true), DefaultEdit(s, true)->Value()))
+                t->SetReturnThreshold(DefaultEdit(s, true)->Value());
         }
     return FData->HasChanges();
 }

@@ -6,6 +6,8 @@
 #include "routing/borrowagents.h"
 #include "shell/kit/standardform.h"
 
+#include <QHash>
+
 #include <array>
 #include <memory>
 
@@ -38,6 +40,9 @@ public:
     bool StoreSettings();
     // True when the window may go on: nothing to save, Ignore on invalid thresholds, or everything saved.
     bool SaveChanges();
+    // The form data keeps the queue grid's column widths.
+    TFormData *GetFormData() override;
+    void SetFormData(TFormData *Data) override;
     // The service index whose defaults a queue uses (-1 for none).
     static int ServiceIndexOf(const TDomain &Queue);
     // The default spin edit of a service: Return false for borrow.
@@ -75,4 +80,9 @@ private:
     std::unique_ptr<TRQObjectList> FRows;
     std::array<std::array<TSpinEdit *, 2>, BorrowServices::Count> FDefaultEdits{};
     bool FLoading = false;
+    // The queue grid's widths came from the form data: they are kept, not fitted to the rows.
+    bool FWidthsRestored = false;
+    // What the area's settings showed when they were read (a spin edit keeps a stored value inside its
+    // range): only a control the administrator changed since is copied back.
+    QHash<const QObject *, int> FShown;
 };

@@ -13,6 +13,8 @@
 #include "routing/escpoint.h"
 #include "routing/routing.h"
 #include "routing/searchorder.h"
+#include "shell/kit/accessiblegrid.h"
+#include "shell/kit/gridcolors.h"
 #include "shell/kit/imagelists.h"
 
 #include <QAction>
@@ -22,6 +24,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QStyleOptionViewItem>
 
 namespace {
@@ -165,6 +168,7 @@ void TRoutingGridFrame::FreeList()
     for (TRQObject *o : *FList)
         rows << o;
     FList.reset();
+    FHintIcons.clear();
     qDeleteAll(rows);
 }
 
@@ -344,6 +348,7 @@ void TRoutingGridFrame::UpdateRow(int Row)
         if (!FList)
             return;
         r = FList->NewRouting();
+        FHintIcons.remove(r);
         FList->Add(r);
         if (HasBlankRow() && Row == RowCount() - 1)
             Row = AddRow(r, true);
@@ -404,6 +409,7 @@ void TRoutingGridFrame::CopyRow()
     if (!src || !FList || src->IsSourceEscPoint())
         return;
     TRouting *copy = FList->NewRouting();
+    FHintIcons.remove(copy);
     copy->SetDBName(src->DBName());
     copy->Assign(*src);
     FList->Add(copy);
@@ -444,6 +450,7 @@ bool TRoutingGridFrame::Save(QString &Msg)
     Clear();
     for (TRQObject *o : gone) {
         FList->Remove(o);
+        FHintIcons.remove(o);
         delete o;
     }
     for (TRQObject *o : *FList)
@@ -489,15 +496,24 @@ bool TRoutingGridFrame::CheckRows(QString &Msg)
     Msg.clear();
     if (!HasUnsaved())
         return true;
-    // Rows the find filter hides are saved as well: they are checked first, and a failing one is shown.
+    // The rows in the grid's order, from the first to the last before the blank row.
+    for (int r = FixedRows(); r <= LastDataRow(); ++r) {
+        const QString err = GetRoutingError(RoutingAt(r));
+        if (err.isEmpty())
+            continue;
+        SelectRow(r);
+        Msg = err;
+        return false;
+    }
+    // Rows the find filter hides are saved as well: they are checked after, and a failing one is shown.
     for (TRQObject *o : *FList) {
+        if (RowOf(o) > 0)
+            continue;
         const QString err = GetRoutingError(static_cast<TRouting *>(o));
         if (err.isEmpty())
             continue;
-        if (RowOf(o) < 0)
-            ClearFilter();
-        const int row = RowOf(o);
-        if (row > 0)
+        ClearFilter();
+        if (const int row = RowOf(o); row > 0)
             SelectRow(row);
         Msg = err;
         return false;
@@ -666,6 +682,7 @@ void TRoutingGridFrame::EditDone(int ACol, int ARow, const QString &OldVal, cons
             }
             revert();
             r = FList->NewRouting();
+            FHintIcons.remove(r);
             FList->Add(r);
             ARow = AddRow(r, true);
         }
@@ -843,9 +860,6 @@ bool TRoutingGridFrame::GridHintShow(int ACol, int ARow, const QPoint &Pos, TGri
     const TRouting *r = RoutingAt(ARow);
     if (!r)
         return shown;
-    QString extra;
-    if (ACol == 0 && r->IsOutsideSearchOrder())
-        extra = QStringLiteral("This row is not used in the routing search order!");
     const int kind = GetCellKind(ACol, ARow);
     if (kind == rckConstraint) {
         if (const TRoutDest *d = DestAt(ACol, ARow); d && d->Constraint() && d->Constraint()->Base() &&
@@ -853,11 +867,15 @@ bool TRoutingGridFrame::GridHintShow(int ACol, int ARow, const QPoint &Pos, TGri
             QStringList values;
             for (TRQObject *p : d->Constraint()->Params())
                 values << p->DisplayText();
-            HintInfo.HintStr = values.join(u',');
-            if (extra.isEmpty())
-                return true;
+            HintInfo.HintStr = RoutingCommaText(values);
         }
     }
+    // The line of a warning only over the cell's hint icon (its top right corner).
+    if (!OverHintIcon(ACol, ARow, Pos))
+        return !HintInfo.HintStr.isEmpty() || shown;
+    QString extra;
+    if (ACol == 0 && r->IsOutsideSearchOrder())
+        extra = QStringLiteral("This row is not used in the routing search order!");
     if (kind == rckDest) {
         if (const TRoutDest *d = DestAt(ACol, ARow); d && d->DestType() == rdtAgent && d->IsNoEscalation())
             extra = QStringLiteral("This agent is the final destination of the routing,\r\nwhich might leave "
@@ -891,12 +909,20 @@ void TRoutingGridFrame::GridDrawCell(QPainter *Painter, const QStyleOptionViewIt
         const TRoutDest *d = DestAt(ACol, ARow);
         warn = d && d->DestType() == rdtAgent && d->IsNoEscalation();
     }
+    const bool hintIcon = (warn && kind != rckConstraint) || (ACol == 0 && r->IsOutsideSearchOrder());
+    QPixmap icon;
+    if (hintIcon && IconList() && IconList()->ilHintIcons.Count() > 2)
+        icon = IconList()->ilHintIcons.Image(2);
+    const bool focused = ARow == Row() && ACol == Col() && Grid()->hasFocus();
     if (warn) {
-        const QColor back = Option.backgroundBrush.style() != Qt::NoBrush ? Option.backgroundBrush.color()
-                                                                           : Option.palette.base().color();
-        Painter->fillRect(rect.adjusted(0, 0, -1, -1), WarningColour(back));
-        Painter->setPen(Option.palette.text().color());
-        const QRect text = rect.adjusted(3, 0, -3, 0);
+        // Blended from the cell's own background (selection and current cell included), the text in the
+        // row state's colour up to the icon.
+        TColor bg = 0, fg = 0;
+        CalcCellColors(ACol, ARow, bg, fg);
+        Painter->fillRect(rect, WarningColour(ColorToQColor(bg)));
+        Painter->setPen(ColorToQColor(fg));
+        const int right = kind != rckConstraint && !icon.isNull() ? 2 + icon.width() : 3;
+        const QRect text = rect.adjusted(3, 0, -right, 0);
         Painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                           Painter->fontMetrics().elidedText(Cells(ACol, ARow), Qt::ElideRight, text.width()));
     }
@@ -909,10 +935,8 @@ void TRoutingGridFrame::GridDrawCell(QPainter *Painter, const QStyleOptionViewIt
         }
     }
     // Hint icon 2 beside the warning cells and in column 0 of a row outside the search order.
-    const bool hintIcon = (warn && kind != rckConstraint) || (ACol == 0 && r->IsOutsideSearchOrder());
     SetCellHintIcon(ACol, ARow, hintIcon ? 2 : -1);
-    if (hintIcon && IconList() && IconList()->ilHintIcons.Count() > 2) {
-        QPixmap icon = IconList()->ilHintIcons.Image(2);
+    if (!icon.isNull()) {
         if (r->IsDeleted()) {
             QPixmap grey(icon.size());
             grey.fill(Qt::transparent);
@@ -923,14 +947,23 @@ void TRoutingGridFrame::GridDrawCell(QPainter *Painter, const QStyleOptionViewIt
         }
         Painter->drawPixmap(rect.right() - 1 - icon.width(), rect.center().y() - icon.height() / 2, icon);
     }
-    if (r->IsOutsideSearchOrder()) {
-        Painter->setPen(Option.palette.text().color());
+    // A row outside the search order: lines at the top and bottom in the error colour, the focused cell
+    // excepted.
+    if (r->IsOutsideSearchOrder() && !focused) {
+        Painter->setPen(ColorToQColor(GetCellTextColour(gcsNormal, gtsError, 0)));
         Painter->drawLine(rect.topLeft(), rect.topRight());
         Painter->drawLine(rect.bottomLeft(), rect.bottomRight());
     }
     if (ACol == 2 * FK) {
         Painter->setPen(Option.palette.windowText().color());
         Painter->drawLine(rect.right() - 1, rect.top(), rect.right() - 1, rect.bottom());
+    }
+    // The warning's background covered the focus rectangle of the inherited drawing.
+    if (warn && focused) {
+        QStyleOptionFocusRect fr;
+        fr.initFrom(Grid());
+        fr.rect = rect.adjusted(0, 0, -1, -1);
+        Grid()->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &fr, Painter, Grid());
     }
 }
 
@@ -949,6 +982,15 @@ void TRoutingGridFrame::DoMeasureCell(int ACol, int ARow, QSize &Size)
         if (!pix.isNull())
             Size = pix.size();
     }
+}
+
+bool TRoutingGridFrame::OverHintIcon(int ACol, int ARow, const QPoint &Pos) const
+{
+    if (GetCellHintIcon(ACol, ARow) < 0 || !IconList() || IconList()->ilHintIcons.Count() <= 2)
+        return false;
+    const QRect cell = Grid()->visualRect(Grid()->model()->index(ARow - FixedRows(), ACol));
+    const QSize icon = IconList()->ilHintIcons.Image(2).size();
+    return QRect(cell.right() + 1 - (icon.width() + 2), cell.top(), icon.width() + 2, icon.height() + 2).contains(Pos);
 }
 
 int TRoutingGridFrame::GetCellHintIcon(int ACol, int ARow) const

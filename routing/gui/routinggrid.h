@@ -70,6 +70,8 @@ public:
     void DoPopup(QMenu *Menu) override;
     // The hint icon of a cell, -1 for none.
     int GetCellHintIcon(int ACol, int ARow) const;
+    // Pos (grid viewport) is over the cell's hint icon, which it has.
+    bool OverHintIcon(int ACol, int ARow, const QPoint &Pos) const;
     void SetCellHintIcon(int ACol, int ARow, int Icon);
     // The picture of a destination's type; null for none.
     static QPixmap DestPicture(const TRoutDest *Dest);

@@ -263,6 +263,24 @@ private slots:
 
     // A new B-number with an A-number, two areas and an assignment, stored by Apply; the next window reads
     // all of it from the server.
+    // A long number and its alias typed: their columns widen to show them whole.
+    void typedTextsAreNotCut()
+    {
+        QVERIFY(StartAs(QStringLiteral("own")));
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
+            TAccessNrPanel &p = *Form.AccessPanel();
+            TRQGridFrame &g = *p.Grid();
+            Type(p, TAccessNrPanel::anNumber, g.RowCount() - 1, QStringLiteral("468555912345678"));
+            const int row = Row(p, QStringLiteral("+468555912345678"));
+            QVERIFY(row > 0);
+            Type(p, TAccessNrPanel::anAlias, row, QStringLiteral("468555998765432"));
+            for (const int col : {int(TAccessNrPanel::anNumber), int(TAccessNrPanel::anAlias)})
+                QVERIFY2(g.ColWidth(col) >= g.NeededColWidth(col, row, row),
+                         qPrintable(QStringLiteral("%1: %2 < %3").arg(col).arg(g.ColWidth(col)).arg(g.NeededColWidth(col, row, row))));
+            QVERIFY(!g.Cells(TAccessNrPanel::anAlias, row).isEmpty());
+        }));
+    }
+
     void aNewNumberWithItsPartsIsSaved()
     {
         GrantWholeAreas(Bed, {QStringLiteral("nor"), QStringLiteral("sou")});

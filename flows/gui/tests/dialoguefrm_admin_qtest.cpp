@@ -356,6 +356,31 @@ private slots:
         QCOMPARE(writes, 0);
     }
 
+    // A flow deleted and saved goes with its objects: the outlet of another flow that led to one of them
+    // ("Main choice" of the main line to the sales line's start) leads nowhere, and the main line is drawn
+    // again from live objects.
+    void aDeletedFlowsObjectsAreNoLongerTargets()
+    {
+        QVERIFY(StartAs(QStringLiteral("own")));
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
+            SelectFlow(Form, QStringLiteral("Main line"));
+            Form.tmrSelDelayTimer();
+            TFlowObject *choice = Form.FlowList()->FindObject(1, 9);
+            QVERIFY(choice);
+            TOutletList *outlets = choice->GetOutlets();
+            QVERIFY(static_cast<TOutlet *>(outlets->GetById(1))->Target() == Form.FlowList()->FindObject(4, 1));
+            SelectFlow(Form, QStringLiteral("Sales line"));
+            Form.tmrSelDelayTimer();
+            Form.btnDelFlow->click();
+            SelectFlow(Form, QStringLiteral("Main line"));
+            Form.tmrSelDelayTimer();
+            Form.btnApply->click();
+            QVERIFY(!Form.FlowList()->FindFlow(4));
+            QVERIFY(static_cast<TOutlet *>(outlets->GetById(1))->IsDisconnected());
+            Form.rqgObjects->Grid()->viewport()->repaint();
+        }));
+    }
+
     // A refused update: the error box, OK keeps the window open and the flow keeps its change; Cancel drops.
     void aRefusedUpdateKeepsTheWindowOpen()
     {

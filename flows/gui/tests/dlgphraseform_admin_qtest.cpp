@@ -60,7 +60,7 @@ private slots:
     {
         QVERIFY(StartAs(QStringLiteral("modify")));
         QVERIFY(InEditor(QStringLiteral("Say language"), [&](TfrmDlgPhrase &Editor) {
-            QCOMPARE(Editor.windowTitle(), QStringLiteral("Phrase object"));
+            QCOMPARE(Editor.windowTitle(), QStringLiteral("Phrase object (47.3)"));
             QCOMPARE(Editor.pcMode->currentWidget(), Editor.tsParameter);
             QCOMPARE(Editor.cbParameter->currentText(), QStringLiteral("Language"));
             QStringList formats;

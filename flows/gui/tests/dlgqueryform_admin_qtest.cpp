@@ -252,6 +252,22 @@ private slots:
     // Local query data: the grids show the table's labels (three inputs, no output: the output grid disabled);
     // "Expert" gives the twenty positions. Deleting an output row keeps it and empties parameter and default,
     // and only that position is saved.
+    // Closed without its parameter page opened, then opened again on that page: both grids have their width.
+    void theParameterPanesAfterAnEditorClosedWithoutThem()
+    {
+        QVERIFY(StartAs(QStringLiteral("modify")));
+        QVERIFY(InEditor(QStringLiteral("Order lookup"), [&](TfrmDlgQuery &Editor) {
+            QVERIFY(Editor.pcPages->currentWidget() != Editor.tabParams);
+            Editor.btnCancel->click();
+        }));
+        QVERIFY(InEditor(QStringLiteral("Order lookup"), [&](TfrmDlgQuery &Editor) {
+            Editor.pcPages->setCurrentWidget(Editor.tabParams);
+            QCoreApplication::processEvents();
+            QVERIFY(Editor.rqgInParams->width() > 50);
+            QVERIFY2(Editor.rqgOutParams->width() > 50, qPrintable(QString::number(Editor.rqgOutParams->width())));
+        }));
+    }
+
     void parameterGrids()
     {
         QVERIFY(StartAs(QStringLiteral("modify")));

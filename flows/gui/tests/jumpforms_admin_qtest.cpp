@@ -43,7 +43,7 @@ private slots:
         QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InBilling<TfrmDialogJump>(Form, "Look up invoice", [&](TfrmDialogJump &Dlg) {
                 Pending();
-                QCOMPARE(Dlg.windowTitle(), QStringLiteral("Gosub object"));
+                QCOMPARE(Dlg.windowTitle(), QStringLiteral("Gosub object (49.5)"));
                 QVERIFY(Dlg.cbCat->isEnabled());
                 QVERIFY(Dlg.cbCat->currentIndex() >= 0);
                 QVERIFY(!Dlg.cbParam->isEnabled());
@@ -84,14 +84,14 @@ private slots:
         QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InNewBillingObject<TfrmDialogJump>(Form, fotGosub, [&](TfrmDialogJump &Dlg) {
                 Pending();
-                QCOMPARE(Dlg.windowTitle(), QStringLiteral("Gosub object"));
+                QCOMPARE(Dlg.windowTitle(), QStringLiteral("Gosub object (49.16)"));
                 QCOMPARE(TRQObject::SafeDBName(static_cast<TRQObject *>(Dlg.cbCat->currentData().value<void *>())),
                          QStringLiteral("10"));
                 QVERIFY(Dlg.btnOK->isEnabled());
             }));
             QVERIFY(InNewBillingObject<TfrmDialogJump>(Form, fotGoto, [&](TfrmDialogJump &Dlg) {
                 Pending();
-                QCOMPARE(Dlg.windowTitle(), QStringLiteral("Goto object"));
+                QCOMPARE(Dlg.windowTitle(), QStringLiteral("Goto object (49.16)"));
                 QVERIFY(Dlg.cbCat->isEnabled());
                 QCOMPARE(Dlg.cbCat->currentIndex(), -1);
                 QCOMPARE(Dlg.LastHintText(), QStringLiteral("Please select a start category."));
@@ -139,7 +139,7 @@ private slots:
         QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InBilling<TfrmDialogJump>(Form, "Billing again", [&](TfrmDialogJump &Dlg) {
                 Pending();
-                QCOMPARE(Dlg.windowTitle(), QStringLiteral("Goto object"));
+                QCOMPARE(Dlg.windowTitle(), QStringLiteral("Goto object (49.6)"));
                 Dlg.cbCat->setCurrentIndex(-1);
                 QCOMPARE(Dlg.LastHintText(), QStringLiteral("Please select a start category."));
                 QVERIFY(!Dlg.btnOK->isEnabled());

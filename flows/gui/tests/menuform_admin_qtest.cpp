@@ -318,6 +318,49 @@ private slots:
         }));
     }
 
+    // A new outlet's id typed while it has no name: the id is offered in the name cell with the name editor
+    // open, and the outlet takes it only through the name's checks (a name another outlet has is refused).
+    void anIdTypedIsOfferedAsTheName_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("free") << "7" << "7" << "";
+        QTest::newRow("another outlet's name") << "9" << "" << "The name already exists.";
+    }
+    void anIdTypedIsOfferedAsTheName()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, named);
+        QFETCH(QString, message);
+        QVERIFY(StartOnOrderLine(Bed, QStringLiteral("modify"), true));
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
+            QVERIFY(InMenu(Form, [&](TfrmDialogMenu &Editor) {
+                TMenuExits &f = *Editor.fmeExits;
+                TypeIntoCell(f, TMenuExits::mcName, ExitRow(f, 1), QStringLiteral("9"));
+                f.GoToCell(TMenuExits::mcName, ExitRow(f, 3));
+                TAddAction add = aaAdd;
+                f.OnAdd()(&f, f.Row(), false, add);
+                QCoreApplication::processEvents();
+                f.HideEditor();
+                const int added = ExitRow(f, 4);
+                QVERIFY(added > 0);
+                TOutlet *outlet = f.RowOutlet(added);
+                QVERIFY(outlet->GuiName().isEmpty());
+                TypeIntoCell(f, TMenuExits::mcId, added, id);
+                QCoreApplication::processEvents();
+                QCOMPARE(f.Cells(TMenuExits::mcName, added), id);
+                QCOMPARE(f.CurrentEditor(), static_cast<QWidget *>(f.edtName));
+                QVERIFY(outlet->GuiName().isEmpty());
+                MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+                f.CommitEditor();
+                QCOMPARE(outlet->GuiName(), named);
+                QCOMPARE(f.Cells(TMenuExits::mcName, added), named);
+                QCOMPARE(MessageBoxHook::ShownTexts().value(0), message);
+            }));
+        }));
+    }
+
     // A changed choice, an added choice outlet, slot, timer and assignment go in one batch; the next editor
     // shows what the server stored.
     void everyChangeInOneBatch()

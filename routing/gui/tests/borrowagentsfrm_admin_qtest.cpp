@@ -11,6 +11,7 @@
 #include "slevtreat_helper.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
@@ -120,7 +121,8 @@ private slots:
         QCOMPARE(Param("sou", "dialerBorrowActivated"), QStringLiteral("0"));
         QCOMPARE(Thresholds("nmail"), QStringLiteral("-1/0"));
         QCOMPARE(Thresholds("nchat"), QStringLiteral("0/0"));
-        QCOMPARE(Thresholds("nin_sales"), QStringLiteral("0/0")); // the defaults: no return threshold of its own
+        // The defaults; its own return threshold is kept for when it gets its own thresholds again.
+        QCOMPARE(Thresholds("nin_sales"), QStringLiteral("0/50"));
         QCOMPARE(Thresholds("nin_pull"), QStringLiteral("-1/0"));
     }
 
@@ -160,6 +162,93 @@ private slots:
         }));
         QCOMPARE(Thresholds("nin_sales"), QStringLiteral("150/50"));
         QCOMPARE(Param("nor", "dialerReturnThresholdcallback"), QStringLiteral("0"));
+    }
+
+    // A queue of a team made invalid, then hidden by the queues without sub area, not saved: OK refuses it as it refuses a
+    // shown one, and nothing is written.
+    void aHiddenQueuesThresholdsAreCheckedAtOk()
+    {
+        GrantWholeAreas(FBed.Servers->Host());
+        FBed.Servers->Host().Exec("INSERT INTO subarea_object (subarea_name, object_class_name, object_name) VALUES "
+                                  "('north_team1', 'domain', 'nin_sales')");
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TBorrowAgentsFrm &form) {
+            ChooseArea(form.AreaFilter, "North");
+            TypeInCell(form.rqgDomains, 3, GridRowOfName(form.rqgDomains, "North sales line"), "150");
+            QVERIFY(!form.btnOK->isEnabled());
+            MessageBoxHook::SetNextAnswers({QMessageBox::No});
+            const int team = form.AreaFilter->cbSubArea->findText(QStringLiteral("[Without subarea]"));
+            QVERIFY2(team >= 0, qPrintable(ComboItems(form.AreaFilter->cbSubArea).join(", ")));
+            form.AreaFilter->cbSubArea->setCurrentIndex(team);
+            form.AreaFilter->ChooseSubIndex(team);
+            SettleEvents();
+            QCOMPARE(GridRowOfName(form.rqgDomains, "North sales line"), -1);
+            QVERIFY(!form.btnOK->isEnabled());
+            MessageBoxHook::SetNextAnswers({QMessageBox::Retry});
+            QVERIFY(!form.SaveChanges());
+            QCOMPARE(MessageBoxHook::ShownTexts().last(),
+                     QStringLiteral("Thresholds for North sales line are invalid.\nClick [Retry] to correct the errors "
+                                    "before trying again,\r\nclick [Ignore] to abort all changes."));
+        }));
+        QCOMPARE(Thresholds("nin_sales"), QStringLiteral("150/50"));
+    }
+
+    // Stored area settings a control cannot show as they are (out of its range, not a number): opening the
+    // window and OK write nothing, and no question comes before another area.
+    void settingsOnlyShownAreNotWritten_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("borrow 0") << "dialerBorrowThresholdcall" << "0";
+        QTest::newRow("borrow past the maximum") << "dialerBorrowThresholdemail" << "600000";
+        QTest::newRow("return not a number") << "dialerReturnThresholdchat" << "some";
+        QTest::newRow("cool-off not a number") << "dialerReturnMinSec" << "soon";
+    }
+    void settingsOnlyShownAreNotWritten()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, stored);
+        GrantWholeAreas(FBed.Servers->Host());
+        FBed.Servers->Host().Exec(
+            QStringLiteral("UPDATE param SET param_value = '%2' WHERE orgarea_name = 'nor' AND param_name = '%1'").arg(name, stored));
+        QVERIFY(FBed.Start());
+        const int writes = FBed.Servers->Host().CallCount(QStringLiteral("ParamSet"));
+        QVERIFY(InWindow([&](TBorrowAgentsFrm &form) {
+            ChooseArea(form.AreaFilter, "North");
+            QVERIFY(!form.StoreSettings());
+            ChooseArea(form.AreaFilter, "South");
+            QVERIFY2(MessageBoxHook::ShownTexts().isEmpty(), qPrintable(Texts()));
+            ChooseArea(form.AreaFilter, "North");
+            QVERIFY(form.SaveChanges());
+        }));
+        QCOMPARE(FBed.Servers->Host().CallCount(QStringLiteral("ParamSet")), writes);
+        QCOMPARE(Param("nor", name), stored);
+    }
+
+    // The queue grid's column widths are kept for the next opening; the queues offered show their
+    // services' icons as the rows do.
+    void widthsKeptAndQueuesOfferedWithTheirIcons()
+    {
+        GrantWholeAreas(FBed.Servers->Host());
+        QVERIFY(FBed.Start());
+        QList<int> widths;
+        QVERIFY(InWindow([&](TBorrowAgentsFrm &form) {
+            ChooseArea(form.AreaFilter, "North");
+            for (const char *queue : {"North chat", "North pull line", "North sales callbacks"})
+                QVERIFY2(!form.cbDomain->itemIcon(form.cbDomain->findText(QString::fromLatin1(queue))).isNull(), queue);
+            form.rqgDomains->SetColWidth(1, form.rqgDomains->ColWidth(1) + 37);
+            form.rqgDomains->SetColWidth(2, form.rqgDomains->ColWidth(2) + 11);
+            for (int c = 0; c + 1 < form.rqgDomains->ColCount(); ++c)
+                widths << form.rqgDomains->ColWidth(c);
+        }));
+        QVERIFY(InWindow([&](TBorrowAgentsFrm &form) {
+            ChooseArea(form.AreaFilter, "South");
+            ChooseArea(form.AreaFilter, "North");
+            QList<int> now;
+            for (int c = 0; c + 1 < form.rqgDomains->ColCount(); ++c)
+                now << form.rqgDomains->ColWidth(c);
+            QCOMPARE(now, widths);
+        }));
     }
 
     void restrictedAreaIsReadOnly()

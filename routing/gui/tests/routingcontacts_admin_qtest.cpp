@@ -435,33 +435,98 @@ private slots:
         }));
     }
 
+    // The header hints; a warning's line only over the cell's hint icon (its top right corner), never
+    // elsewhere in the cell; the constraint's values as comma text.
     void hintsAndWarnings()
     {
         QVERIFY(InWindow([](TRoutingFrm &Form) {
             TRoutingGridFrame *grid = Form.GridFrame;
-            const TRouting *outside = grid->RoutingAt(RowOfRoute(grid, "1002"));
-            QVERIFY(outside->GetUdata(0)->IsValueOutsideSet());
+            QVERIFY(grid->RoutingAt(RowOfRoute(grid, "1002"))->GetUdata(0)->IsValueOutsideSet());
             TGridHintInfo hint;
             QVERIFY(grid->GridHintShow(0, 0, QPoint(), hint));
             QCOMPARE(hint.HintStr, QStringLiteral("Routing search order"));
             hint = {};
             QVERIFY(grid->GridHintShow(grid->QueueableCol(), 0, QPoint(), hint));
             QCOMPARE(hint.HintStr, QStringLiteral("Enables \"place in queue\" to a specific routing row"));
-            hint = {};
-            QVERIFY(grid->GridHintShow(2, RowOfRoute(grid, "1002"), QPoint(), hint));
-            QVERIFY2(hint.HintStr.endsWith("The contact data key \"Language\" has a value (de) that does not exist in "
-                                           "the set of valid values."),
-                     qPrintable(hint.HintStr));
-            hint = {};
-            QVERIFY(grid->GridHintShow(grid->FirstDestCol() + 1, RowOfRoute(grid, "1003"), QPoint(), hint));
-            QVERIFY(hint.HintStr.contains("This agent is the final destination of the routing,"));
-            hint = {};
-            QVERIFY(grid->GridHintShow(0, RowOfRoute(grid, "1004"), QPoint(), hint));
-            QVERIFY(hint.HintStr.contains("This row is not used in the routing search order!"));
+            const struct
+            {
+                int Col;
+                const char *Route;
+                const char *Line;
+            } cases[] = {
+                {2, "1002", "The contact data key \"Language\" has a value (de) that does not exist in the set of valid "
+                            "values."},
+                {grid->FirstDestCol() + 1, "1003", "This agent is the final destination of the routing,"},
+                {0, "1004", "This row is not used in the routing search order!"},
+            };
+            for (const auto &c : cases) {
+                const int row = RowOfRoute(grid, QString::fromLatin1(c.Route));
+                // The icons are known once the cells are drawn.
+                grid->Grid()->scrollTo(grid->Grid()->model()->index(row - 1, c.Col));
+                grid->Grid()->viewport()->grab();
+                QCOMPARE(grid->GetCellHintIcon(c.Col, row), 2);
+                const QRect cell = grid->Grid()->visualRect(grid->Grid()->model()->index(row - 1, c.Col));
+                hint = {};
+                grid->GridHintShow(c.Col, row, cell.bottomLeft() + QPoint(1, -1), hint);
+                QVERIFY2(!hint.HintStr.contains(QString::fromLatin1(c.Line)), c.Route);
+                hint = {};
+                QVERIFY(grid->GridHintShow(c.Col, row, cell.topRight() + QPoint(-3, 3), hint));
+                QVERIFY2(hint.HintStr.contains(QString::fromLatin1(c.Line)), qPrintable(hint.HintStr));
+            }
             hint = {};
             QVERIFY(grid->GridHintShow(grid->FirstDestCol() + 2, RowOfRoute(grid, "1001"), QPoint(), hint));
-            QCOMPARE(hint.HintStr, QStringLiteral("seconds = 30"));
+            QCOMPARE(hint.HintStr, QStringLiteral("\"seconds = 30\""));
             QCOMPARE(TRoutingGridFrame::WarningColour(QColor(255, 255, 255)), QColor(255, 234, 235));
+        }));
+    }
+
+    // The rows are checked in the grid's order: after a copy (the copy's row above its source, last in the
+    // list) or a sort, the upper of two failing rows is reported and selected.
+    void rowsCheckedInTheGridsOrder_data()
+    {
+        QTest::addColumn<bool>("copy");
+        QTest::newRow("after a copy") << true;
+        QTest::newRow("after a sort") << false;
+    }
+    void rowsCheckedInTheGridsOrder()
+    {
+        QFETCH(bool, copy);
+        QVERIFY(InWindow([&](TRoutingFrm &Form) {
+            TRoutingGridFrame *grid = Form.GridFrame;
+            // The last row before the blank one.
+            auto lastDataRow = [grid] { return grid->RowIsBlank(grid->RowCount() - 1) ? grid->RowCount() - 2 : grid->RowCount() - 1; };
+            if (copy) {
+                grid->GoToCell(1, lastDataRow());
+                grid->CopyRow();
+            } else {
+                grid->Sort(0, false);
+            }
+            // The upper row loses its last destination, the last row all of them.
+            auto dropDests = [grid](int Row, bool All) {
+                do {
+                    const int n = grid->RoutingAt(Row)->DestCount();
+                    if (n == 0)
+                        break;
+                    grid->GoToCell(grid->FirstDestCol() + 3 * (n - 1), Row);
+                    grid->pmiDelDestClick();
+                } while (All);
+            };
+            const int top = copy ? lastDataRow() - 1 : TRQGridFrame::FixedRows();
+            const int bottom = lastDataRow();
+            if (copy)
+                QCOMPARE(grid->RoutingAt(top)->DBName(), grid->RoutingAt(bottom)->DBName());
+            dropDests(top, false);
+            dropDests(bottom, true);
+            const QString upper = grid->GetRowError(top);
+            const QString lower = grid->GetRowError(bottom);
+            QVERIFY(!upper.isEmpty());
+            QVERIFY(!lower.isEmpty());
+            QVERIFY2(upper != lower, qPrintable(upper));
+            const TRouting *reported = grid->RoutingAt(top);
+            QString msg;
+            QVERIFY(!grid->CheckRows(msg));
+            QCOMPARE(msg, upper);
+            QCOMPARE(grid->RoutingAt(grid->Row()), reported);
         }));
     }
 

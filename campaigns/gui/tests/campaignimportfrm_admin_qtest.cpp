@@ -3,6 +3,7 @@
 // added and closed, the log and error files read back by Python, an abort and a refused record that end the
 // run with the rest of the lines in the error file, and the file format window's preview and its save.
 #include "campaigns/gui/campaignconfigfrm.h"
+#include "campaigns/gui/campaigndetailsfrm.h"
 #include "campaigns/gui/campaignimportfrm.h"
 #include "campaigns/gui/campaignsfrm.h"
 #include "campaigns/gui/camprecform.h"
@@ -15,6 +16,7 @@
 #include "shell/admin/tests/windowtestbed.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
+#include "shell/kit/sellistframe.h"
 #include "shell/kit/spinedit.h"
 
 #include <QCheckBox>
@@ -143,6 +145,53 @@ private slots:
     {
         MessageBoxHook::Reset();
         FBed.EndChecked();
+    }
+
+    // A campaign made with New... on the demo's rows, with only the keys it gets at once, can be imported
+    // into: its Import opens the import window (not a missing key's exception), which reads a file and
+    // names what the new campaign's format lacks.
+    void aNewCampaignImportsAFile()
+    {
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
+        const QString file = WriteFile(QStringLiteral("new.csv"), CsvRows({{"0701234567"}, {"0707654321"}}));
+        QStringList keys;
+        bool imported = false;
+        QVERIFY(FBed.InWindow([&](TfrmCampaigns &Campaigns) {
+            ChooseArea(Campaigns.AreaFilter, QStringLiteral("North"));
+            QVERIFY(RunInModal<TfrmCampaign>([&] { Campaigns.btnAdd->click(); }, [&](TfrmCampaign &Form) {
+                Form.ledCampaignName->setText(QStringLiteral("North harvest"));
+                Form.edtDBName->setText(QStringLiteral("Harvest"));
+                for (TSelListFrame *frame : {Form.slfSubAreas, Form.slfGroups}) {
+                    frame->lbAvailable->setCurrentRow(0);
+                    frame->lbAvailable->item(0)->setSelected(true);
+                    frame->SelectClick();
+                }
+                for (TRQObject *o : Form.slfKeys->SelectedObjects())
+                    keys << o->DBName();
+                Form.UpdateOK();
+                QVERIFY(Form.btnOK->isEnabled());
+                Form.btnOK->click();
+            }));
+            const int row = CampaignRowOfKey(Campaigns.rqg, QStringLiteral("norHarvest"));
+            QVERIFY(row > 0);
+            Campaigns.rqg->GoToCell(0, row);
+            QVERIFY(RunInModal<TCampRecForm>([&] { Campaigns.btnCallRecs->click(); }, [&](TCampRecForm &Records) {
+                QVERIFY(Records.btnImport->isEnabled());
+                imported = RunInModal<TCampaignImportForm>([&] { Records.btnImport->click(); },
+                                                           [&](TCampaignImportForm &Form) {
+                                                               QVERIFY(OpenThroughDialog(Form, file));
+                                                               // What the new campaign's format lacks yet.
+                                                               QCOMPARE(Form.lblRecordsInFile->text(),
+                                                                        ImportCheckImportText(4));
+                                                               QCOMPARE(Form.Step(), 2);
+                                                           });
+            }));
+        }));
+        QVERIFY2(imported, qPrintable(keys.join(u',') + QStringLiteral(" | ") +
+                                      MessageBoxHook::ShownTexts().join(QStringLiteral(" | "))));
+        QVERIFY(keys.contains(QStringLiteral("outboundRecordStatus")));
     }
 
     void theAnalysisFollowsTheFile()

@@ -981,6 +981,45 @@ private slots:
         }));
     }
 
+    // A new campaign record is stored only with a valid number: OK stays off while none of its phone rows
+    // holds one, also when its campaign has no phone key and the window no phone row.
+    void okWaitsForAValidNumber_data()
+    {
+        QTest::addColumn<QString>("campaign");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("no phone row") << "norDial" << 0;
+        QTest::newRow("empty phone rows") << "northSales" << 3;
+    }
+    void okWaitsForAValidNumber()
+    {
+        QFETCH(QString, campaign);
+        QFETCH(int, rows);
+        if (rows == 0)
+            FBed.Servers->Host().Exec(QStringLiteral("DELETE FROM campaign_udata_key WHERE campaign_name = '%1' AND "
+                                                     "udata_key LIKE 'phoneNumber_'")
+                                          .arg(campaign));
+        QVERIFY(Start());
+        QVERIFY(FBed.InWindow([&](TfrmCampaigns &Campaigns) {
+            ChooseArea(Campaigns.AreaFilter, QStringLiteral("North"));
+            Campaigns.rqg->GoToCell(0, RowOfKey(Campaigns.rqg, campaign));
+            QVERIFY(RunInModal<TCampRecForm>([&] { Campaigns.btnCallRecs->click(); }, [&](TCampRecForm &Form) {
+                QVERIFY(RunInModal<TCallRecordAddFrm>([&] { Form.btnAdd->click(); }, [&](TCallRecordAddFrm &Rec) {
+                    int shown = 0;
+                    for (int r = 1; r < Rec.cggPhones->RowCount(); ++r)
+                        shown += Rec.cggPhones->RQObjects(r) != nullptr;
+                    QCOMPARE(shown, rows);
+                    QVERIFY(!Rec.btnOK->isEnabled());
+                    // Enter at the window is no way round it.
+                    QTest::keyClick(&Rec, Qt::Key_Return);
+                    QVERIFY(Rec.isVisible());
+                    Rec.btnCancel->click();
+                }));
+            }));
+        }));
+        QCOMPARE(FBed.Value(QStringLiteral("SELECT COUNT(*) FROM campaign_record WHERE campaign_name = '%1'").arg(campaign)),
+                 QStringLiteral("0"));
+    }
+
     // "Allow duplicates" reaches the server: off, a number another open record has is refused and the
     // window stays open with the server's message; the box is as it was left when the window opens again.
     void duplicateNumbersAsTheBoxAllows()

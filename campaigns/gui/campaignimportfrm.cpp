@@ -763,6 +763,8 @@ void TCampaignImportForm::RunImport()
 
     std::array<int, ImportResultCount> counters{};
     std::array<int, ImportResultCount> unsent{};
+    // The lines an earlier run sent and this one leaves out, by the result they hold.
+    std::array<int, ImportResultCount> held{};
     QStringList details;
     QString errorMessage;
     QString errorRecordText;
@@ -796,6 +798,9 @@ void TCampaignImportForm::RunImport()
         FPanels[2]->SetValue(QString::asprintf("%d (%d %% of imported records)", 0, 0));
         FPanels[8]->SetValue(QStringLiteral("sending file to database"));
         FPanels[9]->Clear();
+        // The speed and time left of the run before are not this run's.
+        FPanels[6]->Clear();
+        FPanels[7]->Clear();
         SetRunning(true);
         btnAbort->setFocus();
         pbImport->setRange(0, std::max(0, count - 1));
@@ -891,8 +896,11 @@ void TCampaignImportForm::RunImport()
                 sendBundle(i);
             }
             TCampaignImportRecord &record = *FRecords->GetItem(i);
-            if (verdict[size_t(i)] == 0)
+            if (verdict[size_t(i)] == 0) {
+                if (const int r = record.Result(); r >= 0 && r < ImportResultCount)
+                    ++held[size_t(r == 17 || r == 18 ? 15 : r)];
                 continue;
+            }
             const QString keyValue = !adding && closeKey ? record.GetKeyValue(closeKey->DBName()) : QString();
             const int result = record.Result();
             ++processed;
@@ -998,9 +1006,19 @@ void TCampaignImportForm::RunImport()
         FPanels[7]->SetValue(QStringLiteral("0"));
         FPanels[8]->SetValue(QStringLiteral("import finished after %1 seconds at %2").arg(SecondsText(seconds), at));
     }
-    const QString outcome = FPanels[8]->Value();
+    QString outcome = FPanels[8]->Value();
     log(QString());
     log(outcome);
+    if (count > 0 && processed == 0 && !aborted && !failed) {
+        // Nothing sent: the lines hold the results of the runs that sent them, which say why.
+        QStringList why;
+        for (int c = 0; c < ImportResultCount; ++c)
+            if (held[size_t(c)] > 0)
+                why << QStringLiteral("%1: %2").arg(ImportResultText(c)).arg(held[size_t(c)]);
+        if (!why.isEmpty())
+            outcome = why.join(QStringLiteral(", "));
+        FPanels[8]->SetValue(outcome);
+    }
     if (!details.isEmpty()) {
         details.prepend(QString());
         details.prepend(QStringLiteral("Error details: "));

@@ -443,6 +443,39 @@ private slots:
         }));
     }
 
+    // A run that sends nothing says why, with the results its lines hold from the run that sent them, and
+    // shows no speed of the run before.
+    void aRunThatSendsNothingSaysWhy_data()
+    {
+        QTest::addColumn<bool>("closing");
+        QTest::newRow("the same file added again") << false;
+        QTest::newRow("closing right after adding") << true;
+    }
+    void aRunThatSendsNothingSaysWhy()
+    {
+        QFETCH(bool, closing);
+        QVERIFY(Start(QStringLiteral("phoneNumber1~1~customerName~2"), 0));
+        const QString file = WriteFile(QStringLiteral("nothing.csv"), CsvRows({{"0701234567", "Anna"}, {"0707654321", "Bo"}}));
+        QVERIFY(InImport([&](TCampaignImportForm &Form) {
+            QVERIFY(OpenThroughDialog(Form, file));
+            Form.btnImport->click();
+            QCOMPARE(Form.CounterPanel(0)->Value(), QStringLiteral("2"));
+            if (closing)
+                Form.rbClose->click();
+            else
+                MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            FBed.Servers->Gateway().ClearRequests();
+            Form.btnImport->click();
+            for (const TGatewayRequest &r : FBed.Servers->Gateway().Requests())
+                for (const QString &proc : r.Procedures)
+                    QVERIFY2(!proc.startsWith(QStringLiteral("OutboundCampaign")), qPrintable(proc));
+            QCOMPARE(Form.Panel(1)->Value(), QStringLiteral("0 of 2"));
+            QCOMPARE(Form.Panel(8)->Value(), QStringLiteral("Successfully imported to database: 2"));
+            QCOMPARE(Form.Panel(6)->Value(), QString());
+            QCOMPARE(Form.Panel(7)->Value(), QStringLiteral("0"));
+        }));
+    }
+
     void theTimeLeftHasTwoDigitSeconds_data()
     {
         QTest::addColumn<int>("seconds");

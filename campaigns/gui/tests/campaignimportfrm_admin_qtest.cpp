@@ -578,6 +578,49 @@ private slots:
         }));
     }
 
+    // Abort on a long close run: the button is off at once, the run ends before the next bundle and no close
+    // is sent after it; the lines never sent are in the error file.
+    void anAbortEndsACloseRunWithinOneBundle()
+    {
+        QVERIFY(Start(QStringLiteral("phoneNumber1~1~customerId~2"), 0));
+        const int n = 5000;
+        FBed.Servers->Host().Exec(QStringLiteral(
+            "WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i + 1 < %1) "
+            "INSERT INTO campaign_record (campaign_name, record_status, errand, prio, phone_number1, store_time) "
+            "SELECT 'northSales', 'open', '5', 5, printf('0702%06d', i), '20261217 10:00:00' FROM k").arg(n));
+        QList<QStringList> lines;
+        for (int i = 0; i < n; ++i)
+            lines << QStringList{QStringLiteral("0702%1").arg(i, 6, 10, QChar(u'0')), QStringLiteral("C%1").arg(i)};
+        const QString file = WriteFile(QStringLiteral("close5000.csv"), lines);
+        QVERIFY(InImport([&](TCampaignImportForm &Form) {
+            QVERIFY(OpenThroughDialog(Form, file));
+            Form.rbClose->click();
+            Form.cbCloseBy->setCurrentIndex(0);
+            bool offAtOnce = false;
+            int sentAtAbort = -1;
+            Form.OnProgress = [&](int Index) {
+                if (Index == 150 && Form.btnAbort->isEnabled()) {
+                    QTest::mouseClick(Form.btnAbort, Qt::LeftButton);
+                    offAtOnce = !Form.btnAbort->isEnabled();
+                    sentAtAbort = FBed.Value(QStringLiteral(
+                                                 "SELECT COUNT(*) FROM campaign_record WHERE record_status = 'closed'"))
+                                      .toInt();
+                }
+            };
+            Form.btnImport->click();
+            Form.OnProgress = nullptr;
+            QVERIFY(offAtOnce);
+            QCOMPARE(sentAtAbort, 200);
+            QCOMPARE(FBed.Value(QStringLiteral("SELECT COUNT(*) FROM campaign_record WHERE record_status = 'closed'")),
+                     QStringLiteral("200"));
+            QCOMPARE(Form.Panel(1)->Value(), QStringLiteral("200 of 5000"));
+            QVERIFY(Form.Panel(8)->Value().startsWith(QStringLiteral("import cancelled after ")));
+            const QStringList errors = ReadLinesWithPython(Form.ErrorFile()->DBName());
+            QCOMPARE(errors.size(), n - 200 + 1); // and the file's last line end
+            QCOMPARE(errors.first(), QStringLiteral("0702000200;C200"));
+        }));
+    }
+
     // Every text the window fills from a pattern (panels, counters, the analysis line, the start-time hint,
     // the log, the error box, a missing file's message) is filled: no pattern mark is left and Qt reports no
     // missing argument. The key/value list's duplicate-key text is the one shown as it is.

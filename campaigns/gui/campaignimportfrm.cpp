@@ -827,10 +827,16 @@ void TCampaignImportForm::RunImport()
         std::vector<signed char> verdict(size_t(count), -1); // -1 not reached, 0 left out, 1 reported, 2 sent
         int bundleEnd = 0;
         int refusedAt = -1; // the record whose 28 ends the run after its bundle
+        // A bundle is sent while the window waits: one that took longer than BundleTargetMs makes the next
+        // ones smaller, so that an abort or a repaint waits for no more than about that; quick ones let
+        // them grow again up to the full size.
+        int bundleSize = TCampaignImportRecordList::BundleSize;
         auto sendBundle = [&](int From) {
+            QElapsedTimer bundleClock;
+            bundleClock.start();
             QList<int> indexes;
             int j = From;
-            for (; j < count && indexes.size() < TCampaignImportRecordList::BundleSize; ++j) {
+            for (; j < count && indexes.size() < bundleSize; ++j) {
                 TCampaignImportRecord &r = *FRecords->GetItem(j);
                 const int before = r.Result();
                 const bool process = before == irLineOk || (adding && allowDuplicates &&
@@ -860,6 +866,11 @@ void TCampaignImportForm::RunImport()
                                  : adding          ? FRecords->SendRecords(indexes, message)
                                                    : FRecords->CloseRecords(indexes, closeKey,
                                                                             chExceptReestablish->isChecked(), message);
+            if (!indexes.isEmpty()) {
+                const qint64 ms = std::max<qint64>(1, bundleClock.elapsed());
+                const int fitting = int(qint64(indexes.size()) * BundleTargetMs / ms);
+                bundleSize = std::clamp(std::min(fitting, 2 * bundleSize), 1, TCampaignImportRecordList::BundleSize);
+            }
             bundleEnd = j;
             if (resolved < indexes.size()) {
                 // Not sent: as if never reached.

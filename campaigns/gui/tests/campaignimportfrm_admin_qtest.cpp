@@ -578,10 +578,20 @@ private slots:
         }));
     }
 
-    // Abort on a long close run: the button is off at once, the run ends before the next bundle and no close
-    // is sent after it; the lines never sent are in the error file.
+    // Abort on a long close run: the button is off at once, the run ends with the bundle under way and no
+    // close is sent after it. A bundle the server was slow to answer makes the next ones smaller, so that the
+    // abort waits for no full bundle again; the lines never sent are in the error file.
+    void anAbortEndsACloseRunWithinOneBundle_data()
+    {
+        QTest::addColumn<int>("firstReplyMs"); // how late the server answers the first bundle
+        QTest::addColumn<int>("abortAt");
+        QTest::newRow("answered at once") << 0 << 150;
+        QTest::newRow("the first bundle answered late") << 2 * TCampaignImportForm::BundleTargetMs << 110;
+    }
     void anAbortEndsACloseRunWithinOneBundle()
     {
+        QFETCH(int, firstReplyMs);
+        QFETCH(int, abortAt);
         QVERIFY(Start(QStringLiteral("phoneNumber1~1~customerId~2"), 0));
         const int n = 5000;
         FBed.Servers->Host().Exec(QStringLiteral(
@@ -597,27 +607,43 @@ private slots:
             Form.rbClose->click();
             Form.cbCloseBy->setCurrentIndex(0);
             bool offAtOnce = false;
-            int sentAtAbort = -1;
             Form.OnProgress = [&](int Index) {
-                if (Index == 150 && Form.btnAbort->isEnabled()) {
+                if (Index == abortAt && Form.btnAbort->isEnabled()) {
                     QTest::mouseClick(Form.btnAbort, Qt::LeftButton);
                     offAtOnce = !Form.btnAbort->isEnabled();
-                    sentAtAbort = FBed.Value(QStringLiteral(
-                                                 "SELECT COUNT(*) FROM campaign_record WHERE record_status = 'closed'"))
-                                      .toInt();
                 }
             };
+            FBed.Servers->Gateway().ClearRequests();
+            if (firstReplyMs > 0) {
+                TReplyFault late;
+                late.DelayMs = firstReplyMs;
+                late.Times = 1;
+                FBed.Servers->Gateway().InjectReplyFault(late);
+            }
             Form.btnImport->click();
             Form.OnProgress = nullptr;
             QVERIFY(offAtOnce);
-            QCOMPARE(sentAtAbort, 200);
+            QList<int> bundles;
+            for (const TGatewayRequest &r : FBed.Servers->Gateway().Requests())
+                if (r.Procedures.contains(QStringLiteral("OutboundCampaignCloseMatchingRecords")))
+                    bundles << int(r.Procedures.size());
+            QVERIFY(bundles.size() >= 2);
+            QCOMPARE(bundles.first(), 100);
+            // The bundle under way when Abort was clicked is the last one (none more when it was clicked
+            // between two).
+            int sent = 0;
+            for (int b : bundles)
+                sent += b;
+            QVERIFY2(sent >= abortAt && sent - bundles.last() <= abortAt, qPrintable(QString::number(sent)));
+            if (firstReplyMs > 0)
+                QVERIFY2(bundles.at(1) < 100, qPrintable(QString::number(bundles.at(1))));
             QCOMPARE(FBed.Value(QStringLiteral("SELECT COUNT(*) FROM campaign_record WHERE record_status = 'closed'")),
-                     QStringLiteral("200"));
-            QCOMPARE(Form.Panel(1)->Value(), QStringLiteral("200 of 5000"));
+                     QString::number(sent));
+            QCOMPARE(Form.Panel(1)->Value(), QStringLiteral("%1 of 5000").arg(sent));
             QVERIFY(Form.Panel(8)->Value().startsWith(QStringLiteral("import cancelled after ")));
             const QStringList errors = ReadLinesWithPython(Form.ErrorFile()->DBName());
-            QCOMPARE(errors.size(), n - 200 + 1); // and the file's last line end
-            QCOMPARE(errors.first(), QStringLiteral("0702000200;C200"));
+            QCOMPARE(errors.size(), n - sent + 1); // and the file's last line end
+            QCOMPARE(errors.first(), QStringLiteral("0702%1;C%2").arg(sent, 6, 10, QChar(u'0')).arg(sent));
         }));
     }
 

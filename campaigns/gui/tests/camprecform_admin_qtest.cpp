@@ -894,6 +894,46 @@ private slots:
         }));
     }
 
+    // Deleting selected rows selects the row at the first of them afterwards, that row alone.
+    void deletingSelectsTheFirstSelectedRow_data()
+    {
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("bottom");
+        QTest::newRow("the top three") << 1 << 3;
+        QTest::newRow("the middle two") << 2 << 3;
+        QTest::newRow("the last two") << 4 << 5;
+    }
+    void deletingSelectsTheFirstSelectedRow()
+    {
+        QFETCH(int, top);
+        QFETCH(int, bottom);
+        QStringList ids;
+        for (int i = 0; i < 5; ++i)
+            ids << Seed(QStringLiteral("closed"), QStringLiteral("+467004%1").arg(i), QStringLiteral("d%1").arg(i));
+        QVERIFY(Start());
+        QVERIFY(InWindow([&](TCampRecForm &Form) {
+            Form.chOpen->setChecked(false);
+            Form.chClosed->setChecked(true);
+            Form.btnFetch->click();
+            QCOMPARE(Form.Records()->Count(), 5);
+            QStringList shown;
+            for (int r = 1; r <= 5; ++r)
+                shown << Form.cggRecords->RQObjects(r)->DBName();
+            SelectRecordRows(Form.cggRecords, top, bottom);
+            MessageBoxHook::Reset();
+            MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+            Form.btnDelete->click();
+            const int left = 5 - (bottom - top + 1);
+            QCOMPARE(Form.cggRecords->RowCount() - 1, left);
+            QCOMPARE(Form.cggRecords->Row(), std::min(top, left));
+            const TGridRect sel = Form.cggRecords->Selection();
+            QCOMPARE(sel.Top, sel.Bottom);
+            // The row after the deleted ones, or the last one left.
+            QCOMPARE(Form.cggRecords->RQObjects(Form.cggRecords->Row())->DBName(),
+                     top <= left ? shown.at(bottom) : shown.at(top - 2));
+        }));
+    }
+
     // The number marked to be called next: from the pointer (a number names its row; 0 or a text the first
     // valid number), and when the marked number is cleared, the next valid one, wrapping to the first.
     void theMarkedNumberFollowsThePointer()

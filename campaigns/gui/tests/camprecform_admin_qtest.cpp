@@ -407,6 +407,25 @@ private slots:
         }));
     }
 
+    // The agent panel stands instead of the criteria grid and the Match buttons; the other modes show them.
+    void theAgentPanelReplacesTheCriteria()
+    {
+        QVERIFY(Start());
+        QVERIFY(InWindow([&](TCampRecForm &Form) {
+            const struct
+            {
+                QRadioButton *Mode;
+                bool Agent;
+            } modes[] = {{Form.rbAgentSearch, true}, {Form.rbCampaign, false}};
+            for (const auto &m : modes) {
+                m.Mode->click();
+                QCOMPARE(Form.pnlAgentSearch->isVisibleTo(&Form), m.Agent);
+                for (QWidget *w : std::initializer_list<QWidget *>{Form.cggSearch, Form.rbAnd, Form.rbOr})
+                    QVERIFY2(w->isVisibleTo(&Form) == !m.Agent, qPrintable(w->objectName()));
+            }
+        }));
+    }
+
     // The agent mode: the agents holding personal records and their campaigns (one of another area in grey),
     // the search narrowed to the chosen agent's records; back in the campaign mode every record is found again.
     void personalRecordsOfAnAgent()

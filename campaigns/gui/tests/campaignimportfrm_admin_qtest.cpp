@@ -792,7 +792,19 @@ private slots:
                 C.rbSemiColon->click();
                 QCOMPARE(C.sgInputFile->columnCount(), 3);
                 QCOMPARE(C.sgInputFile->item(0, 2)->text(), QStringLiteral("Column 3"));
-                // Mappings added up to every key.
+                // Mappings added up to every key; Add opens the new mapping's key for choosing.
+                C.btnAdd->click();
+                QCOMPARE(C.cggMappings->CurrentEditor(), static_cast<QWidget *>(C.cbKey));
+                {
+                    const int added = C.cggMappings->Row();
+                    QVERIFY(C.cbKey->count() > 1);
+                    const QString chosen = C.cbKey->itemData(C.cbKey->count() - 1).toString();
+                    C.cbKey->setCurrentIndex(C.cbKey->count() - 1);
+                    C.cggMappings->CommitEditor();
+                    QCOMPARE(C.cggMappings->RQObjects(added)->DBName(), chosen);
+                    C.cggMappings->GoToCell(0, added);
+                }
+                C.DeleteMapping();
                 C.AddMapping();
                 const int row = C.cggMappings->RowCount() - 2;
                 C.SetRowKey(row, QStringLiteral("phoneNumber1"));

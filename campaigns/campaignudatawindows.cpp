@@ -103,7 +103,8 @@ void TCampaignAUdataUdata::BatchAdd(IBatchCallList *Batch)
 // --- TCampaignAUdata ----------------------------------------------------------------------------------
 
 TCampaignAUdata::TCampaignAUdata(TCampaign *Campaign)
-    : TRQObject(QString(), QStringLiteral("campaign"), nullptr, QStringLiteral("Campaign"), true)
+    : TRQObject(QString(), QStringLiteral("campaign"), Campaign ? Campaign->OrgArea() : nullptr,
+                QStringLiteral("Campaign"), true)
 {
     SetOwner(Campaign);
     FSelected.SetSorted(false);
@@ -133,7 +134,17 @@ int TCampaignAUdata::WindowNo() const
 
 void TCampaignAUdata::SetKey(int Row, TCampaignAUdataUdata *Key)
 {
-    const int index = Row - 1;
+    int index = Row - 1;
+    if (Key) {
+        // A key already placed is moved, never placed twice: on its own row nothing changes.
+        if (const int at = FSelected.IndexOfObject(Key); at >= 0) {
+            if (at == index)
+                return;
+            FSelected.ExtractByIndex(at);
+            if (at < index)
+                --index;
+        }
+    }
     const bool inside = index >= 0 && index < FSelected.Count();
     if (Key) {
         if (const int at = FAvailable.IndexOfObject(Key); at >= 0)

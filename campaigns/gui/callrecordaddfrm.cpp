@@ -382,6 +382,7 @@ int TCallRecordAddFrm::Run()
     cggValues->Clear();
     FreeFreqLists();
     FErrors.clear();
+    FNoValidPhone = false;
     FPhones.clear();
     cggPhones->Clear();
     return result;
@@ -478,6 +479,7 @@ void TCallRecordAddFrm::Prepare()
 {
     FreeFreqLists();
     FErrors.clear();
+    FNoValidPhone = false;
     FCampaign = FRecords == nullptr && dynamic_cast<TCampaignRecord *>(FRecord) != nullptr;
     for (TRQObject *o : FRecord->Fields())
         if (TUdata *f = AsField(o); f && !IsPhoneKey(f->DBName()) && Shows(*f)) {
@@ -558,7 +560,7 @@ void TCallRecordAddFrm::SetError(const TRQObject *Field, const QString &Text)
 
 void TCallRecordAddFrm::UpdateOk()
 {
-    btnOK->setEnabled(FErrors.empty());
+    btnOK->setEnabled(FErrors.empty() && !FNoValidPhone);
 }
 
 // ---- Several records: the values counted -----------------------------------------------------------------
@@ -688,6 +690,8 @@ void TCallRecordAddFrm::SetCurrentPhone(int Slot)
 void TCallRecordAddFrm::CheckPhones()
 {
     const bool anyValid = std::any_of(FPhones.begin(), FPhones.end(), [](const TPhoneRow &p) { return p.Valid && !p.Empty; });
+    // A campaign record without a valid number cannot be stored, also when it has no phone row at all.
+    FNoValidPhone = !anyValid;
     for (const TPhoneRow &p : FPhones) {
         if (!anyValid || (!p.Valid && !p.Empty))
             FErrors[p.Field] = QString();
@@ -730,7 +734,7 @@ int TCallRecordAddFrm::SaveOnOk()
 {
     cggValues->CommitEditor();
     cggPhones->CommitEditor();
-    if (!FErrors.empty())
+    if (!FErrors.empty() || FNoValidPhone)
         return ModalResultNone;
     const bool counting = tmrCountFreq->isActive();
     tmrCountFreq->stop();

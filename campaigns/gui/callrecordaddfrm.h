@@ -92,7 +92,7 @@ public:
     TCallRecord *Record() const { return FRecord; }
     // The error of a field (empty when none); OK is enabled exactly while there is none.
     QString ErrorOf(const TRQObject *Field) const;
-    bool HasErrors() const { return !FErrors.empty(); }
+    bool HasErrors() const { return !FErrors.empty() || FNoValidPhone; }
     // The counted values of a row's field; null when its records hold one value.
     TStringFreqList *FreqListOf(const TRQObject *Field) const;
     // The row of a field's key (-1).
@@ -164,6 +164,8 @@ private:
     TCallRecordList *FRecords = nullptr;
     TListEditor *FBinding = nullptr;
     std::map<const TRQObject *, QString> FErrors;
+    // One campaign record shown whose phone rows (none, or all) hold no valid number: OK stays off.
+    bool FNoValidPhone = false;
     std::map<const TRQObject *, std::unique_ptr<TStringFreqList>> FFreq;
     std::vector<TPhoneRow> FPhones;
     TUdata *FPointer = nullptr;

@@ -105,6 +105,9 @@ void DropErasedCallRecords(TRQGridFrame *Grid, const TGridRect &Rows, TCallRecor
         }
     }
     Grid->EndUpdate(false);
+    // The first row of the selection is the one selected after it.
+    if (!gone.isEmpty() && Grid->RowCount() > 1)
+        Grid->GoToCell(std::max(0, Grid->Col()), std::clamp(Rows.Top, 1, Grid->RowCount() - 1));
     for (TCallRecord *record : gone) {
         List.Remove(record);
         delete record;

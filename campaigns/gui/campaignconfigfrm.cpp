@@ -370,6 +370,8 @@ void TCampaignConfigForm::AddMapping()
     const int row = cggMappings->AddRow(m, QStringList{m->DisplayText(), QString::number(m->Column())}, true);
     cggMappings->GoToCell(0, row);
     Preview();
+    // The new mapping's key is the one to choose next.
+    cggMappings->Edit(0, row);
 }
 
 void TCampaignConfigForm::DeleteMapping()
@@ -385,6 +387,9 @@ void TCampaignConfigForm::DeleteMapping()
 
 void TCampaignConfigForm::SetRowKey(int Row, const QString &Key)
 {
+    // A key given from outside the row's editor: the editor open on the row ends without its value.
+    if (cggMappings->Row() == Row)
+        cggMappings->HideEditor();
     auto *m = dynamic_cast<TKeyIndex *>(cggMappings->RQObjects(Row));
     const TUdata *key = FConfig->ImportKeys().FindKey(Key);
     if (!key)
@@ -403,6 +408,8 @@ void TCampaignConfigForm::SetRowKey(int Row, const QString &Key)
 
 void TCampaignConfigForm::SetRowColumn(int Row, int Column)
 {
+    if (cggMappings->Row() == Row)
+        cggMappings->HideEditor();
     auto *m = dynamic_cast<TKeyIndex *>(cggMappings->RQObjects(Row));
     if (!m || Column <= 0)
         return;

@@ -763,6 +763,8 @@ void TCampaignImportForm::RunImport()
 
     std::array<int, ImportResultCount> counters{};
     std::array<int, ImportResultCount> unsent{};
+    // The lines an earlier run sent and this one leaves out, by the result they hold.
+    std::array<int, ImportResultCount> held{};
     QStringList details;
     QString errorMessage;
     QString errorRecordText;
@@ -796,6 +798,9 @@ void TCampaignImportForm::RunImport()
         FPanels[2]->SetValue(QString::asprintf("%d (%d %% of imported records)", 0, 0));
         FPanels[8]->SetValue(QStringLiteral("sending file to database"));
         FPanels[9]->Clear();
+        // The speed and time left of the run before are not this run's.
+        FPanels[6]->Clear();
+        FPanels[7]->Clear();
         SetRunning(true);
         btnAbort->setFocus();
         pbImport->setRange(0, std::max(0, count - 1));
@@ -822,10 +827,16 @@ void TCampaignImportForm::RunImport()
         std::vector<signed char> verdict(size_t(count), -1); // -1 not reached, 0 left out, 1 reported, 2 sent
         int bundleEnd = 0;
         int refusedAt = -1; // the record whose 28 ends the run after its bundle
+        // A bundle is sent while the window waits: one that took longer than BundleTargetMs makes the next
+        // ones smaller, so that an abort or a repaint waits for no more than about that; quick ones let
+        // them grow again up to the full size.
+        int bundleSize = TCampaignImportRecordList::BundleSize;
         auto sendBundle = [&](int From) {
+            QElapsedTimer bundleClock;
+            bundleClock.start();
             QList<int> indexes;
             int j = From;
-            for (; j < count && indexes.size() < TCampaignImportRecordList::BundleSize; ++j) {
+            for (; j < count && indexes.size() < bundleSize; ++j) {
                 TCampaignImportRecord &r = *FRecords->GetItem(j);
                 const int before = r.Result();
                 const bool process = before == irLineOk || (adding && allowDuplicates &&
@@ -855,6 +866,11 @@ void TCampaignImportForm::RunImport()
                                  : adding          ? FRecords->SendRecords(indexes, message)
                                                    : FRecords->CloseRecords(indexes, closeKey,
                                                                             chExceptReestablish->isChecked(), message);
+            if (!indexes.isEmpty()) {
+                const qint64 ms = std::max<qint64>(1, bundleClock.elapsed());
+                const int fitting = int(qint64(indexes.size()) * BundleTargetMs / ms);
+                bundleSize = std::clamp(std::min(fitting, 2 * bundleSize), 1, TCampaignImportRecordList::BundleSize);
+            }
             bundleEnd = j;
             if (resolved < indexes.size()) {
                 // Not sent: as if never reached.
@@ -891,8 +907,11 @@ void TCampaignImportForm::RunImport()
                 sendBundle(i);
             }
             TCampaignImportRecord &record = *FRecords->GetItem(i);
-            if (verdict[size_t(i)] == 0)
+            if (verdict[size_t(i)] == 0) {
+                if (const int r = record.Result(); r >= 0 && r < ImportResultCount)
+                    ++held[size_t(r == 17 || r == 18 ? 15 : r)];
                 continue;
+            }
             const QString keyValue = !adding && closeKey ? record.GetKeyValue(closeKey->DBName()) : QString();
             const int result = record.Result();
             ++processed;
@@ -998,9 +1017,19 @@ void TCampaignImportForm::RunImport()
         FPanels[7]->SetValue(QStringLiteral("0"));
         FPanels[8]->SetValue(QStringLiteral("import finished after %1 seconds at %2").arg(SecondsText(seconds), at));
     }
-    const QString outcome = FPanels[8]->Value();
+    QString outcome = FPanels[8]->Value();
     log(QString());
     log(outcome);
+    if (count > 0 && processed == 0 && !aborted && !failed) {
+        // Nothing sent: the lines hold the results of the runs that sent them, which say why.
+        QStringList why;
+        for (int c = 0; c < ImportResultCount; ++c)
+            if (held[size_t(c)] > 0)
+                why << QStringLiteral("%1: %2").arg(ImportResultText(c)).arg(held[size_t(c)]);
+        if (!why.isEmpty())
+            outcome = why.join(QStringLiteral(", "));
+        FPanels[8]->SetValue(outcome);
+    }
     if (!details.isEmpty()) {
         details.prepend(QString());
         details.prepend(QStringLiteral("Error details: "));

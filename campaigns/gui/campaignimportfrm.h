@@ -41,6 +41,9 @@ class TCampaignImportForm : public TStandardForm
 {
     Q_OBJECT
 public:
+    // About how long one bundle of a run may keep the window waiting.
+    static constexpr int BundleTargetMs = 500;
+
     explicit TCampaignImportForm(QWidget *Owner = nullptr);
     ~TCampaignImportForm() override;
 

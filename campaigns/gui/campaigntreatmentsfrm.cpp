@@ -377,8 +377,13 @@ void TCampaignTreatmentsFrm::SetUpGrid(TGridKind Kind)
                 TCampTreatment *t = f.GetTreatment();
                 const int v = Value.toInt();
                 const int min = CellValue(Kind, lcMin, f);
+                if (Kind == gkSystem) {
+                    // The minimum stays: the maximum kept is the one the cell shows, at least minimum + 1.
+                    t->SetDelayMax(std::max(v, t->DelayMin() + 1));
+                    return;
+                }
                 t->SetDelayMax(v);
-                if (Kind != gkSystem && min >= v)
+                if (min >= v)
                     t->SetDelayMin(std::max(0, v - 1));
             };
             break;
@@ -389,10 +394,17 @@ void TCampaignTreatmentsFrm::SetUpGrid(TGridKind Kind)
                 TCampTreatment *t = f.GetTreatment();
                 const int v = Value.toInt();
                 t->SetRuleThreshold(v);
-                if (v <= 0)
+                if (v <= 0) {
                     ApplyAction(Kind, f, QString());
-                else
-                    ApplyAction(Kind, f, t->GuiName().isEmpty() ? QStringLiteral("Close") : t->GuiName());
+                    return;
+                }
+                // A rule without an action gets "Close" only when closing is one of its choices; a rule
+                // that cannot close keeps no action, and a rule without one keeps no threshold (none is
+                // stored for it), so the cell shows 0 as stored.
+                QString a = t->GuiName();
+                if (a.isEmpty() && HasChoice(f, QStringLiteral("Close")))
+                    a = QStringLiteral("Close");
+                ApplyAction(Kind, f, a);
             };
             break;
         case lcPrebook:
@@ -461,6 +473,14 @@ void TCampaignTreatmentsFrm::FillActions(TGridKind Kind, TCampFeedback *Feedback
         box->addItem(choice->GuiName());
     const TCampTreatment *t = Feedback->GetTreatment();
     box->setCurrentIndex(std::max(0, box->findText(t ? t->GuiName() : QString())));
+}
+
+bool TCampaignTreatmentsFrm::HasChoice(const TCampFeedback &Feedback, const QString &Action)
+{
+    for (const TRQObject *choice : Feedback.Choices())
+        if (choice->GuiName() == Action)
+            return true;
+    return false;
 }
 
 void TCampaignTreatmentsFrm::ApplyAction(TGridKind Kind, TCampFeedback &Feedback, const QString &Action)

@@ -121,6 +121,8 @@ private:
     };
 
     void SetUpGrid(TGridKind Kind);
+    // Whether the action is one of the feedback's treatment choices.
+    static bool HasChoice(const TCampFeedback &Feedback, const QString &Action);
     void ApplyAction(TGridKind Kind, TCampFeedback &Feedback, const QString &Action);
     void PreviewAction(TGridKind Kind, const QString &Action);
     void FillActions(TGridKind Kind, TCampFeedback *Feedback);

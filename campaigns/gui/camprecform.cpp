@@ -596,6 +596,9 @@ void TCampRecForm::ModeChanged()
     if (!FHome)
         return;
     pnlAgentSearch->setVisible(rbAgentSearch->isChecked());
+    // The agent panel stands instead of the criteria grid and its two buttons.
+    for (QWidget *w : std::initializer_list<QWidget *>{cggSearch, rbAnd, rbOr})
+        w->setVisible(!rbAgentSearch->isChecked());
     if (rbAgentSearch->isChecked()) {
         if (!FAgents) {
             try {

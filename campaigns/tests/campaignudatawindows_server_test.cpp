@@ -58,4 +58,42 @@ TEST(CampaignUdataWindows, ReadPlacedAndMoved)
     EXPECT_TRUE(w1->IsSaved());
 }
 
+// The windows are in their campaign's organisation area, and a key placed again is never placed twice: on
+// its own row nothing changes; on another row it moves there, replacing that row's key, or goes last.
+TEST(CampaignUdataWindows, InTheCampaignsAreaAndEachKeyOnce)
+{
+    TCampaignBed bed;
+    ASSERT_TRUE(bed.Ready()) << bed.Error().toStdString();
+    bed.Exec("INSERT INTO campaign_udata_key (campaign_name, udata_key) VALUES ('northSales', 'isVip'), ('northSales', 'prio')");
+    bed.Exec("INSERT INTO campaign_window_udata (campaign_name, window_no, pos, udata_key, edit, lines) VALUES "
+             "('northSales', 1, 1, 'isVip', 1, 3), ('northSales', 1, 2, 'prio', 1, 1)");
+    TCampaign *campaign = bed.Load(bed.North()).FindCampaign(QStringLiteral("northSales"));
+    ASSERT_NE(campaign, nullptr);
+    ASSERT_NE(campaign->OrgArea(), nullptr);
+    const struct
+    {
+        int Row;
+        QStringList Selected;
+        QString Returned; // the key back among the available ones
+    } cases[] = {{2, {"customerName", "isVip", "prio"}, QString()},
+                 {1, {"isVip", "prio"}, "customerName"},
+                 {3, {"customerName", "isVip"}, "prio"},
+                 {4, {"customerName", "prio", "isVip"}, QString()}};
+    for (const auto &c : cases) {
+        TCampaignAUdataList windows;
+        windows.SetCampaign(campaign);
+        TCampaignAUdata *w1 = windows.FindWindow(1);
+        ASSERT_NE(w1, nullptr);
+        EXPECT_EQ(w1->OrgArea(), campaign->OrgArea());
+        ASSERT_EQ(UwNames(w1->Selected()), (QStringList{"customerName", "isVip", "prio"}));
+        auto *vip = static_cast<TCampaignAUdataUdata *>(w1->Selected().GetRQObject(1));
+        w1->SetKey(c.Row, vip);
+        EXPECT_EQ(UwNames(w1->Selected()), c.Selected) << c.Row;
+        EXPECT_EQ(w1->Available().IndexOfObject(vip), -1) << c.Row;
+        if (!c.Returned.isEmpty())
+            EXPECT_GE(w1->Available().IndexOfDBName(c.Returned), 0) << c.Row;
+        EXPECT_EQ(w1->IsSaved(), c.Row == 2) << c.Row;
+    }
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "shell/kit/sellistframe.h"
 
 #include "base/gui/controlhelpers.h"
+#include "base/gui/messagedialogs.h"
 #include "base/rqobject.h"
 #include "base/textutils.h"
 #include "shell/kit/filterframe.h"
@@ -954,6 +955,14 @@ void TSelListFrame::EndValueEdit(bool Keep)
     TRQObject *obj = FEditing;
     FEditing = nullptr;
     if (!obj) {
+        return;
+    }
+    // A number past the editor's limits is refused with its reason: the object keeps its value.
+    const QString refusal = Keep ? sedValue->RangeRefusal() : QString();
+    if (!refusal.isEmpty()) {
+        sedValue->hide();
+        lbSelected->viewport()->update();
+        RunMessageBox(QMessageBox::Warning, refusal, QMessageBox::Ok, QMessageBox::Ok);
         return;
     }
     const QString text = QString::number(sedValue->Value());

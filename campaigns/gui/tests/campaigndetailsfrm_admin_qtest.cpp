@@ -241,6 +241,52 @@ private slots:
         QVERIFY(opened);
     }
 
+    // A skill's level typed past its editor's limits is refused where it is typed, with its reason, and the
+    // skill keeps its level: the constraint and its agents («) still read; a level within them is taken.
+    void aSkillLevelPastItsLimitsIsRefused_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("level");
+        QTest::newRow("too large") << QStringLiteral("10")
+                                   << QStringLiteral("Integer is too large: it can be no larger than 9.")
+                                   << QStringLiteral("3");
+        QTest::newRow("too small") << QStringLiteral("0")
+                                   << QStringLiteral("Integer is too small: it must be at least 1.")
+                                   << QStringLiteral("3");
+        QTest::newRow("within") << QStringLiteral("4") << QString() << QStringLiteral("4");
+    }
+    void aSkillLevelPastItsLimitsIsRefused()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, refusal);
+        QFETCH(QString, level);
+        QVERIFY(Start());
+        MessageBoxHook::Activate();
+        QVERIFY(InList(QStringLiteral("North"), [&](TfrmCampaigns &List) {
+            QVERIFY(InDetails(List, List.btnDetails, QStringLiteral("northSales"), [&](TfrmCampaign &Form) {
+                WaitForCount(Form);
+                QListWidget *box = Form.slfSkills->lbSelected;
+                QCOMPARE(box->count(), 1);
+                box->setFocus();
+                box->setCurrentRow(0);
+                box->item(0)->setSelected(true);
+                QTest::keyClick(box, Qt::Key_Return);
+                QVERIFY(Form.slfSkills->sedValue->isVisible());
+                Form.slfSkills->sedValue->selectAll();
+                QTest::keyClicks(Form.slfSkills->sedValue, typed);
+                QTest::keyClick(Form.slfSkills->sedValue, Qt::Key_Return);
+                QCOMPARE(MessageBoxHook::ShownTexts(), refusal.isEmpty() ? QStringList() : QStringList{refusal});
+                QCOMPARE(Form.slfSkills->SelectedObjects().GetRQObject(0)->Value(), level);
+                Form.btnMore->click();
+                QVERIFY(Form.pnlDetails->isVisibleTo(&Form));
+                QCOMPARE(Form.memSkillComb->toPlainText(), QStringLiteral("{AND,{English,%1}}").arg(level));
+                Form.btnCancel->click();
+            }));
+        }));
+        MessageBoxHook::Reset();
+    }
+
     // A new campaign with two sub areas and a key is stored with its connections and keys and gets a row.
     void newCampaignSaved()
     {

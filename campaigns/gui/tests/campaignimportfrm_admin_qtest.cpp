@@ -3,6 +3,7 @@
 // added and closed, the log and error files read back by Python, an abort and a refused record that end the
 // run with the rest of the lines in the error file, and the file format window's preview and its save.
 #include "campaigns/gui/campaignconfigfrm.h"
+#include "campaigns/gui/campaigndetailsfrm.h"
 #include "campaigns/gui/campaignimportfrm.h"
 #include "campaigns/gui/campaignsfrm.h"
 #include "campaigns/gui/camprecform.h"
@@ -15,6 +16,7 @@
 #include "shell/admin/tests/windowtestbed.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
+#include "shell/kit/sellistframe.h"
 #include "shell/kit/spinedit.h"
 
 #include <QCheckBox>
@@ -143,6 +145,53 @@ private slots:
     {
         MessageBoxHook::Reset();
         FBed.EndChecked();
+    }
+
+    // A campaign made with New... on the demo's rows, with only the keys it gets at once, can be imported
+    // into: its Import opens the import window (not a missing key's exception), which reads a file and
+    // names what the new campaign's format lacks.
+    void aNewCampaignImportsAFile()
+    {
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
+        const QString file = WriteFile(QStringLiteral("new.csv"), CsvRows({{"0701234567"}, {"0707654321"}}));
+        QStringList keys;
+        bool imported = false;
+        QVERIFY(FBed.InWindow([&](TfrmCampaigns &Campaigns) {
+            ChooseArea(Campaigns.AreaFilter, QStringLiteral("North"));
+            QVERIFY(RunInModal<TfrmCampaign>([&] { Campaigns.btnAdd->click(); }, [&](TfrmCampaign &Form) {
+                Form.ledCampaignName->setText(QStringLiteral("North harvest"));
+                Form.edtDBName->setText(QStringLiteral("Harvest"));
+                for (TSelListFrame *frame : {Form.slfSubAreas, Form.slfGroups}) {
+                    frame->lbAvailable->setCurrentRow(0);
+                    frame->lbAvailable->item(0)->setSelected(true);
+                    frame->SelectClick();
+                }
+                for (TRQObject *o : Form.slfKeys->SelectedObjects())
+                    keys << o->DBName();
+                Form.UpdateOK();
+                QVERIFY(Form.btnOK->isEnabled());
+                Form.btnOK->click();
+            }));
+            const int row = CampaignRowOfKey(Campaigns.rqg, QStringLiteral("norHarvest"));
+            QVERIFY(row > 0);
+            Campaigns.rqg->GoToCell(0, row);
+            QVERIFY(RunInModal<TCampRecForm>([&] { Campaigns.btnCallRecs->click(); }, [&](TCampRecForm &Records) {
+                QVERIFY(Records.btnImport->isEnabled());
+                imported = RunInModal<TCampaignImportForm>([&] { Records.btnImport->click(); },
+                                                           [&](TCampaignImportForm &Form) {
+                                                               QVERIFY(OpenThroughDialog(Form, file));
+                                                               // What the new campaign's format lacks yet.
+                                                               QCOMPARE(Form.lblRecordsInFile->text(),
+                                                                        ImportCheckImportText(4));
+                                                               QCOMPARE(Form.Step(), 2);
+                                                           });
+            }));
+        }));
+        QVERIFY2(imported, qPrintable(keys.join(u',') + QStringLiteral(" | ") +
+                                      MessageBoxHook::ShownTexts().join(QStringLiteral(" | "))));
+        QVERIFY(keys.contains(QStringLiteral("outboundRecordStatus")));
     }
 
     void theAnalysisFollowsTheFile()
@@ -394,6 +443,39 @@ private slots:
         }));
     }
 
+    // A run that sends nothing says why, with the results its lines hold from the run that sent them, and
+    // shows no speed of the run before.
+    void aRunThatSendsNothingSaysWhy_data()
+    {
+        QTest::addColumn<bool>("closing");
+        QTest::newRow("the same file added again") << false;
+        QTest::newRow("closing right after adding") << true;
+    }
+    void aRunThatSendsNothingSaysWhy()
+    {
+        QFETCH(bool, closing);
+        QVERIFY(Start(QStringLiteral("phoneNumber1~1~customerName~2"), 0));
+        const QString file = WriteFile(QStringLiteral("nothing.csv"), CsvRows({{"0701234567", "Anna"}, {"0707654321", "Bo"}}));
+        QVERIFY(InImport([&](TCampaignImportForm &Form) {
+            QVERIFY(OpenThroughDialog(Form, file));
+            Form.btnImport->click();
+            QCOMPARE(Form.CounterPanel(0)->Value(), QStringLiteral("2"));
+            if (closing)
+                Form.rbClose->click();
+            else
+                MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            FBed.Servers->Gateway().ClearRequests();
+            Form.btnImport->click();
+            for (const TGatewayRequest &r : FBed.Servers->Gateway().Requests())
+                for (const QString &proc : r.Procedures)
+                    QVERIFY2(!proc.startsWith(QStringLiteral("OutboundCampaign")), qPrintable(proc));
+            QCOMPARE(Form.Panel(1)->Value(), QStringLiteral("0 of 2"));
+            QCOMPARE(Form.Panel(8)->Value(), QStringLiteral("Successfully imported to database: 2"));
+            QCOMPARE(Form.Panel(6)->Value(), QString());
+            QCOMPARE(Form.Panel(7)->Value(), QStringLiteral("0"));
+        }));
+    }
+
     void theTimeLeftHasTwoDigitSeconds_data()
     {
         QTest::addColumn<int>("seconds");
@@ -493,6 +575,75 @@ private slots:
             QCOMPARE(FBed.Value(QStringLiteral(
                          "SELECT COUNT(*) FROM campaign_record WHERE campaign_name = 'northSales'")),
                      QStringLiteral("250"));
+        }));
+    }
+
+    // Abort on a long close run: the button is off at once, the run ends with the bundle under way and no
+    // close is sent after it. A bundle the server was slow to answer makes the next ones smaller, so that the
+    // abort waits for no full bundle again; the lines never sent are in the error file.
+    void anAbortEndsACloseRunWithinOneBundle_data()
+    {
+        QTest::addColumn<int>("firstReplyMs"); // how late the server answers the first bundle
+        QTest::addColumn<int>("abortAt");
+        QTest::newRow("answered at once") << 0 << 150;
+        QTest::newRow("the first bundle answered late") << 2 * TCampaignImportForm::BundleTargetMs << 110;
+    }
+    void anAbortEndsACloseRunWithinOneBundle()
+    {
+        QFETCH(int, firstReplyMs);
+        QFETCH(int, abortAt);
+        QVERIFY(Start(QStringLiteral("phoneNumber1~1~customerId~2"), 0));
+        const int n = 5000;
+        FBed.Servers->Host().Exec(QStringLiteral(
+            "WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i + 1 < %1) "
+            "INSERT INTO campaign_record (campaign_name, record_status, errand, prio, phone_number1, store_time) "
+            "SELECT 'northSales', 'open', '5', 5, printf('0702%06d', i), '20261217 10:00:00' FROM k").arg(n));
+        QList<QStringList> lines;
+        for (int i = 0; i < n; ++i)
+            lines << QStringList{QStringLiteral("0702%1").arg(i, 6, 10, QChar(u'0')), QStringLiteral("C%1").arg(i)};
+        const QString file = WriteFile(QStringLiteral("close5000.csv"), lines);
+        QVERIFY(InImport([&](TCampaignImportForm &Form) {
+            QVERIFY(OpenThroughDialog(Form, file));
+            Form.rbClose->click();
+            Form.cbCloseBy->setCurrentIndex(0);
+            bool offAtOnce = false;
+            Form.OnProgress = [&](int Index) {
+                if (Index == abortAt && Form.btnAbort->isEnabled()) {
+                    QTest::mouseClick(Form.btnAbort, Qt::LeftButton);
+                    offAtOnce = !Form.btnAbort->isEnabled();
+                }
+            };
+            FBed.Servers->Gateway().ClearRequests();
+            if (firstReplyMs > 0) {
+                TReplyFault late;
+                late.DelayMs = firstReplyMs;
+                late.Times = 1;
+                FBed.Servers->Gateway().InjectReplyFault(late);
+            }
+            Form.btnImport->click();
+            Form.OnProgress = nullptr;
+            QVERIFY(offAtOnce);
+            QList<int> bundles;
+            for (const TGatewayRequest &r : FBed.Servers->Gateway().Requests())
+                if (r.Procedures.contains(QStringLiteral("OutboundCampaignCloseMatchingRecords")))
+                    bundles << int(r.Procedures.size());
+            QVERIFY(bundles.size() >= 2);
+            QCOMPARE(bundles.first(), 100);
+            // The bundle under way when Abort was clicked is the last one (none more when it was clicked
+            // between two).
+            int sent = 0;
+            for (int b : bundles)
+                sent += b;
+            QVERIFY2(sent >= abortAt && sent - bundles.last() <= abortAt, qPrintable(QString::number(sent)));
+            if (firstReplyMs > 0)
+                QVERIFY2(bundles.at(1) < 100, qPrintable(QString::number(bundles.at(1))));
+            QCOMPARE(FBed.Value(QStringLiteral("SELECT COUNT(*) FROM campaign_record WHERE record_status = 'closed'")),
+                     QString::number(sent));
+            QCOMPARE(Form.Panel(1)->Value(), QStringLiteral("%1 of 5000").arg(sent));
+            QVERIFY(Form.Panel(8)->Value().startsWith(QStringLiteral("import cancelled after ")));
+            const QStringList errors = ReadLinesWithPython(Form.ErrorFile()->DBName());
+            QCOMPARE(errors.size(), n - sent + 1); // and the file's last line end
+            QCOMPARE(errors.first(), QStringLiteral("0702%1;C%2").arg(sent, 6, 10, QChar(u'0')).arg(sent));
         }));
     }
 
@@ -641,7 +792,19 @@ private slots:
                 C.rbSemiColon->click();
                 QCOMPARE(C.sgInputFile->columnCount(), 3);
                 QCOMPARE(C.sgInputFile->item(0, 2)->text(), QStringLiteral("Column 3"));
-                // Mappings added up to every key.
+                // Mappings added up to every key; Add opens the new mapping's key for choosing.
+                C.btnAdd->click();
+                QCOMPARE(C.cggMappings->CurrentEditor(), static_cast<QWidget *>(C.cbKey));
+                {
+                    const int added = C.cggMappings->Row();
+                    QVERIFY(C.cbKey->count() > 1);
+                    const QString chosen = C.cbKey->itemData(C.cbKey->count() - 1).toString();
+                    C.cbKey->setCurrentIndex(C.cbKey->count() - 1);
+                    C.cggMappings->CommitEditor();
+                    QCOMPARE(C.cggMappings->RQObjects(added)->DBName(), chosen);
+                    C.cggMappings->GoToCell(0, added);
+                }
+                C.DeleteMapping();
                 C.AddMapping();
                 const int row = C.cggMappings->RowCount() - 2;
                 C.SetRowKey(row, QStringLiteral("phoneNumber1"));

@@ -302,6 +302,84 @@ private slots:
         QCOMPARE(Stored(QStringLiteral("northSales"), QStringLiteral("declined")), QStringLiteral("closed/0/0/0/0/0/next"));
     }
 
+    // A rule's maximum delay in the system grid leaves its minimum as it is: what the Max cell shows is what
+    // is stored, and the rule reads "Interval delay" again after OK.
+    void aRuleMaximumIsStoredAsShown_data()
+    {
+        QTest::addColumn<int>("max");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("under the minimum") << 3 << "11" << "open/0/10/11/0/1/next";
+        QTest::newRow("equal to the minimum") << 10 << "11" << "open/0/10/11/0/1/next";
+        QTest::newRow("over the minimum") << 20 << "20" << "open/0/10/20/0/1/next";
+    }
+    void aRuleMaximumIsStoredAsShown()
+    {
+        QFETCH(int, max);
+        QFETCH(QString, shown);
+        QFETCH(QString, stored);
+        QVERIFY(Start());
+        auto inRule = [&](const std::function<void(TTf &, TRQGridFrame *, int, const std::function<int(int)> &)> &In) {
+            return InTreatments(QStringLiteral("northSales"), [&](TTf &Form) {
+                TRQGridFrame *g = Form.cggSystem;
+                In(Form, g, CtRowOfKey(g, QStringLiteral("ruleBusy")),
+                   [&](int Logical) { return Form.ColOf(TTf::gkSystem, Logical); });
+            });
+        };
+        QVERIFY(inRule([&](TTf &Form, TRQGridFrame *g, int row, const std::function<int(int)> &col) {
+            CtEnter(g, col(TTf::lcTreatment), row, QStringLiteral("Interval delay"));
+            CtEnter(g, col(TTf::lcMin), row, QStringLiteral("10"));
+            CtEnter(g, col(TTf::lcMax), row, QString::number(max));
+            QCOMPARE(g->Cells(col(TTf::lcMin), row), QStringLiteral("10"));
+            QCOMPARE(g->Cells(col(TTf::lcMax), row), shown);
+            Form.btnOK->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!Form.isVisible(), 5000);
+        }));
+        QCOMPARE(Stored(QStringLiteral("northSales"), QStringLiteral("ruleBusy")), stored);
+        QVERIFY(inRule([&](TTf &Form, TRQGridFrame *g, int row, const std::function<int(int)> &col) {
+            QCOMPARE(g->Cells(col(TTf::lcTreatment), row), QStringLiteral("Interval delay"));
+            QCOMPARE(g->Cells(col(TTf::lcMax), row), shown);
+            Form.btnCancel->click();
+        }));
+    }
+
+    // A threshold above 0 on a rule without an action gives it "Close" only when the rule may close; a rule
+    // that may not keeps no action, and with it no threshold: the cells show what is stored.
+    void aThresholdClosesOnlyARuleThatMayClose_data()
+    {
+        QTest::addColumn<bool>("canClose");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("threshold");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("may close") << true << "Close" << "3" << "closed/0/0/0/0/3/next";
+        QTest::newRow("may not close") << false << "" << "0" << "open/0/0/0/0/0/next";
+    }
+    void aThresholdClosesOnlyARuleThatMayClose()
+    {
+        QFETCH(bool, canClose);
+        QFETCH(QString, action);
+        QFETCH(QString, threshold);
+        QFETCH(QString, stored);
+        FBed.Servers->Host().Exec(QStringLiteral("UPDATE campaign_feedback_kind SET can_close = %1 WHERE feedback = "
+                                                 "'ruleBusy'")
+                                      .arg(canClose ? 1 : 0));
+        FBed.Servers->Host().Exec("UPDATE campaign_treatment SET rule_threshold = 0 WHERE campaign_name = 'northSales' "
+                                  "AND feedback = 'ruleBusy'");
+        QVERIFY(Start());
+        QVERIFY(InTreatments(QStringLiteral("northSales"), [&](TTf &Form) {
+            TRQGridFrame *g = Form.cggSystem;
+            auto col = [&](int Logical) { return Form.ColOf(TTf::gkSystem, Logical); };
+            const int row = CtRowOfKey(g, QStringLiteral("ruleBusy"));
+            QVERIFY(g->Cells(col(TTf::lcTreatment), row).isEmpty());
+            CtEnter(g, col(TTf::lcThreshold), row, QStringLiteral("3"));
+            QCOMPARE(g->Cells(col(TTf::lcTreatment), row), action);
+            QCOMPARE(g->Cells(col(TTf::lcThreshold), row), threshold);
+            Form.btnOK->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!Form.isVisible(), 5000);
+        }));
+        QCOMPARE(Stored(QStringLiteral("northSales"), QStringLiteral("ruleBusy")), stored);
+    }
+
     // A find filter hiding a change asks first: Cancel keeps the window and saves nothing, No saves the
     // visible rows, Yes clears the filter and saves all.
     void filterHidingChanges_data()

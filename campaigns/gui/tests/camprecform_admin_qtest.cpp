@@ -407,6 +407,25 @@ private slots:
         }));
     }
 
+    // The agent panel stands instead of the criteria grid and the Match buttons; the other modes show them.
+    void theAgentPanelReplacesTheCriteria()
+    {
+        QVERIFY(Start());
+        QVERIFY(InWindow([&](TCampRecForm &Form) {
+            const struct
+            {
+                QRadioButton *Mode;
+                bool Agent;
+            } modes[] = {{Form.rbAgentSearch, true}, {Form.rbCampaign, false}};
+            for (const auto &m : modes) {
+                m.Mode->click();
+                QCOMPARE(Form.pnlAgentSearch->isVisibleTo(&Form), m.Agent);
+                for (QWidget *w : std::initializer_list<QWidget *>{Form.cggSearch, Form.rbAnd, Form.rbOr})
+                    QVERIFY2(w->isVisibleTo(&Form) == !m.Agent, qPrintable(w->objectName()));
+            }
+        }));
+    }
+
     // The agent mode: the agents holding personal records and their campaigns (one of another area in grey),
     // the search narrowed to the chosen agent's records; back in the campaign mode every record is found again.
     void personalRecordsOfAnAgent()
@@ -894,6 +913,46 @@ private slots:
         }));
     }
 
+    // Deleting selected rows selects the row at the first of them afterwards, that row alone.
+    void deletingSelectsTheFirstSelectedRow_data()
+    {
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("bottom");
+        QTest::newRow("the top three") << 1 << 3;
+        QTest::newRow("the middle two") << 2 << 3;
+        QTest::newRow("the last two") << 4 << 5;
+    }
+    void deletingSelectsTheFirstSelectedRow()
+    {
+        QFETCH(int, top);
+        QFETCH(int, bottom);
+        QStringList ids;
+        for (int i = 0; i < 5; ++i)
+            ids << Seed(QStringLiteral("closed"), QStringLiteral("+467004%1").arg(i), QStringLiteral("d%1").arg(i));
+        QVERIFY(Start());
+        QVERIFY(InWindow([&](TCampRecForm &Form) {
+            Form.chOpen->setChecked(false);
+            Form.chClosed->setChecked(true);
+            Form.btnFetch->click();
+            QCOMPARE(Form.Records()->Count(), 5);
+            QStringList shown;
+            for (int r = 1; r <= 5; ++r)
+                shown << Form.cggRecords->RQObjects(r)->DBName();
+            SelectRecordRows(Form.cggRecords, top, bottom);
+            MessageBoxHook::Reset();
+            MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+            Form.btnDelete->click();
+            const int left = 5 - (bottom - top + 1);
+            QCOMPARE(Form.cggRecords->RowCount() - 1, left);
+            QCOMPARE(Form.cggRecords->Row(), std::min(top, left));
+            const TGridRect sel = Form.cggRecords->Selection();
+            QCOMPARE(sel.Top, sel.Bottom);
+            // The row after the deleted ones, or the last one left.
+            QCOMPARE(Form.cggRecords->RQObjects(Form.cggRecords->Row())->DBName(),
+                     top <= left ? shown.at(bottom) : shown.at(top - 2));
+        }));
+    }
+
     // The number marked to be called next: from the pointer (a number names its row; 0 or a text the first
     // valid number), and when the marked number is cleared, the next valid one, wrapping to the first.
     void theMarkedNumberFollowsThePointer()
@@ -979,6 +1038,45 @@ private slots:
                 Rec.btnCancel->click();
             }));
         }));
+    }
+
+    // A new campaign record is stored only with a valid number: OK stays off while none of its phone rows
+    // holds one, also when its campaign has no phone key and the window no phone row.
+    void okWaitsForAValidNumber_data()
+    {
+        QTest::addColumn<QString>("campaign");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("no phone row") << "norDial" << 0;
+        QTest::newRow("empty phone rows") << "northSales" << 3;
+    }
+    void okWaitsForAValidNumber()
+    {
+        QFETCH(QString, campaign);
+        QFETCH(int, rows);
+        if (rows == 0)
+            FBed.Servers->Host().Exec(QStringLiteral("DELETE FROM campaign_udata_key WHERE campaign_name = '%1' AND "
+                                                     "udata_key LIKE 'phoneNumber_'")
+                                          .arg(campaign));
+        QVERIFY(Start());
+        QVERIFY(FBed.InWindow([&](TfrmCampaigns &Campaigns) {
+            ChooseArea(Campaigns.AreaFilter, QStringLiteral("North"));
+            Campaigns.rqg->GoToCell(0, RowOfKey(Campaigns.rqg, campaign));
+            QVERIFY(RunInModal<TCampRecForm>([&] { Campaigns.btnCallRecs->click(); }, [&](TCampRecForm &Form) {
+                QVERIFY(RunInModal<TCallRecordAddFrm>([&] { Form.btnAdd->click(); }, [&](TCallRecordAddFrm &Rec) {
+                    int shown = 0;
+                    for (int r = 1; r < Rec.cggPhones->RowCount(); ++r)
+                        shown += Rec.cggPhones->RQObjects(r) != nullptr;
+                    QCOMPARE(shown, rows);
+                    QVERIFY(!Rec.btnOK->isEnabled());
+                    // Enter at the window is no way round it.
+                    QTest::keyClick(&Rec, Qt::Key_Return);
+                    QVERIFY(Rec.isVisible());
+                    Rec.btnCancel->click();
+                }));
+            }));
+        }));
+        QCOMPARE(FBed.Value(QStringLiteral("SELECT COUNT(*) FROM campaign_record WHERE campaign_name = '%1'").arg(campaign)),
+                 QStringLiteral("0"));
     }
 
     // "Allow duplicates" reaches the server: off, a number another open record has is refused and the

@@ -200,6 +200,8 @@ private slots:
         QTest::newRow("Cancel stays open") << int(QMessageBox::Cancel) << false << false;
         QTest::newRow("Yes saves and closes") << int(QMessageBox::Yes) << true << true;
         QTest::newRow("No closes unsaved") << int(QMessageBox::No) << true << false;
+        // Escape or the close box on the question: as Cancel, the window stays with its changes.
+        QTest::newRow("Escape stays open") << int(MessageBoxHook::Escape) << false << false;
     }
     void closeWithUnsavedEdits()
     {

@@ -31,7 +31,7 @@
 
 #include <functional>
 
-namespace {
+namespace escapequestions {
 
 template <class T> T &As(QDialog &W)
 {
@@ -202,7 +202,9 @@ QList<TEscapeCase> EscapeCases()
     };
 }
 
-} // namespace
+} // namespace escapequestions
+
+using namespace escapequestions;
 
 class TEscapeQuestionsTest : public QObject
 {

@@ -18,6 +18,7 @@
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/spinedit.h"
+#include "shell/kit/screenguard.h"
 #include "shell/kit/wheelguard.h"
 #include "storeitems.h"
 
@@ -184,6 +185,7 @@ TMainFrm::TMainFrm(QWidget *parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("MainFrm"));
     // The wheel over a drop-down without the focus scrolls the page, as in every window of the programs.
     InstallWheelGuard();
+    InstallScreenGuard();
     setMinimumSize(517, 602);
     BuildConnectionsPage();
     BuildLogPage();

@@ -10,7 +10,10 @@
 #include "channels/gui/emailalgorithmfrm.h"
 #include "channels/gui/websdkfrm.h"
 #include "model/openhours.h"
+#include "routing/gui/borrowagentsfrm.h"
 #include "routing/gui/domainfrm.h"
+#include "routing/gui/searchorderfrm.h"
+#include "shell/kit/gridrowmoveframe.h"
 #include "routing/gui/domainicongrid.h"
 #include "schedules/gui/cbapptform.h"
 #include "schedules/gui/openhourform.h"
@@ -180,6 +183,37 @@ QList<TEscapeCase> EscapeCases()
                 form.rqgOrigins->Cells(0, form.rqgOrigins->RowCount() - 2) == QLatin1String("https://kept.example"));
     };
 
+    // Borrowed agents: a queue taking part with thresholds of its own in North; another area asked for.
+    const auto borrowChange = [](QDialog &w) {
+        auto &form = As<TBorrowAgentsFrm>(w);
+        ChooseArea(form.AreaFilter, QStringLiteral("North"));
+        TypeIntoCell(form.rqgDomains, 1, form.rqgDomains->RowCount() - 1, QStringLiteral("North chat"));
+        TypeIntoCell(form.rqgDomains, 2, GridRowOfName(form.rqgDomains, QStringLiteral("North chat")),
+                     QStringLiteral("150"));
+    };
+    const auto borrowKept = [](QDialog &w) {
+        auto &form = As<TBorrowAgentsFrm>(w);
+        QCOMPARE(form.AreaFilter->cbOrgArea->currentText(), QStringLiteral("North"));
+        const int row = GridRowOfName(form.rqgDomains, QStringLiteral("North chat"));
+        QVERIFY(row > 0);
+        QCOMPARE(form.rqgDomains->Cells(2, row), QStringLiteral("150"));
+    };
+
+    // Routing search order: the first queue moved down in North; another area asked for.
+    const auto orderChange = [](QDialog &w) {
+        auto &form = As<TRoutSearchOrderFrm>(w);
+        ChooseArea(form.AreaFilter, QStringLiteral("North"));
+        QVERIFY(form.rqgOrder->RQObjects(1) && form.rqgOrder->RQObjects(2));
+        form.rqgOrder->GoToCell(1, 1);
+        w.setProperty("moved", form.rqgOrder->RQObjects(1)->DBName());
+        form.rmfUpDown->btnDown->click();
+    };
+    const auto orderKept = [](QDialog &w) {
+        auto &form = As<TRoutSearchOrderFrm>(w);
+        QCOMPARE(form.AreaFilter->cbOrgArea->currentText(), QStringLiteral("North"));
+        QCOMPARE(form.rqgOrder->RQObjects(2)->DBName(), w.property("moved").toString());
+    };
+
     const auto toArea = [](auto *Tag, const char *Area) {
         using T = std::remove_pointer_t<decltype(Tag)>;
         return [Area](QDialog &w) { ChooseArea(As<T>(w).AreaFilter, QString::fromLatin1(Area)); };
@@ -195,6 +229,9 @@ QList<TEscapeCase> EscapeCases()
         {"actCategorizationAlgs", "category", keywordsChange, keywordsLeave, "Do you want to save the keywords?",
          keywordsKept},
         {"actAutoReply", "page", answerChange, answerLeave, save, answerKept},
+        {"actBorrowAgents", "area", borrowChange, toArea((TBorrowAgentsFrm *)nullptr, "South"), hours, borrowKept},
+        {"actRoutSearchOrder", "area", orderChange, toArea((TRoutSearchOrderFrm *)nullptr, "South"), save,
+         orderKept},
         {"actWebSDK", "Escape", sdkChange, EscapeKey, save, sdkKept,
          {"INSERT INTO appsrv_user_function (agent_name, right_name, right_gui_description, object_class_name, "
           "object_class_gui_description) VALUES ('admin', 'own', 'Own', 'websdk', 'Web SDK')",

@@ -147,6 +147,9 @@ struct TLimitCase
     std::function<void(QDialog &, TRQGridFrame *&, int &, int &)> Cell;
     const char *Typed;
     const char *Refusal;
+    // What the servers hold after OK: a query and its value (the one from before); none: not asked.
+    const char *Query = nullptr;
+    const char *Stored = nullptr;
 };
 
 QList<TLimitCase> LimitCases()
@@ -168,10 +171,12 @@ QList<TLimitCase> LimitCases()
     };
     return {
         {"actChatEngines", "Max chats", engine(cecMaxChats, "web1"), "40000",
-         "Integer is too large: it can be no larger than 32767."},
+         "Integer is too large: it can be no larger than 32767.",
+         "SELECT max_concurrent_chat FROM chat_engine WHERE chat_engine_name = 'web1'", "200"},
         // web2 lingers 20 seconds: its delay is at least three times that.
         {"actChatEngines", "Delay (max)", engine(cecDelay, "web2"), "50",
-         "Integer is too small: it must be at least 60."},
+         "Integer is too small: it must be at least 60.",
+         "SELECT client_max_read_delay FROM chat_engine WHERE chat_engine_name = 'web2'", "60"},
         {"actKeysNSpecs", "Max", patternMax, "2147483648",
          "Integer is too large: it can be no larger than 2147483647."},
     };
@@ -277,10 +282,18 @@ private slots:
                 SettleEvents();
                 shown = MessageBoxHook::ShownTexts().mid(asked);
                 after = grid->Cells(col, row);
+                if (c.Query) {
+                    auto *ok = w.findChild<QPushButton *>(QStringLiteral("btnOK"));
+                    QVERIFY(ok);
+                    ok->click();
+                    QVERIFY(!w.isVisible());
+                }
             },
             true, [] { MessageBoxHook::SetNextAnswers({QMessageBox::No}); }));
         QCOMPARE(shown, QStringList{QString::fromLatin1(c.Refusal)});
         QCOMPARE(after, before);
+        if (c.Query)
+            QCOMPARE(FBed.Value(QString::fromLatin1(c.Query)), QString::fromLatin1(c.Stored));
     }
 
     // A number cell's editor opened on an empty cell and left by Enter without typing leaves the cell

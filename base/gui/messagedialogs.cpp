@@ -24,15 +24,29 @@ QString ButtonTextWithoutMnemonics(QString caption)
     return caption;
 }
 
-// The button that answers Escape or closing the box: the one that changes nothing.
-QMessageBox::StandardButton EscapeButtonOf(QMessageBox::StandardButtons buttons)
+QMessageBox::StandardButton FirstOf(QMessageBox::StandardButtons buttons,
+                                    std::initializer_list<QMessageBox::StandardButton> order)
 {
-    for (QMessageBox::StandardButton b :
-         {QMessageBox::Retry, QMessageBox::No, QMessageBox::Cancel, QMessageBox::Ok}) {
+    for (QMessageBox::StandardButton b : order) {
         if (buttons.testFlag(b))
             return b;
     }
     return QMessageBox::NoButton;
+}
+
+// The button that answers Escape or closing the box: the one that changes nothing. Cancel first (a
+// question with Cancel leaves everything as it was), then Retry (the window stays to be edited), then No
+// (a yes/no question answered no), then OK (a box with nothing else).
+QMessageBox::StandardButton EscapeButtonOf(QMessageBox::StandardButtons buttons)
+{
+    return FirstOf(buttons, {QMessageBox::Cancel, QMessageBox::Retry, QMessageBox::No, QMessageBox::Ok});
+}
+
+// The answer while no one is there: the window must be able to close, so a question about unsaved
+// changes is answered No (they are not saved), not Cancel (which would keep the window open for ever).
+QMessageBox::StandardButton UnattendedAnswerOf(QMessageBox::StandardButtons buttons)
+{
+    return FirstOf(buttons, {QMessageBox::Retry, QMessageBox::No, QMessageBox::Cancel, QMessageBox::Ok});
 }
 
 } // namespace
@@ -49,8 +63,8 @@ QMessageBox::StandardButton RunMessageBox(QMessageBox::Icon icon, const QString 
     if (MessageBoxHook::Intercept(shown))
         return shown.Answer;
     if (GUnattended) {
-        const QMessageBox::StandardButton escape = EscapeButtonOf(buttons);
-        return escape != QMessageBox::NoButton ? escape : defaultButton;
+        const QMessageBox::StandardButton answer = UnattendedAnswerOf(buttons);
+        return answer != QMessageBox::NoButton ? answer : defaultButton;
     }
 
     QMessageBox box(icon, QGuiApplication::applicationDisplayName(), text, buttons,
@@ -158,6 +172,11 @@ bool MessageBoxHook::Intercept(TShownBox &box)
     if (!GQueuedAnswers.isEmpty()) {
         box.Answer = GQueuedAnswers.takeFirst();
         box.Queued = true;
+        if (box.Answer == Escape) {
+            box.Escaped = true;
+            const QMessageBox::StandardButton escape = EscapeButtonOf(box.Buttons);
+            box.Answer = escape != QMessageBox::NoButton ? escape : box.DefaultButton;
+        }
     } else {
         box.Answer = box.DefaultButton;
         box.Queued = false;

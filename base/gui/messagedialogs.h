@@ -36,7 +36,7 @@ template <typename... Args> bool AskYesNoFmt(const QString &format, const Args &
 template <typename... Args> bool AskOkCancelFmt(const QString &format, const Args &...args);
 
 // The box every routine above goes through. Returns the button chosen (the escape button when the box was
-// closed otherwise).
+// closed otherwise: Cancel, else Retry, else No, else OK).
 QMessageBox::StandardButton RunMessageBox(QMessageBox::Icon icon, const QString &text,
                                           QMessageBox::StandardButtons buttons,
                                           QMessageBox::StandardButton defaultButton);
@@ -60,7 +60,12 @@ public:
         QMessageBox::StandardButton DefaultButton = QMessageBox::NoButton;
         QMessageBox::StandardButton Answer = QMessageBox::NoButton;
         bool Queued = false; // the answer came from the queue (else it is the default button)
+        bool Escaped = false; // answered as Escape (or the close box) answers it
     };
+
+    // Queued as an answer: the box is answered as Escape or its close box answer it (Cancel, else Retry,
+    // else No, else OK).
+    static constexpr QMessageBox::StandardButton Escape = QMessageBox::StandardButton(0x200);
 
     // Activates the hook and queues answers for the next boxes (replacing answers still queued).
     static void SetNextAnswers(const QList<QMessageBox::StandardButton> &answers);

@@ -18,6 +18,8 @@
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/spinedit.h"
+#include "shell/kit/screenguard.h"
+#include "shell/kit/wheelguard.h"
 #include "storeitems.h"
 
 #include <QAction>
@@ -181,6 +183,9 @@ void TMainFrm::SetTerminator(std::function<void()> terminate)
 TMainFrm::TMainFrm(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainFrm"));
+    // The wheel over a drop-down without the focus scrolls the page, as in every window of the programs.
+    InstallWheelGuard();
+    InstallScreenGuard();
     setMinimumSize(517, 602);
     BuildConnectionsPage();
     BuildLogPage();

@@ -15,6 +15,7 @@
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/stacktrace.h"
 #include "shell/kit/standardform.h"
+#include "shell/kit/screenguard.h"
 #include "shell/kit/wheelguard.h"
 
 #include <QAction>
@@ -139,6 +140,7 @@ TMainFrm::TMainFrm(TAdminSessionFactory sessionFactory, QWidget *parent)
 {
     setObjectName(QStringLiteral("TMainFrm"));
     InstallWheelGuard();
+    InstallScreenGuard();
     setWindowTitle(QStringLiteral("Tallyra Admin"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);

@@ -119,6 +119,20 @@ public:
         return edit;
     }
 
+    // Escape in the criterion being typed closes the bar, as it does in the bar: ending only the typing
+    // would leave the rows it took out hidden behind a criterion no longer shown.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto *ke = static_cast<QKeyEvent *>(event);
+            if (ke->key() == Qt::Key_Escape && (ke->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+                FBar->CloseFromEditor();
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(watched, event);
+    }
+
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const int bits = index.data(kBitsRole).toInt();
@@ -382,6 +396,12 @@ void TFindBar::EditorTextChanged(int Col, const QString &Text)
     item->setText(Text);
     FSetting = false;
     CellEdited(Col, true);
+}
+
+void TFindBar::CloseFromEditor()
+{
+    // Later: the editor whose key this is goes with the bar's closing.
+    QMetaObject::invokeMethod(this, [this] { FFrame->SetFilter(false); }, Qt::QueuedConnection);
 }
 
 void TFindBar::StartTyping(int Col, const QString &Text)

@@ -64,6 +64,8 @@ public:
     // The editor's text changed (the filter follows after a pause).
     void EditorTextChanged(int Col, const QString &Text);
     void SetCellEditor(QLineEdit *Editor) { FEditor = Editor; }
+    // Escape in the criterion's editor: the bar closes (once the key is done with).
+    void CloseFromEditor();
     // The menu item of a name (pmiFind, pmiFilter, pmiContains, pmiBegins, pmiEquals,
     // pmiRegexp, pmiCase, pmiInvert, pmiPrev, pmiNext, pmiEnd).
     QAction *MenuItem(const QString &Name) const;

@@ -98,5 +98,9 @@ bool TGridEditFilter::eventFilter(QObject *Watched, QEvent *Event)
     }
     if (Event->type() == QEvent::FocusOut)
         FFrame->EditorFocusLost(ctrl);
+    // A cell's drop-down changes its value only by a choice in its list or by the keys: the wheel over
+    // the closed list (focused or not) leaves the value alone, as every drop-down of the windows does.
+    if (Event->type() == QEvent::Wheel && qobject_cast<QComboBox *>(ctrl))
+        return true;
     return false;
 }

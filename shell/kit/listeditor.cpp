@@ -3,10 +3,29 @@
 #include "base/gui/messagedialogs.h"
 #include "base/rqobject.h"
 #include "base/rqobjectlist.h"
+#include "shell/core/spinvalue.h"
+#include "spinedit.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTimer>
+
+namespace {
+
+// The message of a value the column's rule refused without one: a number past the limits of the
+// column's spin edit is named with the edit's own message (the limit and which way it was passed),
+// anything else as an invalid value of the column.
+QString RefusalOf(const TEditorColumn &Column, const QString &Value)
+{
+    if (const auto *spin = qobject_cast<const TSpinEdit *>(Column.Editor)) {
+        if (const QString refusal = SpinRangeRefusal(Value.trimmed(), spin->MinValue(), spin->MaxValue());
+            !refusal.isEmpty())
+            return refusal;
+    }
+    return QStringLiteral("Invalid value for %1").arg(Column.Caption);
+}
+
+} // namespace
 
 // --- Ready-made columns -------------------------------------------------------------------------------
 
@@ -214,7 +233,7 @@ TValueState TListEditor::CellState(int ACol, int ARow, const QString &Text, QStr
     QString err;
     if (c.Rule && !c.Rule(*obj, Text, err)) {
         if (Err)
-            *Err = err.isEmpty() ? QStringLiteral("Invalid value for %1").arg(c.Caption) : err;
+            *Err = err.isEmpty() ? RefusalOf(c, Text) : err;
         return vsInvalid;
     }
     return vsNormal;
@@ -259,7 +278,7 @@ void TListEditor::EditChecked(int ACol, int ARow, const QString &OldVal, const Q
     QString err;
     if (c.Rule && !c.Rule(*obj, NewVal, err)) {
         if (err.isEmpty())
-            err = QStringLiteral("Invalid value for %1").arg(c.Caption);
+            err = RefusalOf(c, NewVal);
         // The cell keeps the stored value; OK reopens the editor on the typed one, Cancel leaves it.
         FGrid->SetCells(ACol, ARow, OldVal);
         FGrid->InvalidateRow(ARow);
@@ -297,7 +316,7 @@ void TListEditor::MakeObject(int ACol, int ARow, const QString &OldVal, const QS
     QString err;
     if (c.Rule && !c.Rule(*obj, NewVal, err)) {
         if (err.isEmpty())
-            err = QStringLiteral("Invalid value for %1").arg(c.Caption);
+            err = RefusalOf(c, NewVal);
         FGrid->SetCells(ACol, ARow, OldVal);
         FGrid->InvalidateRow(ARow);
         const bool again = AskAgain(c, *obj, NewVal, err);
@@ -336,7 +355,7 @@ void TListEditor::EmptyLeft(int ACol, int ARow)
         if (c.Rule(*obj, QString(), err))
             return;
         if (err.isEmpty())
-            err = QStringLiteral("Invalid value for %1").arg(c.Caption);
+            err = RefusalOf(c, QString());
     } else if (c.Required) {
         err = QStringLiteral("Missing value for %1").arg(c.Caption);
     } else {

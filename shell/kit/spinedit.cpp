@@ -257,7 +257,24 @@ void TSpinEdit::SetKeyboardRepeat(int keyboardDelay, int keyboardSpeed)
 
 int TSpinEdit::Value() const
 {
-    return SpinTextValue(text(), FMinValue);
+    // Only a number the edit takes is its value: a text past a limit, empty or no number leaves the
+    // value accepted before.
+    const QString t = text();
+    if (!t.trimmed().isEmpty() && RangeRefusal().isEmpty()) {
+        qint64 v = 0;
+        if (ParseSpinInt64(t.trimmed(), v) && v >= SpinDefaultMinValue && v <= SpinDefaultMaxValue)
+            return int(v);
+    }
+    return FAccepted;
+}
+
+void TSpinEdit::ReportChange()
+{
+    const int v = Value();
+    if (v == FReported)
+        return;
+    FReported = v;
+    emit OnChange();
 }
 
 void TSpinEdit::SetValue(qint64 value)
@@ -265,14 +282,16 @@ void TSpinEdit::SetValue(qint64 value)
     const int checked = SpinValueToInt(CheckValue(true, value));
     FAccepted = checked;
     const QString newText = QString::number(checked);
-    if (newText == text())
+    if (newText == text()) {
+        FReported = checked;
         return;
+    }
     FChangeDetached = true;
     setText(newText);
     FChangeDetached = false;
     if (hasFocus())
         setModified(true);
-    emit OnChange();
+    ReportChange();
 }
 
 void TSpinEdit::SetStyleOption(Qt::Alignment alignment)
@@ -504,6 +523,7 @@ void TSpinEdit::focusInEvent(QFocusEvent *event)
 {
     QLineEdit::focusInEvent(event);
     FAccepted = SpinValueToInt(CheckSpinValue(true, Value(), FMinValue, FMaxValue).Value);
+    FReported = Value();
     if (FAutoSelect && !(QGuiApplication::mouseButtons() & Qt::LeftButton) &&
         event->reason() != Qt::MouseFocusReason)
         selectAll();
@@ -511,20 +531,32 @@ void TSpinEdit::focusInEvent(QFocusEvent *event)
 
 void TSpinEdit::focusOutEvent(QFocusEvent *event)
 {
-    QLineEdit::focusOutEvent(event);
-    // A number past a limit is refused, never kept as another one: the value from before comes back.
-    // Another window or a menu taking the focus for a while leaves the typing as it is.
-    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason || !isVisible())
-        return;
-    if (const QString refusal = RangeRefusal(); !refusal.isEmpty()) {
-        SetValue(FAccepted);
-        ShowRefusal(refusal);
-        return;
+    // A number past a limit is refused, never kept as another one: the value from before comes back
+    // before the edit reports that it was left, so that no one takes the refused text, and the edit
+    // counts as unchanged when that value is the one it had. An emptied edit gets that value back
+    // too: a value nobody typed is never taken. Another window or a menu taking the focus for a
+    // while leaves the typing as it is.
+    const bool away = event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason ||
+                      !isVisible();
+    QString refusal;
+    if (!away) {
+        refusal = RangeRefusal();
+        if (!refusal.isEmpty() || text().trimmed().isEmpty()) {
+            const bool wasModified = isModified();
+            const QString before = QString::number(FAccepted);
+            SetValue(FAccepted);
+            setModified(wasModified && text() != before);
+        } else {
+            const int v = Value();
+            const qint64 checked = CheckValue(true, v);
+            if (checked != v)
+                SetValue(checked);
+            FAccepted = Value();
+        }
     }
-    const int v = Value();
-    const qint64 checked = CheckValue(true, v);
-    if (checked != v)
-        SetValue(checked);
+    QLineEdit::focusOutEvent(event);
+    if (!refusal.isEmpty())
+        ShowRefusal(refusal);
 }
 
 void TSpinEdit::mousePressEvent(QMouseEvent *event)
@@ -605,20 +637,10 @@ void TSpinEdit::contextMenuEvent(QContextMenuEvent *event)
     menu->popup(event->globalPos());
 }
 
-void TSpinEdit::TextChanged(const QString &text)
+void TSpinEdit::TextChanged(const QString &)
 {
-    if (text.isEmpty())
-        QMetaObject::invokeMethod(this, &TSpinEdit::RefillEmpty, Qt::QueuedConnection);
     if (!FChangeDetached)
-        emit OnChange();
-}
-
-void TSpinEdit::RefillEmpty()
-{
-    if (!text().isEmpty())
-        return;
-    setText(QString::number(FMinValue));
-    selectAll();
+        ReportChange();
 }
 
 void TSpinEdit::changeEvent(QEvent *event)

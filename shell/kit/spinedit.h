@@ -110,9 +110,10 @@ public:
     explicit TSpinEdit(QWidget *parent = nullptr);
     ~TSpinEdit() override;
 
-    // The text as an integer; MinValue when it is none.
+    // The number the edit holds: the text when it is a number within the limits, else (a text past a
+    // limit, an emptied edit) the value accepted before the typing (see AcceptedValue).
     int Value() const;
-    // Sets the value clamped to the limits; OnChange fires once when the text changes.
+    // Sets the value clamped to the limits; OnChange fires once when the value changes.
     void SetValue(qint64 value);
 
     int MinValue() const { return FMinValue; }
@@ -159,6 +160,8 @@ public:
     void SetKeyboardRepeat(int keyboardDelay, int keyboardSpeed);
 
 signals:
+    // The value (as Value gives it) changed: typing a number past a limit or emptying the edit changes
+    // nothing until a number it takes is typed.
     void OnChange();
 
 protected:
@@ -180,7 +183,7 @@ protected:
 private:
     void StepBy(qint64 delta);
     void TextChanged(const QString &text);
-    void RefillEmpty();
+    void ReportChange();
     void PlaceButton();
     void Refuse();
     // A pasted or dropped number: taken when within the limits, else refused with its message and
@@ -200,6 +203,8 @@ private:
     Qt::Alignment FAlignment = Qt::AlignRight | Qt::AlignVCenter;
     bool FChangeDetached = false;
     int FAccepted = 0;
+    // The value OnChange last reported.
+    int FReported = 0;
     // Modifiers of the key event that asked for a step (else the keyboard state).
     Qt::KeyboardModifiers FEventModifiers;
     bool FHasEventModifiers = false;

@@ -1,6 +1,7 @@
 #include "standardform.h"
 
 #include "gridframe.h"
+#include "screenguard.h"
 #include "wheelguard.h"
 #include <QLayout>
 #include <QScreen>
@@ -226,6 +227,7 @@ TStandardForm::TStandardForm(QWidget *parent) : QDialog(parent)
 
     qApp->installEventFilter(this);
     InstallWheelGuard();
+    InstallScreenGuard();
 }
 
 TStandardForm::~TStandardForm()

@@ -147,6 +147,56 @@ private slots:
         QVERIFY(plainText);
     }
 
+    // Escape and the close box answer with the button that changes nothing, on the real box, through
+    // the test hook's Escape, and (where no one answers) the one that lets the window close.
+    void escapeAnswersWithTheButtonThatChangesNothing_data()
+    {
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<int>("escaped");
+        QTest::addColumn<int>("unattended");
+        const int ync = int(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        QTest::newRow("yes/no/cancel") << ync << int(QMessageBox::Cancel) << int(QMessageBox::No);
+        QTest::newRow("yes/no") << int(QMessageBox::Yes | QMessageBox::No) << int(QMessageBox::No)
+                                << int(QMessageBox::No);
+        QTest::newRow("ok/cancel") << int(QMessageBox::Ok | QMessageBox::Cancel) << int(QMessageBox::Cancel)
+                                   << int(QMessageBox::Cancel);
+        QTest::newRow("retry/cancel") << int(QMessageBox::Retry | QMessageBox::Cancel)
+                                      << int(QMessageBox::Cancel) << int(QMessageBox::Retry);
+        QTest::newRow("abort/retry") << int(QMessageBox::Abort | QMessageBox::Retry) << int(QMessageBox::Retry)
+                                     << int(QMessageBox::Retry);
+        QTest::newRow("yes/no/cancel/retry")
+            << int(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel | QMessageBox::Retry)
+            << int(QMessageBox::Cancel) << int(QMessageBox::Retry);
+        QTest::newRow("ok") << int(QMessageBox::Ok) << int(QMessageBox::Ok) << int(QMessageBox::Ok);
+    }
+
+    void escapeAnswersWithTheButtonThatChangesNothing()
+    {
+        QFETCH(int, buttons);
+        QFETCH(int, escaped);
+        QFETCH(int, unattended);
+        const auto set = QMessageBox::StandardButtons(buttons);
+        const auto firstButton = QMessageBox::StandardButton(set.toInt() & -set.toInt());
+        const auto ask = [&] { return RunMessageBox(QMessageBox::Question, "Save?", set, firstButton); };
+        for (const bool closeBox : {false, true}) {
+            OnNextBox([closeBox](QMessageBox *box) {
+                if (closeBox)
+                    box->close();
+                else
+                    QTest::keyClick(box, Qt::Key_Escape);
+            });
+            QCOMPARE(int(ask()), escaped);
+        }
+        MessageBoxHook::SetNextAnswers({MessageBoxHook::Escape});
+        QCOMPARE(int(ask()), escaped);
+        QVERIFY(MessageBoxHook::Shown().first().Escaped);
+        MessageBoxHook::Reset();
+        SetBoxesUnattended(true);
+        const int answer = int(ask());
+        SetBoxesUnattended(false);
+        QCOMPARE(answer, unattended);
+    }
+
     void realDiscardBoxDefaultsToRetry()
     {
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;

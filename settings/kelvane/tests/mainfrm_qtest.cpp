@@ -200,6 +200,8 @@ private slots:
         QTest::newRow("Cancel stays open") << int(QMessageBox::Cancel) << false << false;
         QTest::newRow("Yes saves and closes") << int(QMessageBox::Yes) << true << true;
         QTest::newRow("No closes unsaved") << int(QMessageBox::No) << true << false;
+        // Escape or the close box on the question: as Cancel, the window stays with its changes.
+        QTest::newRow("Escape stays open") << int(MessageBoxHook::Escape) << false << false;
     }
     void closeWithUnsavedEdits()
     {
@@ -712,6 +714,30 @@ private slots:
         QCOMPARE(frm.SelectedConnection()->TAPIProvider(), QStringLiteral("Meridian 3:rd party"));
         QCOMPARE(frm.SelectedConnection()->TAPIDriver(), QStringLiteral("Meridian Link SP"));
         QCOMPARE(frm.cbTAPIProvider->palette().color(QPalette::Base), frm.palette().color(QPalette::Base));
+    }
+
+    // The wheel over the connection type list without the focus leaves the type alone (the page scrolls).
+    void theWheelLeavesAnUnfocusedListAlone()
+    {
+        StoreConnection(HKEY_CURRENT_USER, QStringLiteral("Main"), QStringLiteral("srv1"), 14711);
+        TKelvaneHives::PutString(HKEY_CURRENT_USER, ConnPath("Main"), "TAPIProvider", "dApc");
+        TKelvaneHives::PutString(HKEY_CURRENT_USER, ConnPath("Main"), "TAPIDriver", "dAnswer - TAPI service");
+        TMainFrm frm;
+        frm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frm));
+        frm.SelectConnectionRow(1);
+        frm.rbClientbasedCTI->click();
+        QVERIFY(frm.cbTAPIProvider->isEnabled());
+        frm.cggConnections->SetFocus();
+        QVERIFY(!frm.cbTAPIProvider->hasFocus());
+        const int shown = frm.cbTAPIProvider->currentIndex();
+        const QString provider = frm.SelectedConnection()->TAPIProvider();
+        const QPointF at = QPointF(frm.cbTAPIProvider->rect().center());
+        QWheelEvent wheel(at, frm.cbTAPIProvider->mapToGlobal(at), QPoint(), QPoint(0, shown > 0 ? 120 : -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(frm.cbTAPIProvider, &wheel);
+        QCOMPARE(frm.cbTAPIProvider->currentIndex(), shown);
+        QCOMPARE(frm.SelectedConnection()->TAPIProvider(), provider);
     }
 
     void storageAndSimpleEditsSaved()

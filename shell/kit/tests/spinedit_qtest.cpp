@@ -120,11 +120,29 @@ private slots:
         QVERIFY(FEdit->isModified());
     }
 
-    void nonNumericTextReadsAsMinValue()
+    // A text the edit does not take (no number, past a limit, empty) is no value: the value accepted
+    // before stays, never the minimum nor the typed number.
+    void textNotTakenLeavesTheAcceptedValue_data()
     {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no number") << "abc";
+        QTest::newRow("past the maximum") << "99999";
+        QTest::newRow("below the minimum") << "-9";
+        QTest::newRow("empty") << "";
+    }
+    void textNotTakenLeavesTheAcceptedValue()
+    {
+        QFETCH(QString, text);
         FEdit->SetMinValue(-4);
-        FEdit->setText("abc");
-        QCOMPARE(FEdit->Value(), -4);
+        FEdit->SetMaxValue(65535);
+        FEdit->SetValue(110);
+        QSignalSpy changes(FEdit, &TSpinEdit::OnChange);
+        FEdit->setText(text);
+        QCOMPARE(FEdit->Value(), 110);
+        QCOMPARE(changes.size(), 0);
+        FEdit->setText("111");
+        QCOMPARE(FEdit->Value(), 111);
+        QCOMPARE(changes.size(), 1);
     }
 
     void steps_data()
@@ -335,17 +353,61 @@ private slots:
         QCOMPARE(FEdit->Value(), 13);
     }
 
-    void emptiedTextBecomesMinValue()
+    // Emptied, the edit stays empty while it is typed in (no value nobody typed appears), and gets the
+    // value from before back when it is left, unchanged.
+    void emptiedTextGetsTheValueBackWhenLeft()
     {
         FEdit->SetMinValue(3);
         FEdit->SetMaxValue(20);
         FEdit->SetValue(12);
         Focus();
+        FEdit->setModified(false);
         FEdit->selectAll();
         QTest::keyClick(FEdit, Qt::Key_Backspace);
+        QCoreApplication::processEvents();
         QCOMPARE(FEdit->text(), QString());
-        QTRY_COMPARE(FEdit->text(), QString("3"));
-        QCOMPARE(FEdit->selectedText(), QString("3"));
+        QCOMPARE(FEdit->Value(), 12);
+        QString atLeaving;
+        bool modifiedAtLeaving = true;
+        connect(FEdit, &QLineEdit::editingFinished, this, [&] {
+            atLeaving = FEdit->text();
+            modifiedAtLeaving = FEdit->isModified();
+        });
+        FOther->setFocus();
+        QTRY_VERIFY(FOther->hasFocus());
+        QCOMPARE(atLeaving, QString("12"));
+        QVERIFY(!modifiedAtLeaving);
+    }
+
+    // A number past a limit is refused before the edit reports that it was left: who reads the edit
+    // then reads the value from before, and the edit counts as unchanged.
+    void refusedNumberIsGoneWhenTheEditIsLeft()
+    {
+        FEdit->SetMinValue(0);
+        FEdit->SetMaxValue(65535);
+        FEdit->SetValue(110);
+        Focus();
+        FEdit->setModified(false);
+        FEdit->selectAll();
+        MessageBoxHook::Activate();
+        QSignalSpy changes(FEdit, &TSpinEdit::OnChange);
+        QTest::keyClicks(FEdit, "99999");
+        int atLeaving = -1;
+        bool modifiedAtLeaving = true;
+        connect(FEdit, &QLineEdit::editingFinished, this, [&] {
+            atLeaving = FEdit->Value();
+            modifiedAtLeaving = FEdit->isModified();
+        });
+        FOther->setFocus();
+        QTRY_VERIFY(FOther->hasFocus());
+        QCOMPARE(atLeaving, 110);
+        QVERIFY(!modifiedAtLeaving);
+        QCOMPARE(MessageBoxHook::ShownTexts(),
+                 QStringList{"Integer is too large: it can be no larger than 65535."});
+        MessageBoxHook::Reset();
+        // "9", "99", "999", "9999" were numbers it takes, "99999" not; the value from before is back.
+        QCOMPARE(FEdit->text(), QString("110"));
+        QCOMPARE(changes.size(), 5);
     }
 
     void mouseDrag()

@@ -1,0 +1,314 @@
+// Escape (or the close box) on a window's question about unsaved changes answers Cancel: the window
+// stays as it was, with its changes, its area, its page or kind, and asks again the next time it is
+// left. One table over the windows that ask, in Admin against the test servers with the demo's rows.
+#include "shell/admin/mainfrm.h"
+
+#include "base/gui/messagedialogs.h"
+#include "channels/gui/autoanswerfrm.h"
+#include "channels/gui/emailaccountframes.h"
+#include "channels/gui/emailaccountsfrm.h"
+#include "channels/gui/emailalgorithmfrm.h"
+#include "channels/gui/websdkfrm.h"
+#include "model/openhours.h"
+#include "routing/gui/borrowagentsfrm.h"
+#include "routing/gui/domainfrm.h"
+#include "routing/gui/searchorderfrm.h"
+#include "shell/kit/gridrowmoveframe.h"
+#include "routing/gui/domainicongrid.h"
+#include "schedules/gui/cbapptform.h"
+#include "schedules/gui/openhourform.h"
+#include "schedules/holidays.h"
+#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/kit/areafilterframe.h"
+#include "shell/kit/gridframe.h"
+#include "shell/kit/gridsformdata.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <functional>
+
+namespace escapequestions {
+
+template <class T> T &As(QDialog &W)
+{
+    return *static_cast<T *>(&W);
+}
+
+// Escape as the keyboard gives it: to the control with the focus.
+void EscapeKey(QDialog &W)
+{
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keyClick(focus && focus->window() == &W ? focus : &W, Qt::Key_Escape);
+}
+
+// One window that asks: the change made, how it is left, the question asked, and what must still be
+// as it was after Escape on the question (the window open, its area, page, kind and the change itself).
+struct TEscapeCase
+{
+    const char *Action;
+    const char *Leaving;
+    std::function<void(QDialog &)> Change;
+    std::function<void(QDialog &)> Leave;
+    const char *Question;
+    std::function<void(QDialog &)> Kept;
+    // Rows the window needs beyond the demo's, given before Admin starts.
+    QStringList Setup = {};
+};
+
+QList<TEscapeCase> EscapeCases()
+{
+    const char *save = "Do you want to save changes?";
+    const char *hours = "There are unsaved changes,\r\nwould you like to save them now?";
+
+    // Opening hours: an item's status changed in North; another area asked for.
+    const auto hoursChange = [](QDialog &w) {
+        auto &form = As<TOpenHourForm>(w);
+        ChooseArea(form.AreaFilter, QStringLiteral("North"));
+        for (int r = 1; r < form.rqgItems->RowCount(); ++r)
+            if (auto *item = dynamic_cast<OpenHours::TOpenHourItem *>(form.rqgItems->RQObjects(r))) {
+                form.rqgItems->SelectRow(r);
+                item->SetStatus(item->Status() == OpenHours::isOpen ? OpenHours::isClosed : OpenHours::isOpen);
+                item->SetGuiName(QStringLiteral("Escape kept"));
+                break;
+            }
+    };
+    const auto hoursKept = [](QDialog &w) {
+        auto &form = As<TOpenHourForm>(w);
+        QVERIFY(w.isVisible());
+        QCOMPARE(form.AreaFilter->cbOrgArea->currentText(), QStringLiteral("North"));
+        bool found = false;
+        for (int r = 1; r < form.rqgItems->RowCount(); ++r)
+            if (TRQObject *o = form.rqgItems->RQObjects(r); o && o->GuiName() == QLatin1String("Escape kept"))
+                found = true;
+        QVERIFY(found);
+    };
+
+    // Callback schedules: a comment typed in East; another area asked for.
+    const auto scheduleChange = [](QDialog &w) {
+        auto &form = As<TCBApptForm>(w);
+        ChooseArea(form.AreaFilter, QStringLiteral("East"));
+        form.rqgItems->SelectRow(GridRowOfName(form.rqgItems, QStringLiteral("East callbacks")));
+        form.memComment->setPlainText(QStringLiteral("Unsaved comment"));
+    };
+    const auto scheduleKept = [](QDialog &w) {
+        auto &form = As<TCBApptForm>(w);
+        QCOMPARE(form.AreaFilter->cbOrgArea->currentText(), QStringLiteral("East"));
+        QCOMPARE(form.memComment->toPlainText(), QStringLiteral("Unsaved comment"));
+    };
+
+    // Queues: a priority typed in North; another area asked for.
+    const auto queueChange = [](QDialog &w) {
+        auto &form = As<TDomainFrm>(w);
+        ChooseArea(form.AreaFilter, QStringLiteral("North"));
+        TypeIntoCell(form.RQGrid, form.ColumnOf(DomainForm::diPrio), GridRowOfKey(form.RQGrid, QStringLiteral("nmail")),
+                     QStringLiteral("6"));
+    };
+    const auto queueKept = [](QDialog &w) {
+        auto &form = As<TDomainFrm>(w);
+        QCOMPARE(form.AreaFilter->cbOrgArea->currentText(), QStringLiteral("North"));
+        QCOMPARE(form.RQGrid->Cells(form.ColumnOf(DomainForm::diPrio),
+                                    GridRowOfKey(form.RQGrid, QStringLiteral("nmail"))),
+                 QStringLiteral("6"));
+    };
+
+    // E-mail accounts: a return address typed; the work-item kind asked for.
+    const auto accountChange = [](QDialog &w) {
+        auto &form = As<TEmailAccountConfigForm>(w);
+        ChooseArea(form.AreaFilter, QStringLiteral("North"));
+        TRQGridFrame *grid = form.rqgSrvAccounts;
+        grid->GoToCell(0, GridRowOfKey(grid, QStringLiteral("support@pop.north.example")));
+        QLineEdit *edit = form.frmInfo->edtReturnAddress;
+        edit->setFocus();
+        edit->selectAll();
+        edit->del();
+        QTest::keyClicks(edit, QStringLiteral("kept@north.example"));
+        emit edit->editingFinished();
+    };
+    const auto accountKept = [](QDialog &w) {
+        auto &form = As<TEmailAccountConfigForm>(w);
+        QVERIFY(form.rbMailAccounts->isChecked());
+        QVERIFY(form.MailAccountsShown());
+        QCOMPARE(form.frmInfo->edtReturnAddress->text(), QStringLiteral("kept@north.example"));
+    };
+
+    // Categorisation: the keywords of Orders typed; another category asked for.
+    const auto keywordsChange = [](QDialog &w) {
+        auto &form = As<TEmailAlgorithmForm>(w);
+        form.cbCategoryForKeyword->setCurrentIndex(form.cbCategoryForKeyword->findText(QStringLiteral("Orders")));
+        form.memKeywords->setPlainText(QStringLiteral("order\nparcel"));
+    };
+    const auto keywordsLeave = [](QDialog &w) {
+        auto &form = As<TEmailAlgorithmForm>(w);
+        form.cbCategoryForKeyword->setCurrentIndex(form.cbCategoryForKeyword->findText(QStringLiteral("Billing")));
+    };
+    const auto keywordsKept = [](QDialog &w) {
+        auto &form = As<TEmailAlgorithmForm>(w);
+        QCOMPARE(form.cbCategoryForKeyword->currentText(), QStringLiteral("Orders"));
+        QCOMPARE(form.memKeywords->toPlainText(), QStringLiteral("order\nparcel"));
+    };
+
+    // Automatic answer: the answer type changed; the other page asked for.
+    const auto answerChange = [](QDialog &w) {
+        auto &form = As<TAutoAnswerForm>(w);
+        form.rbAnswerTypeNever->click();
+    };
+    const auto answerLeave = [](QDialog &w) {
+        auto &form = As<TAutoAnswerForm>(w);
+        form.pgcAutoAnswer->setCurrentWidget(form.tsEdit);
+    };
+    const auto answerKept = [](QDialog &w) {
+        auto &form = As<TAutoAnswerForm>(w);
+        QCOMPARE(form.pgcAutoAnswer->currentWidget(), form.tsChoice);
+        QVERIFY(form.rbAnswerTypeNever->isChecked());
+        QVERIFY(form.btnApply->isEnabled());
+    };
+
+    // Web SDK: an origin added; Escape.
+    const auto sdkChange = [](QDialog &w) {
+        auto &form = As<TWebSDKForm>(w);
+        ChooseArea(form.AreaFilter, QStringLiteral("North"));
+        TypeIntoCell(form.rqgOrigins, 0, form.rqgOrigins->RowCount() - 1, QStringLiteral("https://kept.example"));
+    };
+    const auto sdkKept = [](QDialog &w) {
+        auto &form = As<TWebSDKForm>(w);
+        QVERIFY(w.isVisible());
+        QVERIFY(GridRowOfName(form.rqgOrigins, QStringLiteral("https://kept.example")) > 0 ||
+                form.rqgOrigins->Cells(0, form.rqgOrigins->RowCount() - 2) == QLatin1String("https://kept.example"));
+    };
+
+    // Borrowed agents: a queue taking part with thresholds of its own in North; another area asked for.
+    const auto borrowChange = [](QDialog &w) {
+        auto &form = As<TBorrowAgentsFrm>(w);
+        ChooseArea(form.AreaFilter, QStringLiteral("North"));
+        TypeIntoCell(form.rqgDomains, 1, form.rqgDomains->RowCount() - 1, QStringLiteral("North chat"));
+        TypeIntoCell(form.rqgDomains, 2, GridRowOfName(form.rqgDomains, QStringLiteral("North chat")),
+                     QStringLiteral("150"));
+    };
+    const auto borrowKept = [](QDialog &w) {
+        auto &form = As<TBorrowAgentsFrm>(w);
+        QCOMPARE(form.AreaFilter->cbOrgArea->currentText(), QStringLiteral("North"));
+        const int row = GridRowOfName(form.rqgDomains, QStringLiteral("North chat"));
+        QVERIFY(row > 0);
+        QCOMPARE(form.rqgDomains->Cells(2, row), QStringLiteral("150"));
+    };
+
+    // Routing search order: the first queue moved down in North; another area asked for.
+    const auto orderChange = [](QDialog &w) {
+        auto &form = As<TRoutSearchOrderFrm>(w);
+        ChooseArea(form.AreaFilter, QStringLiteral("North"));
+        QVERIFY(form.rqgOrder->RQObjects(1) && form.rqgOrder->RQObjects(2));
+        form.rqgOrder->GoToCell(1, 1);
+        w.setProperty("moved", form.rqgOrder->RQObjects(1)->DBName());
+        form.rmfUpDown->btnDown->click();
+    };
+    const auto orderKept = [](QDialog &w) {
+        auto &form = As<TRoutSearchOrderFrm>(w);
+        QCOMPARE(form.AreaFilter->cbOrgArea->currentText(), QStringLiteral("North"));
+        QCOMPARE(form.rqgOrder->RQObjects(2)->DBName(), w.property("moved").toString());
+    };
+
+    const auto toArea = [](auto *Tag, const char *Area) {
+        using T = std::remove_pointer_t<decltype(Tag)>;
+        return [Area](QDialog &w) { ChooseArea(As<T>(w).AreaFilter, QString::fromLatin1(Area)); };
+    };
+    const auto kind = [](QDialog &w) { As<TEmailAccountConfigForm>(w).rbWIAccounts->click(); };
+
+    return {
+        {"actOpenHours", "Escape", hoursChange, EscapeKey, hours, hoursKept},
+        {"actOpenHours", "area", hoursChange, toArea((TOpenHourForm *)nullptr, "South"), hours, hoursKept},
+        {"actApptSchedule", "area", scheduleChange, toArea((TCBApptForm *)nullptr, "North"), save, scheduleKept},
+        {"actDomains", "area", queueChange, toArea((TDomainFrm *)nullptr, "South"), save, queueKept},
+        {"actEmailAccounts", "kind", accountChange, kind, "Do you want to save?", accountKept},
+        {"actCategorizationAlgs", "category", keywordsChange, keywordsLeave, "Do you want to save the keywords?",
+         keywordsKept},
+        {"actAutoReply", "page", answerChange, answerLeave, save, answerKept},
+        {"actBorrowAgents", "area", borrowChange, toArea((TBorrowAgentsFrm *)nullptr, "South"), hours, borrowKept},
+        {"actRoutSearchOrder", "area", orderChange, toArea((TRoutSearchOrderFrm *)nullptr, "South"), save,
+         orderKept},
+        {"actWebSDK", "Escape", sdkChange, EscapeKey, save, sdkKept,
+         {"INSERT INTO appsrv_user_function (agent_name, right_name, right_gui_description, object_class_name, "
+          "object_class_gui_description) VALUES ('admin', 'own', 'Own', 'websdk', 'Web SDK')",
+          "UPDATE param SET param_value = 'quor' WHERE param_name = 'pellorUrlCompanyName'"}},
+    };
+}
+
+} // namespace escapequestions
+
+using namespace escapequestions;
+
+class TEscapeQuestionsTest : public QObject
+{
+    Q_OBJECT
+    TAdminStartBed FBed;
+
+private slots:
+    void initTestCase() { FBed.UseTemporaryHives(); }
+    void init()
+    {
+        QVERIFY(FBed.Begin());
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+    }
+    void cleanup()
+    {
+        FBed.End();
+        FreeHolidayCache();
+        FreeHolidayFetchSettings();
+        ClearFormDataList();
+    }
+
+    void escapeOnTheQuestionKeepsEverything_data()
+    {
+        QTest::addColumn<int>("index");
+        const QList<TEscapeCase> cases = EscapeCases();
+        for (int i = 0; i < cases.size(); ++i)
+            QTest::newRow(qPrintable(QString::fromLatin1(cases.at(i).Action) + QLatin1Char(' ') +
+                                     QString::fromLatin1(cases.at(i).Leaving)))
+                << i;
+    }
+    void escapeOnTheQuestionKeepsEverything()
+    {
+        QFETCH(int, index);
+        const TEscapeCase c = EscapeCases().at(index);
+        for (const QString &sql : c.Setup)
+            FBed.Servers->Host().Exec(sql);
+        QVERIFY(FBed.Start());
+        bool ran = false;
+        QVERIFY(RunInActionWindow<QDialog>(
+            *FBed.Main, QString::fromLatin1(c.Action),
+            [&](QDialog &w) {
+                w.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&w));
+                SettleEvents();
+                c.Change(w);
+                SettleEvents();
+                // Twice: what Escape kept is asked about again.
+                for (int turn = 0; turn < 2; ++turn) {
+                    const qsizetype before = MessageBoxHook::ShownTexts().size();
+                    MessageBoxHook::SetNextAnswers({MessageBoxHook::Escape});
+                    c.Leave(w);
+                    SettleEvents();
+
+                    QCOMPARE(MessageBoxHook::ShownTexts().mid(before), QStringList{QString::fromLatin1(c.Question)});
+                    QVERIFY(MessageBoxHook::Shown().last().Escaped);
+                    QCOMPARE(MessageBoxHook::Shown().last().Answer, QMessageBox::Cancel);
+                    c.Kept(w);
+                    if (QTest::currentTestFailed())
+                        return;
+                }
+                ran = true;
+            },
+            true, [] { MessageBoxHook::SetNextAnswers({QMessageBox::No}); }));
+        QVERIFY(ran);
+    }
+};
+
+QTEST_MAIN(TEscapeQuestionsTest)
+#include "escapequestions_qtest.moc"

@@ -1,0 +1,129 @@
+// Where Admin's windows open on a real X server with a window manager: the main window restored from its
+// stored place and a window restored from the place it had, or opened centred on its owner, open with
+// their title bar on the screen. Run under Xvfb with a window manager (skipped elsewhere).
+#include "shell/admin/mainfrm.h"
+
+#include "settings/registry.h"
+#include "schedules/holidays.h"
+#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/kit/gridsformdata.h"
+#include "shell/kit/standardform.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+#include <functional>
+
+namespace windowplacement {
+
+bool OnARealDisplay()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+// Waits until the window manager framed the window (its frame is larger than its client area) and gives
+// the frame's place; the window's own place when no frame came.
+QRect FrameOnceFramed(QWidget *W)
+{
+    QTest::qWaitFor([W] { return W->frameGeometry() != W->geometry(); }, 3000);
+    return W->frameGeometry();
+}
+
+QRect AvailableFor(QWidget *W)
+{
+    const QScreen *s = W->screen() ? W->screen() : QGuiApplication::primaryScreen();
+    return s->availableGeometry();
+}
+
+} // namespace windowplacement
+
+using namespace windowplacement;
+
+class TWindowPlacementTest : public QObject
+{
+    Q_OBJECT
+    TAdminStartBed FBed;
+
+private slots:
+    void initTestCase()
+    {
+        if (!OnARealDisplay())
+            QSKIP("needs a real X server with a window manager");
+        FBed.UseTemporaryHives();
+    }
+    void cleanup()
+    {
+        FBed.End();
+        FreeHolidayCache();
+        FreeHolidayFetchSettings();
+        ClearFormDataList();
+    }
+
+    // The main window stored at the top of the screen, or above it, opens with its title bar on it.
+    void mainWindowRestoredWithItsTitleBarOnTheScreen_data()
+    {
+        QTest::addColumn<int>("y");
+        QTest::newRow("at the top") << 0;
+        QTest::newRow("above the screen") << -60;
+    }
+    void mainWindowRestoredWithItsTitleBarOnTheScreen()
+    {
+        QFETCH(int, y);
+        QVERIFY(FBed.Begin());
+        {
+            TRegistry reg;
+            QVERIFY(reg.OpenKey(QString::fromLatin1(TMainFrm::PositionKey), true));
+            reg.WriteInteger(QStringLiteral("AdminXPosition"), 40);
+            reg.WriteInteger(QStringLiteral("AdminYPosition"), y);
+        }
+        QVERIFY(FBed.Start());
+        QVERIFY(QTest::qWaitForWindowExposed(FBed.Main.get()));
+        FrameOnceFramed(FBed.Main.get());
+        const QRect area = AvailableFor(FBed.Main.get());
+        QTRY_VERIFY_WITH_TIMEOUT(FBed.Main->frameGeometry().top() >= area.top(), 3000);
+    }
+
+    // A window restored where it was, above the screen, or taller than the room above its owner's
+    // centre, opens with its title bar on the screen.
+    void aWindowOpensWithItsTitleBarOnTheScreen_data()
+    {
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("height");
+        QTest::newRow("restored above the screen") << -80 << 300;
+        QTest::newRow("centred, taller than the room above") << 1 << 0;
+    }
+    void aWindowOpensWithItsTitleBarOnTheScreen()
+    {
+        QFETCH(int, top);
+        QFETCH(int, height);
+        QVERIFY(FBed.Begin());
+        QVERIFY(FBed.Start());
+        QVERIFY(QTest::qWaitForWindowExposed(FBed.Main.get()));
+        const QRect area = AvailableFor(FBed.Main.get());
+        FBed.Main->move(area.left() + 20, area.top());
+        FrameOnceFramed(FBed.Main.get());
+        TFormData data;
+        TStandardForm form(FBed.Main.get());
+        form.setWindowTitle(QStringLiteral("Placed"));
+        if (top != 1) {
+            data.Left = area.left() + 50;
+            data.Top = top;
+            data.ClientWidth = 400;
+            data.ClientHeight = height;
+            form.SetFormData(&data);
+        } else {
+            form.resize(400, area.height() - 20);
+        }
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        FrameOnceFramed(&form);
+        QTRY_VERIFY_WITH_TIMEOUT(form.frameGeometry().top() >= area.top(), 3000);
+        form.hide();
+    }
+};
+
+QTEST_MAIN(TWindowPlacementTest)
+#include "windowplacement_qtest.moc"

@@ -1,0 +1,87 @@
+#include "screenguard.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+namespace {
+
+// How often, and how long, a window just shown is looked at until the window manager framed it.
+constexpr int kLookInterval = 50;
+constexpr int kLooks = 40;
+
+// The windows the guard looks after: top-level windows with a frame of their own (no menus, tips, the
+// splash screen or frameless windows).
+bool IsFramedWindow(const QWidget *W)
+{
+    if (!W->isWindow())
+        return false;
+    const Qt::WindowType type = W->windowType();
+    if (type != Qt::Window && type != Qt::Dialog)
+        return false;
+    return !W->windowFlags().testFlag(Qt::FramelessWindowHint);
+}
+
+// Moves the window down so that its frame's top is on the screen's free area; false while its frame is
+// not known yet (the window manager has not framed it).
+bool KeepTitleBarOnScreen(QWidget *W)
+{
+    const QRect frame = W->frameGeometry();
+    const QRect client = W->geometry();
+    if (frame == client)
+        return false;
+    const QScreen *screen = W->screen() ? W->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return true;
+    const QRect area = screen->availableGeometry();
+    if (frame.top() < area.top())
+        W->move(frame.left(), area.top());
+    return true;
+}
+
+void Watch(QWidget *W)
+{
+    auto *timer = new QTimer(W);
+    timer->setInterval(kLookInterval);
+    auto looks = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, W, [timer, looks, w = QPointer<QWidget>(W)] {
+        if (!w || !w->isVisible() || KeepTitleBarOnScreen(w) || ++*looks >= kLooks) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
+class TScreenGuard : public QObject
+{
+public:
+    explicit TScreenGuard(QObject *Parent) : QObject(Parent) {}
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::Show && Watched->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(Watched);
+            if (IsFramedWindow(w) && QGuiApplication::platformName() != QLatin1String("offscreen"))
+                Watch(w);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void InstallScreenGuard()
+{
+    static QPointer<TScreenGuard> guard;
+    if (guard || !qApp)
+        return;
+    guard = new TScreenGuard(qApp);
+    qApp->installEventFilter(guard);
+}

@@ -201,10 +201,23 @@ QString TSystemParam::GetValueKey() const
     if (!FValueList)
         return Value();
     for (TRQObject *o : *FValueList) {
+        if (o->DBName() == FValueKey && o->GuiName() == Value())
+            return o->DBName();
+    }
+    for (TRQObject *o : *FValueList) {
         if (o->GuiName() == Value())
             return o->DBName();
     }
     return QString();
+}
+
+void TSystemParam::SetValueEntry(const TRQObject &Entry)
+{
+    const bool otherEntry = GetValueKey() != Entry.DBName();
+    FValueKey = Entry.DBName();
+    SetValue(Entry.GuiName());
+    if (otherEntry)
+        SetChanged();
 }
 
 bool TSystemParam::CheckValue(const QString &Value, QString &Err) const
@@ -636,6 +649,7 @@ void TSystemParamList::ReadValueSets(const TRowSet &Rows)
             for (TRQObject *entry : *p->GetValueList()) {
                 if (entry->DBName() == key) {
                     p->TRQObject::SetValue(entry->GuiName());
+                    p->SetValueKey(key);
                     break;
                 }
             }

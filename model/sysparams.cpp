@@ -225,6 +225,9 @@ bool TSystemParam::CheckValue(const QString &Value, QString &Err) const
     Err.clear();
     if (!GetValueList() && !TRQObject::ValidValue(Value, Err))
         return false;
+    // A password is sent only encrypted under the server's key, which holds no longer text.
+    if (ParamType() == ptPassword && Value != PasswordPlaceholder && !ModelSession().ServerKeyTakes(Value))
+        return false;
     if (DBName() == QLatin1String("pellorCWUrl") || ParamType() == ptInteger)
         return ValidateValue(Value, Err);
     return true;

@@ -135,6 +135,8 @@ void TUdataExceptionFrm::SetUpGrid()
     TEditorColumn exception = ValueColumn(QStringLiteral("Name in clients"));
     exception.Editor = edtException;
     exception.CanEdit = [](const TRQObject &o) { return !o.IsDeleted(); };
+    // A key chosen in this window needs its name in clients (a stored one cleared deletes its exception).
+    exception.RequiredFor = [](const TRQObject &o) { return o.IsNew(); };
     exception.Elastic = 1;
     FBinding->SetColumns({dbName, guiName, exception});
     cggExceptions->SetBlankRow(true);

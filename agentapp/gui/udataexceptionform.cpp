@@ -90,6 +90,11 @@ TUdataExceptionFrm::TUdataExceptionFrm(QWidget *Owner)
         cggExceptions->CommitEditor();
         if (!Modified())
             return;
+        // A key chosen without its name in clients is shown and opened, and nothing is saved.
+        if (!FBinding->RowsValid()) {
+            SetModalResult(0);
+            return;
+        }
         QString error;
         if (Save(error))
             return;

@@ -722,11 +722,12 @@ public:
     void SetColRequired(int ACol, std::function<QString(int ARow)> Reason = {});
     // Why the cell is missing: empty when it is filled, not required, or its row's object saved or deleted.
     QString MissingReason(int ACol, int ARow) const;
-    // Ends an open editor as leaving it does, then finds the first missing cell of the shown rows: its
-    // reason is shown, the cell opened, and the result is false. True when no required cell is missing.
+    // The first missing cell of the shown rows (an open editor holding a text fills its cell): its reason
+    // is shown, the cell opened, and the result is false. True when no required cell is missing.
     bool RequiredCellsFilled();
     // The same over every grid frame of a window (a form's own grids and its frames' sub-grids): the
-    // check OK and Apply make before anything is stored.
+    // check OK and Apply make before anything is stored. (A grid on the list-editor binding checks its
+    // columns' Required and Rule through the binding's Apply or RowsValid.)
     static bool RequiredCellsFilled(QWidget *Window);
 
     // --- Validation and saving (gridframe_edit.cpp) -----------------------------------------------------

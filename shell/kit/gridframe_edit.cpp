@@ -1,6 +1,5 @@
 // In-place editors, check boxes, links, validation and saving of the grid frame.
 #include "gridframe.h"
-#include "listeditor.h"
 
 #include "accessiblegrid.h"
 #include "batchcall.h"
@@ -818,12 +817,22 @@ void TRQGridFrame::ValidateCellState(int ACol, int ARow, TValueState &State)
 
 bool TRQGridFrame::RequiredCellsFilled()
 {
-    if (CurrentEditor())
-        CommitEditor();
+    // The cell of an open editor holding a text is not missing: the text goes to the cell as the editor
+    // is left, as the window's own OK handling leaves it.
+    const auto typedInEditor = [this](int c, int r) {
+        QWidget *ed = CurrentEditor();
+        if (!ed || c != Col() || r != Row())
+            return false;
+        if (const auto *le = qobject_cast<const QLineEdit *>(ed))
+            return !le->text().trimmed().isEmpty();
+        if (const auto *cb = qobject_cast<const QComboBox *>(ed))
+            return !cb->currentText().trimmed().isEmpty();
+        return true;
+    };
     for (int r = FixedRows(); r < RowCount(); ++r) {
         for (int c = FixedCols(); c < ColCount(); ++c) {
             const QString reason = MissingReason(c, r);
-            if (reason.isEmpty())
+            if (reason.isEmpty() || typedInEditor(c, r))
                 continue;
             GoToCell(c, r);
             ShowMsg(reason, QMessageBox::Warning, QMessageBox::Ok);
@@ -839,15 +848,9 @@ bool TRQGridFrame::RequiredCellsFilled(QWidget *Window)
     if (!Window)
         return true;
     const QList<TRQGridFrame *> grids = Window->findChildren<TRQGridFrame *>();
-    for (TRQGridFrame *grid : grids) {
-        // A grid on the list-editor binding is checked by its columns as the binding's Apply checks them,
-        // also where the window saves its list itself.
-        if (auto *binding = grid->findChild<TListEditor *>(QString(), Qt::FindDirectChildrenOnly);
-            binding && !binding->RowsValid())
-            return false;
+    for (TRQGridFrame *grid : grids)
         if (!grid->RequiredCellsFilled())
             return false;
-    }
     return true;
 }
 

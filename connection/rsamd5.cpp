@@ -108,6 +108,18 @@ bool TRSACrypto::CanEncryptText(const QString &Text)
     return std::all_of(Text.cbegin(), Text.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
 }
 
+bool TRSACrypto::CanEncrypt(const QString &Text) const
+{
+    if (!CanEncryptText(Text))
+        return false;
+    QByteArray bytes;
+    bytes.reserve(Text.size());
+    for (QChar c : Text)
+        bytes.append(char(c.unicode()));
+    Bignum m(BN_bin2bn(reinterpret_cast<const unsigned char *>(bytes.constData()), int(bytes.size()), nullptr));
+    return m && BN_cmp(m.get(), d->N.get()) < 0;
+}
+
 QString TRSACrypto::EncryptText(const QString &Text) const
 {
     QByteArray bytes;

@@ -23,8 +23,10 @@ public:
     // Characters with codes of 256 and above cannot be encrypted (ERQException);
     // an empty text gives "0".
     QString EncryptText(const QString &Text) const;
-    // Whether EncryptText takes the text (every character code below 256).
+    // Whether EncryptText takes the text's characters (every character code below 256).
     static bool CanEncryptText(const QString &Text);
+    // Whether EncryptText takes the text under this key: its characters, and its integer below n.
+    bool CanEncrypt(const QString &Text) const;
     // Throws ERQException when the bytes' integer is not below n; empty bytes
     // give "0".
     QString EncryptBytes(const QByteArray &Bytes) const;

@@ -6,6 +6,7 @@
 #include "base/logger.h"
 #include "base/rqobject.h"
 #include "base/rqobjectlist.h"
+#include "connection/rsamd5.h"
 #include "connection/vqconnection.h"
 
 namespace {
@@ -94,6 +95,11 @@ QString TModelSession::EncryptWithServerKey(const QString &) const
 {
     throw ERQException(ModelSessionModule, QStringLiteral("EncryptWithServerKey"),
                        QStringLiteral("No server key to encrypt with."));
+}
+
+bool TModelSession::ServerKeyTakes(const QString &Text) const
+{
+    return TRSACrypto::CanEncryptText(Text);
 }
 
 bool TModelSession::XKQConfigured() const

@@ -66,6 +66,9 @@ public:
     // The text encrypted with the central server's public key, as text. The default refuses
     // (ERQException): no secret leaves the program in clear.
     virtual QString EncryptWithServerKey(const QString &Text) const;
+    // Whether EncryptWithServerKey takes the text: a secret too long for the key (or with a character it
+    // cannot hold) is refused where it is typed. The default knows no key and asks the characters only.
+    virtual bool ServerKeyTakes(const QString &Text) const;
 
     // --- The second (IVR) database ---
     virtual bool XKQConfigured() const;

@@ -201,16 +201,32 @@ QString TSystemParam::GetValueKey() const
     if (!FValueList)
         return Value();
     for (TRQObject *o : *FValueList) {
+        if (o->DBName() == FValueKey && o->GuiName() == Value())
+            return o->DBName();
+    }
+    for (TRQObject *o : *FValueList) {
         if (o->GuiName() == Value())
             return o->DBName();
     }
     return QString();
 }
 
+void TSystemParam::SetValueEntry(const TRQObject &Entry)
+{
+    const bool otherEntry = GetValueKey() != Entry.DBName();
+    FValueKey = Entry.DBName();
+    SetValue(Entry.GuiName());
+    if (otherEntry)
+        SetChanged();
+}
+
 bool TSystemParam::CheckValue(const QString &Value, QString &Err) const
 {
     Err.clear();
     if (!GetValueList() && !TRQObject::ValidValue(Value, Err))
+        return false;
+    // A password is sent only encrypted under the server's key, which holds no longer text.
+    if (ParamType() == ptPassword && Value != PasswordPlaceholder && !ModelSession().ServerKeyTakes(Value))
         return false;
     if (DBName() == QLatin1String("pellorCWUrl") || ParamType() == ptInteger)
         return ValidateValue(Value, Err);
@@ -638,6 +654,7 @@ void TSystemParamList::ReadValueSets(const TRowSet &Rows)
             for (TRQObject *entry : *p->GetValueList()) {
                 if (entry->DBName() == key) {
                     p->TRQObject::SetValue(entry->GuiName());
+                    p->SetValueKey(key);
                     break;
                 }
             }

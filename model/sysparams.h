@@ -96,8 +96,13 @@ public:
     void SetValue(const QString &Value) override;
     bool PasswordTyped() const { return FPasswordTyped; }
 
-    // The value to store: with a value list the key of the entry shown by the value, else the value.
+    // The value to store: with a value list the key of the entry chosen (the first entry shown by the
+    // value when none was chosen, or another text was set since), else the value.
     QString GetValueKey() const;
+    // A value-list parameter: the entry of that key is the chosen one, its text the value; entries of one
+    // text stay apart. SetValueKey only notes the key (as read, or set back) without a change mark.
+    void SetValueEntry(const TRQObject &Entry);
+    void SetValueKey(const QString &Key) { FValueKey = Key; }
     // Empty Message: valid.
     virtual bool ValidateValue(const QString &Text, QString &Message) const;
     // A typed value: the value text rule unless a value list gives the choices, and for an integer
@@ -121,6 +126,7 @@ private:
     bool FOwnsValueList = false;
     QString FTypeText;
     bool FPasswordTyped = false;
+    QString FValueKey;
 };
 
 class TXkqSysParam : public TSysParamBase

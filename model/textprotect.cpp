@@ -102,6 +102,10 @@ QString XorToHex(const QString &Text, const QString &Key)
 
 QString XorFromHex(const QString &Hex, const QString &Key)
 {
+    // Every byte of an encryption is two digits: a digit left over means the text was cut or is none.
+    if (Hex.size() % 2 != 0)
+        throw ERQException(TextProtectModule, QStringLiteral("XorFromHex"),
+                           QStringLiteral("The hexadecimal text has an odd number of digits."));
     QByteArray bytes = HexToBytes(Hex);
     XorWithText(bytes, Key);
     QStringDecoder decoder(QStringDecoder::Utf8);

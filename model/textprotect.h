@@ -22,7 +22,8 @@ void XorBytes(QByteArray &Bytes, const QByteArray &Key);
 void XorWithText(QByteArray &Bytes, const QString &Key);
 // UTF-8 of the text XORed with the key, as upper-case hexadecimal.
 QString XorToHex(const QString &Text, const QString &Key);
-// The inverse of XorToHex; ERQException when the bytes are not valid UTF-8.
+// The inverse of XorToHex; ERQException when the text has an odd number of digits, a character that is no
+// hexadecimal digit, or bytes that are not valid UTF-8.
 QString XorFromHex(const QString &Hex, const QString &Key);
 // UTF-8 of the text XORed with the key, as Base64 (standard alphabet, padded).
 QString XorToBase64(const QString &Text, const QString &Key);

@@ -145,7 +145,12 @@ QString TAppSrvAccount::GetPassword()
     const QString key = AppSrvPasswordKey(GuiName());
     if (!key.isEmpty()) {
         try {
-            return XorFromHex(FPassword, key);
+            // A stored form is a whole encryption only when it gives back a password the rule takes: a plain
+            // password of hexadecimal digits stored by hand "decrypts" to bytes nobody typed.
+            const QString plain = XorFromHex(FPassword, key);
+            QString err;
+            if (CheckPassword(plain, err))
+                return plain;
         } catch (const std::exception &) {
         }
     }

@@ -4,7 +4,6 @@
 #include "base/exceptions.h"
 #include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
-#include "connection/rsamd5.h"
 #include "model/modelsession.h"
 #include "shell/core/modalresult.h"
 #include "shell/kit/gridframe.h"
@@ -342,8 +341,9 @@ void TConnectionFrm::CellEdited(int ACol, int ARow, const QString &OldVal, const
         break;
     case colPassword:
         // Only a typed password is taken, encrypted with the server's key; it is never shown or kept plain.
-        if (c && !TRSACrypto::CanEncryptText(NewVal)) {
-            // Kept only encrypted, which takes single-byte characters alone.
+        if (c && !ModelSession().ServerKeyTakes(NewVal)) {
+            // Kept only encrypted under the server's key, which takes single-byte characters alone and no
+            // more of them than the key holds.
             rqgConnections->SetCells(ACol, ARow, OldVal);
             Ask(QStringLiteral("Invalid value for %1").arg(CfCaptions().value(ACol)), ACol, ARow, NewVal);
             return;

@@ -90,6 +90,11 @@ TUdataExceptionFrm::TUdataExceptionFrm(QWidget *Owner)
         cggExceptions->CommitEditor();
         if (!Modified())
             return;
+        // A key chosen without its name in clients is shown and opened, and nothing is saved.
+        if (!FBinding->RowsValid()) {
+            SetModalResult(0);
+            return;
+        }
         QString error;
         if (Save(error))
             return;
@@ -135,6 +140,8 @@ void TUdataExceptionFrm::SetUpGrid()
     TEditorColumn exception = ValueColumn(QStringLiteral("Name in clients"));
     exception.Editor = edtException;
     exception.CanEdit = [](const TRQObject &o) { return !o.IsDeleted(); };
+    // A key chosen in this window needs its name in clients (a stored one cleared deletes its exception).
+    exception.RequiredFor = [](const TRQObject &o) { return o.IsNew(); };
     exception.Elastic = 1;
     FBinding->SetColumns({dbName, guiName, exception});
     cggExceptions->SetBlankRow(true);

@@ -332,6 +332,17 @@ QString TSessionRights::EncryptWithServerKey(const QString &text) const
     return rsa.EncryptText(text);
 }
 
+bool TSessionRights::ServerKeyTakes(const QString &text) const
+{
+    if (FPublicKey.isEmpty())
+        return TRSACrypto::CanEncryptText(text);
+    try {
+        return TRSACrypto(FPublicKey).CanEncrypt(text);
+    } catch (const std::exception &) {
+        return false; // a key text the encryption cannot read takes nothing
+    }
+}
+
 // ---- Service node ---------------------------------------------------------------------------------------
 
 TAppSrvConn *TSessionRights::AppSrv() const

@@ -79,6 +79,15 @@ TDlgAssignmentFrame::TDlgAssignmentFrame(QWidget *Parent) : QFrame(Parent)
     g->OnCellHint = [this](TRQGridFrame *, int ACol, int ARow, TGridHintInfo &Info) {
         Info.HintStr = GetCellHint(ACol, ARow);
     };
+    // A value the parameter's check refuses empty is missing: OK and Apply stop on it.
+    g->SetColRequired(acValue, [this](int ARow) {
+        TParamAssignment *a = RowAssignment(ARow);
+        QString message;
+        if (TCallParameter *p = a ? a->CallParameter() : nullptr;
+            p && TfmeCallParamEditor::ValidateText(p, QString(), message) != 0)
+            return message;
+        return QString();
+    });
     g->OnGridKeyDown = [this](TRQGridFrame *Sender, int &Key, Qt::KeyboardModifiers) {
         if (Key == Qt::Key_Delete && Sender->Col() == acParameter && !Sender->ReadOnly()) {
             DeleteCurrent();

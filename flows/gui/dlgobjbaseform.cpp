@@ -492,6 +492,11 @@ bool TDlgObjBaseForm::SaveChanges()
         bool save = FObject->IsChanged() || FOpenedAsNew;
         if (save && FModalResult == DlgResultRetry)
             save = AskYesNo(QStringLiteral("Do you want to save changes?"));
+        // A required cell left empty in one of the editor's grids stops the save: it is shown and opened.
+        if (save && !TRQGridFrame::RequiredCellsFilled(this)) {
+            FModalResult = -1;
+            return false;
+        }
         if (save) {
             try {
                 FObject->SaveToDB();
@@ -541,6 +546,10 @@ void TDlgObjBaseForm::btnApplyClick()
         return;
     btnApply->setEnabled(false);
     ControlsToObject();
+    if (!TRQGridFrame::RequiredCellsFilled(this)) {
+        btnApply->setEnabled(true);
+        return;
+    }
     try {
         FObject->SaveToDB();
     } catch (const ERQException &e) {

@@ -198,6 +198,10 @@ TParamFrm::TParamFrm(QWidget *owner, TAreaFilterSession *AreaSession)
     value.Write = [this](TRQObject &Obj, const QString &Value) {
         SaveValue(static_cast<TSysParamBase *>(&Obj), Value);
     };
+    // A value-list entry chosen is stored by its key: entries of one text stay apart.
+    value.WriteItem = [this](TRQObject &Obj, const QVariant &Item) {
+        SaveValue(static_cast<TSysParamBase *>(&Obj), QString(), Item.toString());
+    };
     value.Rule = [](const TRQObject &Obj, const QString &Value, QString &Err) {
         return Obj.CheckValue(Value, Err);
     };
@@ -512,8 +516,13 @@ QWidget *TParamFrm::EditorFor(const TSysParamBase *p)
 {
     if (const TRQObjectList *values = p->GetValueList()) {
         cbValue->clear();
-        for (TRQObject *v : *values)
-            cbValue->addItem(v->GuiName());
+        const auto *sp = dynamic_cast<const TSystemParam *>(p);
+        const QString key = sp ? sp->GetValueKey() : QString();
+        for (TRQObject *v : *values) {
+            cbValue->addItem(v->GuiName(), v->DBName());
+            if (v->DBName() == key && v->GuiName() == p->Value())
+                cbValue->setCurrentIndex(cbValue->count() - 1);
+        }
         return cbValue;
     }
     switch (p->ParamType()) {
@@ -537,22 +546,37 @@ void TParamFrm::ShowError(const QString &Text)
     RunMessageBox(QMessageBox::Critical, Text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-void TParamFrm::SaveValue(TSysParamBase *p, const QString &Value)
+void TParamFrm::SaveValue(TSysParamBase *p, const QString &Value, const QString &EntryKey)
 {
+    auto *sp = dynamic_cast<TSystemParam *>(p);
     const QString oldValue = p->Value();
-    if (p->ParamType() == ptBoolean && !p->GetValueList())
+    const QString oldKey = sp && p->GetValueList() ? sp->GetValueKey() : QString();
+    const TRQObject *entry = nullptr;
+    if (sp && p->GetValueList() && !EntryKey.isNull())
+        for (const TRQObject *v : *p->GetValueList())
+            if (v->DBName() == EntryKey)
+                entry = v;
+    if (entry)
+        sp->SetValueEntry(*entry);
+    else if (p->ParamType() == ptBoolean && !p->GetValueList())
         p->SetBool(Value == QLatin1String("x") || Value == QLatin1String("1"));
     else
         p->SetValue(Value);
+    // A refused save: the old value (and entry) back, and the parameter as stored again.
+    const auto setBack = [&] {
+        p->SetValue(oldValue);
+        if (sp)
+            sp->SetValueKey(oldKey);
+        p->SetSaved();
+    };
     try {
         p->SaveToDB();
         FSaved = true;
     } catch (const ERQException &e) {
-        // The old value shows again; the parameter keeps its change mark.
-        p->SetValue(oldValue);
+        setBack();
         ShowError(e.Message());
     } catch (const std::exception &e) {
-        p->SetValue(oldValue);
+        setBack();
         ShowError(QString::fromLocal8Bit(e.what()));
         done(ParamFrmResultAbort);
     }

@@ -95,8 +95,9 @@ private:
     class TMyFormData;
     void TabChanged(int Index);
     void AreaChanged();
-    // Stores the typed value and saves it at once; a refused save puts the old value back.
-    void SaveValue(TSysParamBase *Param, const QString &Value);
+    // Stores the typed value (with EntryKey the value-list entry of that key) and saves it at once; a
+    // refused save puts the old value back and marks the parameter saved.
+    void SaveValue(TSysParamBase *Param, const QString &Value, const QString &EntryKey = QString());
     QWidget *EditorFor(const TSysParamBase *Param);
     QString ValueText(const TSysParamBase *Param) const;
     bool IsRepresentative(const TSysParamBase *Param) const;

@@ -203,6 +203,8 @@ public:
     void *Data = nullptr; // the editor's, not owned
     qint8 Elastic = 0;
     bool Link = false;
+    // A required column (SetColRequired): why the row's empty cell is missing, empty where it may be empty.
+    std::function<QString(int ARow)> Required;
 };
 
 // A column group (super caption) over FirstCol .. LastCol.
@@ -712,6 +714,22 @@ public:
     // Writes OnImportRow and updates the Import button.
     void SetOnImportRow(TImportRowEvent Value);
 
+    // --- Required cells (gridframe_edit.cpp) ----------------------------------------------------------
+    // The column's cells may not stay empty in the rows of unsaved, not deleted objects: such a cell is
+    // missing, drawn marked, with its reason as its hint, and stops the window's OK and Apply (see
+    // RequiredCellsFilled). Reason gives, per row, the text for the missing cell, or empty where that row
+    // may leave it empty; without Reason the text is "Missing value for" and the caption.
+    void SetColRequired(int ACol, std::function<QString(int ARow)> Reason = {});
+    // Why the cell is missing: empty when it is filled, not required, or its row's object saved or deleted.
+    QString MissingReason(int ACol, int ARow) const;
+    // The first missing cell of the shown rows (an open editor holding a text fills its cell): its reason
+    // is shown, the cell opened, and the result is false. True when no required cell is missing.
+    bool RequiredCellsFilled();
+    // The same over every grid frame of a window (a form's own grids and its frames' sub-grids): the
+    // check OK and Apply make before anything is stored. (A grid on the list-editor binding checks its
+    // columns' Required and Rule through the binding's Apply or RowsValid.)
+    static bool RequiredCellsFilled(QWidget *Window);
+
     // --- Validation and saving (gridframe_edit.cpp) -----------------------------------------------------
     // The first cell of a changed, not deleted row that fails validation.
     TValueState CheckGrid(bool &Modified, int &ErrCol, int &ErrRow);
@@ -896,6 +914,8 @@ protected:
 
 private:
     friend class TGridEditFilter;
+    // The cell's check: DoValidateCell, and a missing required cell.
+    void ValidateCellState(int ACol, int ARow, TValueState &State);
     // A text of the sort column changed: the order is stale.
     void SortColumnTextChanged();
     // Sorts the first Count model rows by the sort column (and ObjCompare).

@@ -509,7 +509,7 @@ void TRQGridFrame::FinishEdit(QWidget *Ctrl)
         return;
     }
     TValueState state = vsNormal;
-    DoValidateCell(col, row, state);
+    ValidateCellState(col, row, state);
     if (state != vsNormal && FQuietRevert) {
         SetCells(col, row, oldVal);
         InvalidateRow(row);
@@ -616,7 +616,7 @@ void TRQGridFrame::EditNextCell()
         if (obj && obj->IsNew() && Cells(col, row).trimmed().isEmpty())
             state = vsMissing;
         else
-            DoValidateCell(col, row, state);
+            ValidateCellState(col, row, state);
         if (state != vsNormal) {
             Edit(col, row, nullptr);
             return;
@@ -785,6 +785,75 @@ void TRQGridFrame::UpdateLinkCursor(const QPoint &Pos)
         FGrid->viewport()->unsetCursor();
 }
 
+// --- Required cells -----------------------------------------------------------------------------------
+
+void TRQGridFrame::SetColRequired(int ACol, std::function<QString(int ARow)> Reason)
+{
+    if (!CheckColumnProperty(ACol, true))
+        return;
+    if (!Reason)
+        Reason = [this, ACol](int) { return QStringLiteral("Missing value for %1").arg(Captions(ACol)); };
+    ColumnProp(ACol)->Required = std::move(Reason);
+    Invalidate();
+}
+
+QString TRQGridFrame::MissingReason(int ACol, int ARow) const
+{
+    const TColumnProp *prop = ACol >= 0 && ACol < ColCount() ? ColumnProp(ACol) : nullptr;
+    if (!prop || !prop->Required || ARow < FixedRows() || ARow >= RowCount())
+        return QString();
+    const TRQObject *obj = RQObjects(ARow);
+    if (!obj || obj->IsSaved() || obj->IsDeleted() || !Cells(ACol, ARow).trimmed().isEmpty())
+        return QString();
+    return prop->Required(ARow);
+}
+
+void TRQGridFrame::ValidateCellState(int ACol, int ARow, TValueState &State)
+{
+    DoValidateCell(ACol, ARow, State);
+    if (State == vsNormal && !MissingReason(ACol, ARow).isEmpty())
+        State = vsMissing;
+}
+
+bool TRQGridFrame::RequiredCellsFilled()
+{
+    // The cell of an open editor holding a text is not missing: the text goes to the cell as the editor
+    // is left, as the window's own OK handling leaves it.
+    const auto typedInEditor = [this](int c, int r) {
+        QWidget *ed = CurrentEditor();
+        if (!ed || c != Col() || r != Row())
+            return false;
+        if (const auto *le = qobject_cast<const QLineEdit *>(ed))
+            return !le->text().trimmed().isEmpty();
+        if (const auto *cb = qobject_cast<const QComboBox *>(ed))
+            return !cb->currentText().trimmed().isEmpty();
+        return true;
+    };
+    for (int r = FixedRows(); r < RowCount(); ++r) {
+        for (int c = FixedCols(); c < ColCount(); ++c) {
+            const QString reason = MissingReason(c, r);
+            if (reason.isEmpty() || typedInEditor(c, r))
+                continue;
+            GoToCell(c, r);
+            ShowMsg(reason, QMessageBox::Warning, QMessageBox::Ok);
+            EditLater(RQObjects(r), c, std::nullopt);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TRQGridFrame::RequiredCellsFilled(QWidget *Window)
+{
+    if (!Window)
+        return true;
+    const QList<TRQGridFrame *> grids = Window->findChildren<TRQGridFrame *>();
+    for (TRQGridFrame *grid : grids)
+        if (!grid->RequiredCellsFilled())
+            return false;
+    return true;
+}
+
 // --- Validation and saving ----------------------------------------------------------------------------
 
 TValueState TRQGridFrame::CheckGrid(bool &Modified, int &ErrCol, int &ErrRow)
@@ -801,7 +870,7 @@ TValueState TRQGridFrame::CheckGrid(bool &Modified, int &ErrCol, int &ErrRow)
             continue;
         for (int c = FixedCols(); c < ColCount(); ++c) {
             TValueState state = vsNormal;
-            DoValidateCell(c, r, state);
+            ValidateCellState(c, r, state);
             if (state != vsNormal) {
                 ErrCol = c;
                 ErrRow = r;

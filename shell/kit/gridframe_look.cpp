@@ -86,7 +86,7 @@ void TRQGridFrame::CellLook(int ACol, int ARow, int &Scheme, int &TextState)
         Scheme = gcsReadOnly;
     } else if (obj && !disabled) {
         TValueState state = vsNormal;
-        DoValidateCell(ACol, ARow, state);
+        ValidateCellState(ACol, ARow, state);
         if (state != vsNormal)
             Scheme = gcsInvalid;
     }
@@ -314,6 +314,9 @@ bool TRQGridFrame::GridHintShow(int ACol, int ARow, const QPoint &Pos, TGridHint
     if (!header && OnMarkReason)
         if (const QString reason = OnMarkReason(ACol, ARow); !reason.isEmpty())
             HintInfo.HintStr = reason;
+    if (!header)
+        if (const QString missing = MissingReason(ACol, ARow); !missing.isEmpty())
+            HintInfo.HintStr = missing;
     DoHintShow(ACol, ARow, HintInfo);
     if (OnCellHint)
         return !HintInfo.HintStr.isEmpty();

@@ -580,7 +580,12 @@ bool TListEditor::RowsValid()
     FGrid->FindInvalidCell(found, col, row);
     if (!found)
         return true;
-    const QString msg = CellMessage(col, row);
+    QString msg = CellMessage(col, row);
+    // A cell the frame marks itself: a required cell left empty, or the window's own reason.
+    if (msg.isEmpty())
+        msg = FGrid->MissingReason(col, row);
+    if (msg.isEmpty() && FGrid->OnMarkReason)
+        msg = FGrid->OnMarkReason(col, row);
     FGrid->InvalidateRow(row);
     RunMessageBox(QMessageBox::Warning, msg.isEmpty() ? QStringLiteral("Invalid value") : msg,
                   QMessageBox::Ok, QMessageBox::Ok);

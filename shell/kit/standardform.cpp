@@ -293,6 +293,9 @@ bool TStandardForm::HasClickHandler(QAbstractButton *button) const
 
 void TStandardForm::ButtonClicked(QAbstractButton *button)
 {
+    // OK stores nothing while a grid of the window has a required cell left empty: it is shown and opened.
+    if (button == btnOK && !TRQGridFrame::RequiredCellsFilled(this))
+        return;
     std::function<void()> handler;
     for (const auto &entry : FClickHandlers) {
         if (entry.first == button)

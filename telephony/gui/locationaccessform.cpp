@@ -339,6 +339,12 @@ public:
     {
         F.FPages[P].Binding->SetColumns(std::move(Cols));
         F.SetUpGrid(P, F.PageGrid(P));
+        // A new location needs its name before OK stores it: an empty one fails the name rule.
+        F.PageGrid(P)->SetColRequired(1, [](int) {
+            QString err;
+            TRQObject::ValidGuiName(QString(), err);
+            return QStringLiteral("Invalid location name\r\n") + err;
+        });
     }
     // The grid emptied and let go of its list, before the list is read again.
     void Detach() const

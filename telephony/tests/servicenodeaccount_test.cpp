@@ -160,6 +160,40 @@ TEST_F(ServiceNodeAccountTest, AStoredFormThatDoesNotDecryptIsDroppedWithAWarnin
     EXPECT_TRUE(as2);
 }
 
+// Stored forms that are no whole encryption under the key "as2": each is reported, never shown as a password.
+TEST_F(ServiceNodeAccountTest, AStoredFormThatIsNoWholeEncryptionIsReported)
+{
+    const QString whole = XorToHex(QStringLiteral("secret-2"), QStringLiteral("as2"));
+    const struct
+    {
+        const char *What;
+        QString Stored;
+    } cases[] = {
+        {"the last digit of an encryption cut off", whole.left(whole.size() - 1)},
+        {"an encryption with one digit too many", whole + QLatin1Char('7')},
+        {"a plain password of hexadecimal digits", QStringLiteral("123456")},
+        {"a longer plain password of hexadecimal digits", QStringLiteral("0123456789abcdef")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        Warnings.clear();
+        Bed.Exec(QStringLiteral("UPDATE sn_login SET password = :pwd WHERE login_id = 2"),
+                 {{QStringLiteral("pwd"), c.Stored}});
+        TList l{std::make_unique<TSnAccountList>()};
+        TSnAccount *as2 = Find(*l.List, 12, "as2");
+        ASSERT_TRUE(as2);
+        EXPECT_EQ(as2->GetPassword(), QString());
+        EXPECT_TRUE(as2->IsSaved());
+        EXPECT_EQ(Warnings, QStringList{"Invalid encryption of password for AppSrv account as2!"});
+    }
+    // The whole encryption reads back as it was typed.
+    Warnings.clear();
+    Bed.Exec(QStringLiteral("UPDATE sn_login SET password = :pwd WHERE login_id = 2"), {{QStringLiteral("pwd"), whole}});
+    TList l{std::make_unique<TSnAccountList>()};
+    EXPECT_EQ(Find(*l.List, 12, "as2")->GetPassword(), "secret-2");
+    EXPECT_TRUE(Warnings.isEmpty());
+}
+
 TEST_F(ServiceNodeAccountTest, UserNamesAreUniquePerKind)
 {
     TList l{std::make_unique<TSnAccountList>()};

@@ -5,10 +5,10 @@
 #include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
 #include "base/textutils.h"
-#include "connection/rsamd5.h"
 #include "connection/session/rquser.h"
 #include "gridlayout.h"
 #include "model/areaprops.h"
+#include "model/modelsession.h"
 #include "model/orgarea.h"
 #include "shell/core/modalresult.h"
 #include "shell/kit/gridframe.h"
@@ -236,10 +236,10 @@ TOrgAreaFrm::TOrgAreaFrm(QWidget *Owner, bool Multitenant)
         secret.Text = [](const TRQObject &Obj) {
             return OrgAreaOf(Obj)->OTokOverride() ? kOrgAreaSecretMask : QString();
         };
-        // The secret is kept only encrypted, which takes single-byte characters alone.
+        // The secret is kept only encrypted under the server's key: single-byte characters, no more than it holds.
         secret.Rule = [](const TRQObject &, const QString &Value, QString &Err) {
             Err.clear();
-            return TRSACrypto::CanEncryptText(Value);
+            return ModelSession().ServerKeyTakes(Value);
         };
         secret.Write = [this](TRQObject &Obj, const QString &Value) {
             if (Value == kOrgAreaSecretMask)

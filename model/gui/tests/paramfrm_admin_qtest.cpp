@@ -175,6 +175,79 @@ private slots:
         QCOMPARE(shown, QStringLiteral("smtp.new"));
         frm->close();
     }
+
+    // A value-list parameter whose two entries read alike: the entry chosen is stored by its own key and
+    // the editor opens on it again; a refused change shows the old entry and leaves the parameter stored.
+    void AValueListEntryIsStoredByItsKey()
+    {
+        FBed.Host().Exec(QStringLiteral(
+            "INSERT INTO param (orgarea_name, param_name, param_value, param_type, min_value, max_value) "
+            "VALUES ('', 'ringMode', 'a', 'string', 0, 0)"));
+        FBed.Host().Exec(
+            QStringLiteral("INSERT INTO param_info (orgarea_name, param_name, tab_name, gui_description) "
+                           "VALUES ('', 'ringMode', 'email', 'Ring mode')"));
+        FBed.Host().Exec(QStringLiteral("INSERT INTO param_value_set (param_name, param_value, gui_description, "
+                                        "sort) VALUES ('ringMode', 'a', 'Same', 1), ('ringMode', 'b', 'Same', 2), "
+                                        "('ringMode', 'c', 'Other', 3)"));
+        QVERIFY(FBed.Start());
+        // Picks an entry of the value list in the row's editor and leaves it with Return: the index the
+        // editor opened on, -1 when it did not open.
+        const auto choose = [](TParamFrm &Form, int Index) {
+            const int row = Form.RowOfParam(QStringLiteral("ringMode"));
+            Form.rqgParam->Edit(pcValue, row);
+            if (Form.rqgParam->CurrentEditor() != Form.cbValue)
+                return -1;
+            const int opened = Form.cbValue->currentIndex();
+            Form.cbValue->setFocus();
+            if (!QTest::qWaitFor([&] { return Form.cbValue->hasFocus(); }))
+                return -1;
+            Form.cbValue->setCurrentIndex(Index);
+            QTest::keyClick(Form.cbValue, Qt::Key_Return);
+            return Form.rqgParam->CurrentEditor() ? -1 : opened;
+        };
+        const struct
+        {
+            const char *What;
+            int Choose;
+            bool Refused;
+            int OpensOn;
+            const char *Stored;
+        } steps[] = {
+            {"the second entry of the text", 1, false, 0, "b"},
+            {"the first entry again, after a new start of the window", 0, false, 1, "a"},
+            {"another text, refused by the server", 2, true, 0, "a"},
+            {"the second entry, after the refusal", 1, false, 0, "b"},
+        };
+        for (const auto &step : steps) {
+            MessageBoxHook::Reset();
+            MessageBoxHook::Activate();
+            if (step.Refused) {
+                TSpFault refuse;
+                refuse.ResultCode = 7;
+                refuse.FaultMessage = QStringLiteral("Not now");
+                refuse.Times = 1;
+                FBed.Host().InjectFault(QStringLiteral("ParamSet"), refuse);
+            }
+            int opened = -2;
+            bool saved = false;
+            QString shown;
+            QVERIFY(InWindowOf(QStringLiteral("actEmailSysParams"), [&](TParamFrm &form) {
+                form.activateWindow();
+                if (!QTest::qWaitForWindowActive(&form))
+                    return;
+                opened = choose(form, step.Choose);
+                const int row = form.RowOfParam(QStringLiteral("ringMode"));
+                shown = form.rqgParam->Cells(pcValue, row);
+                saved = form.RowParam(row)->IsSaved();
+            }));
+            QVERIFY2(opened == step.OpensOn, step.What);
+            QVERIFY2(ServerValue(QStringLiteral("ringMode")) == QLatin1String(step.Stored), step.What);
+            QVERIFY2(shown == QLatin1String("Same"), step.What);
+            QVERIFY2(saved, step.What);
+            QCOMPARE(MessageBoxHook::ShownTexts().size(), step.Refused ? 1 : 0);
+        }
+        FBed.Main->close();
+    }
 };
 
 QTEST_MAIN(TParamFrmAdminTest)

@@ -214,7 +214,7 @@ void TParamFrmTest::RefusedSaveKeepsTheOldValue()
     QCOMPARE(form.rqgParam->Cells(pcValue, row), QStringLiteral("smtp.old"));
     TSysParamBase *p = form.RowParam(row);
     QCOMPARE(p->Value(), QStringLiteral("smtp.old"));
-    QVERIFY2(p->IsSelfChanged(), "the refused parameter keeps its change mark");
+    QVERIFY2(p->IsSaved(), "the refused parameter is as stored again");
     const QStringList shown = MessageBoxHook::ShownTexts();
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown.first().contains(refuse.FaultMessage), qPrintable(shown.first()));
@@ -282,7 +282,7 @@ void TParamFrmTest::BooleanCheckBoxSavesAtOnce()
     QCOMPARE(ServerValue(QStringLiteral("mailArchive")), QStringLiteral("1"));
     QVERIFY(form.rqgParam->IsChecked(pcValue, row));
     QCOMPARE(form.RowParam(row)->Value(), QStringLiteral("1"));
-    QVERIFY2(form.RowParam(row)->IsSelfChanged(), "the refused parameter keeps its change mark");
+    QVERIFY2(form.RowParam(row)->IsSaved(), "the refused parameter is as stored again");
     QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
     QVERIFY(MessageBoxHook::ShownTexts().first().contains(refuse.FaultMessage));
 }

@@ -1,0 +1,184 @@
+// Required cells in Admin against the three test servers: a table over the windows whose grid rows have a
+// cell that may not stay empty, on the list-editor binding or not, the object editors' sub-grids too.
+// Each row makes a new row with that cell empty and clicks OK: the window stays open, the cell's reason
+// is shown, and nothing of the row reaches the server.
+#include "agentapp/gui/udataexceptionform.h"
+#include "base/gui/messagedialogs.h"
+#include "flows/gui/assignmentframe.h"
+#include "flows/gui/exitsframe.h"
+#include "flows/gui/menuforms.h"
+#include "flows/gui/tests/flowwindow_helper.h"
+#include "flows/gui/tests/orderline_helper.h"
+#include "shell/admin/mainfrm.h"
+#include "shell/admin/tests/adminstart_helper.h"
+#include "shell/kit/areafilterframe.h"
+#include "shell/kit/gridframe.h"
+#include "telephony/gui/locationaccessform.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+// Opens a cell of the grid's blank row and chooses the item of that text in its drop-down list.
+bool ChooseInBlankRow(TRQGridFrame *Grid, int Col, const QString &Text)
+{
+    const int blank = Grid->RowCount() - 1;
+    Grid->GoToCell(Col, blank);
+    Grid->Edit(Col, blank);
+    auto *box = qobject_cast<QComboBox *>(Grid->CurrentEditor());
+    if (!box || box->findText(Text) < 0)
+        return false;
+    box->setCurrentIndex(box->findText(Text));
+    Grid->CommitEditor();
+    return true;
+}
+
+// Types into a cell of the grid's blank row.
+bool TypeInBlankRow(TRQGridFrame *Grid, int Col, const QString &Text)
+{
+    const int blank = Grid->RowCount() - 1;
+    Grid->GoToCell(Col, blank);
+    Grid->Edit(Col, blank);
+    auto *edit = qobject_cast<QLineEdit *>(Grid->CurrentEditor());
+    if (!edit)
+        return false;
+    edit->setText(Text);
+    Grid->CommitEditor();
+    return true;
+}
+
+// What OK did: whether the row was made, and whether the window was still open after the click.
+struct TOkSeen
+{
+    bool Made = false;
+    bool StillOpen = false;
+};
+
+struct TRequiredCase
+{
+    const char *Window;
+    // Adds the rows the window needs and starts Admin.
+    std::function<bool(TAdminStartBed &Bed)> Start;
+    // Opens the window, makes the row with its required cell empty and clicks OK.
+    std::function<bool(TAdminStartBed &Bed, TOkSeen &Seen)> Ok;
+    // The reason shown (its beginning).
+    const char *Reason;
+    // Rows of the new row on the server after OK.
+    const char *Stored;
+};
+
+bool StartOnDemo(TAdminStartBed &Bed)
+{
+    QString error;
+    return Bed.Servers->LoadDemoData(&error) && Bed.Start();
+}
+
+const std::vector<TRequiredCase> &RequiredCases()
+{
+    static const std::vector<TRequiredCase> cases{
+        {"extension location without name", StartOnDemo,
+         [](TAdminStartBed &Bed, TOkSeen &Seen) {
+             return RunInActionWindow<TLocationAccessCodesForm>(*Bed.Main, QStringLiteral("actLocationAndAccess"),
+                                                                [&](TLocationAccessCodesForm &Form) {
+                                                                    Form.show();
+                                                                    Seen.Made = TypeInBlankRow(Form.sgLocations, 0,
+                                                                                               QStringLiteral("1093"));
+                                                                    Form.btnOK->click();
+                                                                    Seen.StillOpen = Form.isVisible();
+                                                                },
+                                                                true);
+         },
+         "Invalid location name\r\n", "SELECT COUNT(*) FROM location WHERE location_id = 1093"},
+        {"exception name of a chosen key left empty",
+         [](TAdminStartBed &Bed) {
+             TSpHost &host = Bed.Servers->Host();
+             host.Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description) VALUES "
+                       "('admin', 'nor', 'North')");
+             host.Exec("DELETE FROM udata");
+             host.Exec("DELETE FROM udata_subset");
+             host.Exec("DELETE FROM udata_gui_exception");
+             host.Exec("INSERT INTO udata (udata_key, gui_description, type, stat_mode, is_permanent) VALUES "
+                       "('prio', 'Priority', 'write', 'store', 0)");
+             host.Exec("INSERT INTO udata_subset (contact_source_type, udata_key) VALUES ('ivr', 'prio')");
+             return Bed.Start();
+         },
+         [](TAdminStartBed &Bed, TOkSeen &Seen) {
+             return RunInActionWindow<TUdataExceptionFrm>(*Bed.Main, QStringLiteral("actUdataExceptions"),
+                                                          [&](TUdataExceptionFrm &Form) {
+                                                              Form.show();
+                                                              ChooseArea(Form.AreaFilter, QStringLiteral("North"));
+                                                              Seen.Made = ChooseInBlankRow(Form.cggExceptions, uecDBName,
+                                                                                           QStringLiteral("prio"));
+                                                              Form.btnOK->click();
+                                                              Seen.StillOpen = Form.isVisible();
+                                                          },
+                                                          true);
+         },
+         "Missing value for Name in clients", "SELECT COUNT(*) FROM udata_gui_exception WHERE udata_key = 'prio'"},
+        {"menu exit's assignment without value",
+         [](TAdminStartBed &Bed) { return StartOnOrderLine(Bed, QStringLiteral("modify"), true); },
+         [](TAdminStartBed &Bed, TOkSeen &Seen) {
+             return RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+                 InOrderLine<TfrmDialogMenu>(Form, "Order menu", [&](TfrmDialogMenu &Editor) {
+                     TDlgObjMenuExitsFrame &exits = *Editor.fmeExits;
+                     for (int r = 1; r < exits.RowCount(); ++r)
+                         if (exits.RowOutlet(r) && exits.RowOutlet(r)->Id() == 1)
+                             exits.GoToCell(TDlgObjMenuExitsFrame::mcName, r);
+                     Seen.Made = ChooseInBlankRow(Editor.fmeAssignments->rqgAssignments,
+                                                  TDlgAssignmentFrame::acParameter, QStringLiteral("Priority"));
+                     Editor.btnOK->click();
+                     Seen.StillOpen = Editor.isVisible();
+                 });
+             });
+         },
+         // Priority takes the values of its value set: an empty one is none of them.
+         "Invalid value",
+         "SELECT COUNT(*) FROM outlet_assignment WHERE dialog_flow_id = 48 AND dialog_object_id = 2 AND "
+         "menu_outlet_id = 1 AND call_parameter_id = 2"},
+    };
+    return cases;
+}
+
+} // namespace
+
+class TRequiredCellsTest : public QObject
+{
+    Q_OBJECT
+    TAdminStartBed FBed;
+
+private slots:
+    void initTestCase() { FBed.UseTemporaryHives(); }
+    void init() { QVERIFY(FBed.Begin()); }
+    void cleanup() { FBed.EndChecked(); }
+
+    void okStopsOnAnEmptyRequiredCell_data()
+    {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < int(RequiredCases().size()); ++i)
+            QTest::newRow(RequiredCases().at(std::size_t(i)).Window) << i;
+    }
+    void okStopsOnAnEmptyRequiredCell()
+    {
+        QFETCH(int, index);
+        const TRequiredCase &c = RequiredCases().at(std::size_t(index));
+        QVERIFY(c.Start(FBed));
+        MessageBoxHook::Reset();
+        MessageBoxHook::Activate();
+        TOkSeen seen;
+        QVERIFY(c.Ok(FBed, seen));
+        QVERIFY2(seen.Made, "the row with the empty cell was not made");
+        QVERIFY2(seen.StillOpen, "OK closed the window");
+        const QStringList shown = MessageBoxHook::ShownTexts();
+        QVERIFY2(!shown.isEmpty() && shown.first().startsWith(QString::fromUtf8(c.Reason)), qPrintable(shown.join('|')));
+        QCOMPARE(FBed.Value(QString::fromUtf8(c.Stored)), QStringLiteral("0"));
+        FBed.Main->close();
+    }
+};
+
+QTEST_MAIN(TRequiredCellsTest)
+#include "requiredcells_qtest.moc"

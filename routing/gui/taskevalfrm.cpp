@@ -425,13 +425,17 @@ void TTaskEvalForm::EditCell(int ACol, int ARow, QWidget *&Editor)
         return;
     if (ACol == n + 1 || (key->ValueList() && key->ValueList()->Count() > 0)) {
         cbValues->clear();
+        FValuesColumn = ACol;
         if (ACol != n + 1)
             cbValues->addItem(QString());
         if (key->ValueList()) {
             for (TRQObject *v : *key->ValueList())
                 cbValues->addItem(v->GetDisplayText(), v->DBName());
         }
-        cbValues->setCurrentIndex(std::max(0, cbValues->findText(current)));
+        // The task type is the rule's own by its id: task types of equal names stay apart.
+        const TTaskEvalRow *rule = ACol == n + 1 ? RuleAt(ARow) : nullptr;
+        const int own = rule && !rule->TaskType().isEmpty() ? cbValues->findData(rule->TaskType()) : -1;
+        cbValues->setCurrentIndex(std::max(0, own >= 0 ? own : cbValues->findText(current)));
         Editor = cbValues;
         return;
     }
@@ -490,11 +494,16 @@ void TTaskEvalForm::EditDone(int ACol, int ARow, const QString &NewVal)
     }
     if (ACol == n + 1) {
         QString id;
-        TUdata *key = FEval->ErrandKey();
-        if (key && key->ValueList()) {
+        // The item chosen holds the task type's id; a text typed or pasted is taken by the first name.
+        if (FValuesColumn == ACol && cbValues->currentIndex() >= 0 && cbValues->currentText() == NewVal &&
+            cbValues->currentData().isValid()) {
+            id = cbValues->currentData().toString();
+        } else if (TUdata *key = FEval->ErrandKey(); key && key->ValueList()) {
             for (TRQObject *v : *key->ValueList()) {
-                if (v->GetDisplayText() == NewVal)
+                if (v->GetDisplayText() == NewVal) {
                     id = v->DBName();
+                    break;
+                }
             }
         }
         rule->SetTaskType(id);

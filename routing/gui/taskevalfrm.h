@@ -59,6 +59,7 @@ public:
     bool Editable() const { return FEditable; }
     // The rule of a grid row (null for the blank row).
     TTaskEvalRow *RuleAt(int GridRow) const;
+    int FValuesColumn = -1; // the column cbValues was last filled for
     int KeyColumnCount() const;
     TUdata *KeyOfColumn(int Col) const;
 

@@ -1159,6 +1159,14 @@ bool TMainFrm::SaveSettings()
                         HiveFilePath(RQRegistry->RootKeyWrite()));
             return false;
         }
+        // A writer that holds the lock and does not go on (stopped, in a debugger) is waited for a bounded time;
+        // then the save is refused and the window keeps its changes for another try.
+        QString locked;
+        if (!probe.HiveLockFree(locked)) {
+            LogError(Module, QStringLiteral("SaveSettings"), locked);
+            ShowInfo(tr("The settings cannot be saved: %1.").arg(locked));
+            return false;
+        }
     }
 
     // Only what this window changed is written, onto what the store holds now: another program's

@@ -18,10 +18,13 @@
 #include <QComboBox>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QtTest>
+
+#include <csignal>
 
 #include <memory>
 
@@ -486,6 +489,45 @@ private slots:
         QCOMPARE(frm.Connections()->Count(), 2);
         QCOMPARE(TKelvaneHives::SubKeys(HKEY_CURRENT_USER, ConnKey), QStringList{QStringLiteral("Main")});
         QVERIFY(TKelvaneHives::MakeWritable(FHives->UserHive()));
+        QVERIFY(frm.SaveSettings());
+        QCOMPARE(TKelvaneHives::SubKeys(HKEY_CURRENT_USER, ConnKey),
+                 (QStringList{QStringLiteral("Main"), QStringLiteral("Second")}));
+    }
+
+    // Another program holds the settings lock and does not go on (it stopped itself): the save waits a bounded
+    // time, says the settings are locked by another program, and keeps the window's changes for a later save.
+    void aStalledLockHolderEndsInAMessage()
+    {
+        StoreConnection(HKEY_CURRENT_USER, QStringLiteral("Main"), QStringLiteral("srv1"), 14711);
+        TMainFrm frm;
+        AddConnection(frm, QStringLiteral("Second"));
+        QProcess holder;
+        holder.setProcessChannelMode(QProcess::ForwardedChannels);
+        holder.start(QStringLiteral("/usr/bin/flock"),
+                     {FHives->UserHive() + QStringLiteral(".lock"), QStringLiteral("-c"),
+                      QStringLiteral("kill -STOP $$")});
+        QVERIFY(holder.waitForStarted());
+        // flock runs the shell as its child, holding the lock, and waits for it: the shell stops itself.
+        qint64 shell = 0;
+        const auto stopped = [&] {
+            QProcess ps;
+            ps.start(QStringLiteral("ps"), {QStringLiteral("-o"), QStringLiteral("pid=,stat="), QStringLiteral("--ppid"),
+                                            QString::number(holder.processId())});
+            const QList<QByteArray> row = ps.waitForFinished() ? ps.readAllStandardOutput().simplified().split(' ')
+                                                               : QList<QByteArray>();
+            shell = row.size() == 2 && row[1].startsWith('T') ? row[0].toLongLong() : 0;
+            return shell > 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(stopped(), 10000);
+        const bool saved = frm.SaveSettings();
+        const QStringList shown = MessageBoxHook::ShownTexts();
+        ::kill(pid_t(shell), SIGKILL); // the lock goes with its last holder
+        holder.waitForFinished();
+        QVERIFY(!saved);
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().contains(QStringLiteral("locked by another program")), qPrintable(shown.first()));
+        QVERIFY(frm.Touched());
+        QCOMPARE(TKelvaneHives::SubKeys(HKEY_CURRENT_USER, ConnKey), QStringList{QStringLiteral("Main")});
         QVERIFY(frm.SaveSettings());
         QCOMPARE(TKelvaneHives::SubKeys(HKEY_CURRENT_USER, ConnKey),
                  (QStringList{QStringLiteral("Main"), QStringLiteral("Second")}));

@@ -857,7 +857,8 @@ private slots:
         QVERIFY(frm.Terminated());
         QCOMPARE(FTerminations, 1);
         QCOMPARE(MessageBoxHook::ShownTexts(),
-                 QStringList{QStringLiteral("'tomorrow at noon' is not a valid date and time")});
+                 QStringList{QStringLiteral("EConvertError:'tomorrow at noon' is not a valid date and time. "
+                                            "(Software\\Quor\\Logging\\LogSensitive=\"tomorrow at noon\")")});
         QCOMPARE(TKelvaneHives::FileBytes(FHives->UserHive()), before);
     }
 

@@ -957,23 +957,27 @@ void TMainFrm::DnStorageChanged()
 
 void TMainFrm::btnNewConnectionClick()
 {
+    // A name refused is offered again as typed, to be mended.
+    QString typed;
     for (;;) {
         QInputDialog box(this);
         box.setWindowTitle(tr("New connection"));
         box.setLabelText(tr("Name of connection:"));
-        box.setTextValue(QString());
+        box.setTextValue(typed);
         // A name is a key of the store: at most as long as a key name may be.
         if (auto *edit = box.findChild<QLineEdit *>())
             edit->setMaxLength(MaxKeyNameLength);
-        // Wide enough for its title beside the title bar's buttons.
+        // Wide enough for its title beside the title bar's buttons, in a window manager's title font, which
+        // may be larger and bolder than the box's own.
         box.setMinimumWidth(
             std::max(box.minimumSizeHint().width(),
-                     box.fontMetrics().horizontalAdvance(box.windowTitle()) + TitleBarButtonsRoom));
+                     2 * box.fontMetrics().horizontalAdvance(box.windowTitle()) + TitleBarButtonsRoom));
         if (box.exec() != QDialog::Accepted)
             return;
         const QString name = box.textValue();
         if (name.isEmpty())
             return;
+        typed = name;
         auto conn = std::make_unique<TRQConnection>(name);
         conn->SetScreenPopConfigFile(QString());
         conn->SetCompanyName(QString());

@@ -362,6 +362,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("blank server name")
             << QString() << QStringLiteral("14711") << QStringLiteral("Server name must not be blank");
+        QTest::newRow("server name of blanks")
+            << QStringLiteral("   ") << QStringLiteral("14711") << QStringLiteral("Server name must not be blank");
         QTest::newRow("port 0") << QStringLiteral("srv") << QStringLiteral("0")
                                 << QStringLiteral("Integer is too small: it must be at least 1.");
         QTest::newRow("port 65536") << QStringLiteral("srv") << QStringLiteral("65536")
@@ -393,6 +395,27 @@ private slots:
         QCOMPARE(frm.SelectedConnection()->Details().Count(), 1);
         QVERIFY(!frm.Touched());
         QCOMPARE(TKelvaneHives::FileBytes(FHives->UserHive()), before);
+    }
+
+    // A blank inside a server name is no blank server name: the endpoint is taken as typed.
+    void aServerNameWithABlankInsideIsTaken()
+    {
+        StoreConnection(HKEY_CURRENT_USER, QStringLiteral("Main"), QStringLiteral("srv1"), 14711);
+        TMainFrm frm;
+        frm.SelectConnectionRow(1);
+        bool closed = false;
+        WhenModal<TConnectionAddressFrm>([&](TConnectionAddressFrm *dlg) {
+            dlg->edtServerName->setText(QStringLiteral("srv one"));
+            dlg->btnOK->click();
+            closed = !dlg->isVisible();
+            if (!closed)
+                dlg->btnCancel->click();
+        });
+        frm.btnNewConnAddress->click();
+        QVERIFY(closed);
+        QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
+        QCOMPARE(frm.SelectedConnection()->Details().Count(), 2);
+        QCOMPARE(frm.SelectedConnection()->Details()[1]->ServerName(), QStringLiteral("srv one"));
     }
 
     void enterInThePortFieldTakesTheEndpoint()
@@ -793,16 +816,19 @@ private slots:
     {
         StoreConnection(HKEY_CURRENT_USER, QStringLiteral("Main"), QStringLiteral("srv1"), 14711);
         TMainFrm frm;
-        WhenModal<QInputDialog>([](QInputDialog *box) {
+        QString offeredAgain;
+        WhenModal<QInputDialog>([&](QInputDialog *box) {
             box->setTextValue(QStringLiteral("MAIN"));
             box->accept();
-            // The second box, after the message, is answered with a new name.
-            WhenModal<QInputDialog>([](QInputDialog *again) {
+            // The second box, after the message, holds the name refused; it is answered with a new name.
+            WhenModal<QInputDialog>([&](QInputDialog *again) {
+                offeredAgain = again->textValue();
                 again->setTextValue(QStringLiteral("Other"));
                 again->accept();
             });
         });
         frm.btnNewConnection->click();
+        QCOMPARE(offeredAgain, QStringLiteral("MAIN"));
         QCOMPARE(MessageBoxHook::ShownTexts(), QStringList{QStringLiteral("The connection already exists")});
         QCOMPARE(frm.Connections()->Count(), 2);
         QCOMPARE(frm.SelectedConnection()->Name(), QStringLiteral("Other"));

@@ -12,6 +12,7 @@
 #include "shell/kit/gridrowmoveframe.h"
 
 #include <QApplication>
+#include <QScopedValueRollback>
 #include <QComboBox>
 #include <QHash>
 #include <QHeaderView>
@@ -539,6 +540,11 @@ void TTaskEvalForm::RemoveRule(int GridRow)
 
 void TTaskEvalForm::CleanupRow()
 {
+    // The questions of a validation hold rules of the rows they ask about: none goes while they are open.
+    if (FValidating) {
+        tmrCleanup->start();
+        return;
+    }
     if (QApplication::mouseButtons() != Qt::NoButton) {
         tmrCleanup->start();
         return;
@@ -605,6 +611,7 @@ void TTaskEvalForm::DeleteUnusedRows()
 
 bool TTaskEvalForm::ValidateData()
 {
+    const QScopedValueRollback<bool> validating(FValidating, true);
     rqgEval->CommitEditor();
     const int n = KeyColumnCount();
     bool noTermsToAll = false, noTermsDelete = false;

@@ -122,6 +122,7 @@ private:
     TTaskEval *FEval = nullptr;
     TTaskEvalCST *FTable = nullptr;
     bool FEditable = false;
+    bool FValidating = false; // while ValidateData asks about rows
     int FType = 0;
     int FLeftRow = -1;
     QStringList FTypeKeys;

@@ -26,6 +26,7 @@
 
 #include "base/textutils.h"
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -922,9 +923,14 @@ int TImportMapperForm::RunImportNow(const TImportRowEvent &OnRow)
         return 3;
     }
     QObject *sender = parent() ? parent() : this;
-    FOutcome = RunImport(job, [&](const QStringList &values, QString &errorText, bool &reject) {
-        OnRow(sender, this, values, errorText, reject);
-    });
+    {
+        // A long file takes its time: the busy sign shows while the lines are read and handed on.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        FOutcome = RunImport(job, [&](const QStringList &values, QString &errorText, bool &reject) {
+            OnRow(sender, this, values, errorText, reject);
+        });
+    }
     if (FOutcome.Result == 3) {
         LogError(QStringLiteral("TImportMapperForm"), QStringLiteral("RunImportNow"), FOutcome.Failure);
         if (FOutcome.SourceFailed) {

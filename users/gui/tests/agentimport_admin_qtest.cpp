@@ -13,6 +13,7 @@
 #include "users/tests/exportcsv_helper.h"
 
 #include <QCheckBox>
+#include <QCursor>
 #include <QFile>
 #include <QFileDialog>
 #include <QPushButton>
@@ -320,14 +321,24 @@ private slots:
             names << file;
         }
         QStringList shown;
+        QList<bool> busy;
         QVERIFY(InWindow([&](TAgentFrm &form) {
             ChooseFilterArea(form.AreaFilter, QStringLiteral("North"));
+            // The window's own line handler, watched: the busy sign shows while the lines are handed on.
+            const TImportRowEvent own = form.RQGrid->OnImportRow;
+            form.RQGrid->SetOnImportRow([&, own](QObject *Sender, TImportMapperForm *Mapper, const QStringList &Values,
+                                                 QString &Err, bool &Reject) {
+                busy << (QApplication::overrideCursor() &&
+                         QApplication::overrideCursor()->shape() == Qt::WaitCursor);
+                own(Sender, Mapper, Values, Err, Reject);
+            });
             for (const QString &file : names)
                 RunGridImport(form, file, [](TImportMapperForm &) {});
             shown = MessageBoxHook::ShownTexts();
             form.btnApply->click();
         }));
         QCOMPARE(shown, QStringList());
+        QCOMPARE(busy, QList<bool>(3, true));
         QCOMPARE(Bed.Column("SELECT agent_name || '|' || first_name || '|' || last_name FROM agent "
                             "WHERE agent_name LIKE 'imp_h%' ORDER BY agent_name"),
                  (QStringList{QString::fromUtf8("imp_h1|Åsa|Ås"), "imp_h2|Nils|Berg", "imp_h3|Ida|Holm"}));

@@ -7,6 +7,7 @@
 #include "base/gui/messagedialogs.h"
 #include "ivrschedule_test_helper.h"
 #include "schedules/gui/daygrid.h"
+#include "schedules/gui/ivrscheduledetails.h"
 #include "schedules/gui/ivrscheduleform.h"
 #include "shell/admin/tests/windowtestbed.h"
 #include "shell/kit/hmedit.h"
@@ -295,6 +296,36 @@ private slots:
         QCOMPARE(storedAfterMove, (QStringList{"2027-03-01 3", "2027-03-08 3", "2027-04-01 2"}));
         QCOMPARE(shownAgain, QStringList{"2027-04-01 deleted"});
         QCOMPARE(Stored("SELECT count(*) FROM exception_date WHERE schedule_id = 3"), QStringList{"0"});
+    }
+
+    // A template day renamed under a sub area's filter, nothing else changed: the list holds every template day
+    // and the renamed one stays chosen.
+    void aRenameListsEveryTemplateDay()
+    {
+        QVERIFY(StartWith(true, {QStringLiteral("Team one only")}));
+        QStringList items;
+        QString chosen;
+        int all = -1;
+        QVERIFY(InEditor([&](TScheduleAddTDayFrm &d) {
+            QVERIFY(d.AreaFilter->SelectSubAreaByName(QStringLiteral("north_team1")));
+            QVERIFY(SelectDay(d, QStringLiteral("Team one only")));
+            QTimer::singleShot(0, &d, [&] {
+                if (auto *details = qobject_cast<TScheduleDetailsFrm *>(QApplication::activeModalWidget())) {
+                    details->edtName->setText(QStringLiteral("Team one renamed"));
+                    details->btnOK->click();
+                }
+            });
+            d.btnDetails->click();
+            for (int i = 0; i < d.cbTDay->count(); ++i)
+                items << d.cbTDay->itemText(i);
+            all = d.FTemplateDays.Count();
+            chosen = d.Selected() ? d.Selected()->GuiName() : QString();
+        }));
+        QCOMPARE(items.size(), all);
+        QVERIFY2(items.contains(QStringLiteral("North short")), qPrintable(items.join(u',')));
+        QCOMPARE(chosen, QStringLiteral("Team one renamed"));
+        QCOMPARE(Stored("SELECT template_day_name FROM template_day WHERE template_day_id = 6"),
+                 QStringList{"Team one renamed"});
     }
 
     // Limited to team 2: the template day of team 1 is not listed.

@@ -2,6 +2,7 @@
 
 #include "base/logger.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QHash>
 #include <QJsonArray>
@@ -550,6 +551,9 @@ bool EnsureFolder(const QString &folder, mode_t mode, QString &err)
 
 // The hive's inter-process lock: an exclusive flock on "<hive>.lock", held while the object lives.
 // flock locks belong to the open file, so threads of one process exclude each other as well.
+// How long a writer waits for the hive's lock before it gives up.
+constexpr int HiveLockWaitMs = 3000;
+
 class THiveLock
 {
 public:
@@ -593,15 +597,25 @@ public:
         }
         if (!wait)
             return true;
-        int rc;
-        do {
-            rc = ::flock(FFd, LOCK_EX);
-        } while (rc != 0 && errno == EINTR);
-        if (rc != 0) {
-            err = QStringLiteral("cannot lock %1 (%2)").arg(QFile::decodeName(lockPath), ErrnoText(errno));
-            return false;
+        // A holder that stopped (SIGSTOP, a debugger) must not stop every other writer with it: the lock is
+        // waited for a bounded time, then the write is refused with its reason.
+        QDeadlineTimer deadline(HiveLockWaitMs);
+        for (;;) {
+            if (::flock(FFd, LOCK_EX | LOCK_NB) == 0)
+                return true;
+            if (errno == EINTR)
+                continue;
+            if (errno != EWOULDBLOCK) {
+                err = QStringLiteral("cannot lock %1 (%2)").arg(QFile::decodeName(lockPath), ErrnoText(errno));
+                return false;
+            }
+            if (deadline.hasExpired()) {
+                err = QStringLiteral("the settings file %1 is locked by another program").arg(hivePath);
+                return false;
+            }
+            const timespec pause{0, 10 * 1000 * 1000};
+            ::nanosleep(&pause, nullptr);
         }
-        return true;
     }
 
 private:
@@ -900,6 +914,17 @@ QString TRegistry::CurrentPath() const
 bool TRegistry::HiveWritable() const
 {
     return HiveCanBeWritten(FRootKey);
+}
+
+bool TRegistry::HiveLockFree(QString &why) const
+{
+    const QString path = HiveFilePath(FRootKey);
+    if (path.isEmpty()) {
+        why = QStringLiteral("no such root key");
+        return false;
+    }
+    THiveLock lock;
+    return lock.Open(path, IsMachineHive(FRootKey), true, why);
 }
 
 bool TRegistry::KeyExists(const QString &key) const

@@ -101,6 +101,9 @@ public:
     QString CurrentPath() const;
     // Whether the hive of the current root can be written now.
     bool HiveWritable() const;
+    // Whether the hive's lock can be taken now, waiting a bounded time for a writer that holds it; false with
+    // the reason (another program holding it) otherwise. The lock is given back at once.
+    bool HiveLockFree(QString &why) const;
 
     bool KeyExists(const QString &key) const;
     // Creates the key (and the missing keys of its path) without opening it.

@@ -830,7 +830,12 @@ void TRQRegistry::SynchroniseAtCreation()
         QString text;
         if (OpenRead(RQRegKeyLogging) && FReg.TryReadString(RQRegValLogSensitive, text) && !text.isEmpty() &&
             !ParseSensitiveEndTime(text))
-            throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(text));
+        {
+            // The store's message for a value it cannot take, naming the value and where it is kept.
+            const QString why = QStringLiteral("'%1' is not a valid date and time").arg(text);
+            throw EConvertError(QStringLiteral("EConvertError:%1. (%2=\"%3\")")
+                                    .arg(why, RQRegKeyLogging + RQRegValLogSensitive, text));
+        }
     }
     FReg.SetRootKey(HKEY_CURRENT_USER);
     if (!FReg.HiveWritable()) {

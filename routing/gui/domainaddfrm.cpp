@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -921,6 +922,17 @@ int TDomainAgentsForm::Fill(TDomain *Domain)
         rqgAgents->ResizeElasticColumns(-1);
     }
     return count;
+}
+
+void TDomainAgentsForm::keyPressEvent(QKeyEvent *Event)
+{
+    // A list with only its OK to close it: Escape closes it as well.
+    if (Event->key() == Qt::Key_Escape && (Event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        Event->accept();
+        reject();
+        return;
+    }
+    TStandardForm::keyPressEvent(Event);
 }
 
 int TDomainAgentsForm::Execute(TDomain *Domain)

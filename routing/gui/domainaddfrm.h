@@ -203,6 +203,9 @@ public:
 
     TRQGridFrame *rqgAgents;
 
+protected:
+    void keyPressEvent(QKeyEvent *Event) override;
+
 private:
     int FSort = 0;
     QList<int> FWidths;

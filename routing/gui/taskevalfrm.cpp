@@ -12,6 +12,7 @@
 #include "shell/kit/gridrowmoveframe.h"
 
 #include <QApplication>
+#include <QScopedValueRollback>
 #include <QComboBox>
 #include <QHash>
 #include <QHeaderView>
@@ -425,13 +426,17 @@ void TTaskEvalForm::EditCell(int ACol, int ARow, QWidget *&Editor)
         return;
     if (ACol == n + 1 || (key->ValueList() && key->ValueList()->Count() > 0)) {
         cbValues->clear();
+        FValuesColumn = ACol;
         if (ACol != n + 1)
             cbValues->addItem(QString());
         if (key->ValueList()) {
             for (TRQObject *v : *key->ValueList())
                 cbValues->addItem(v->GetDisplayText(), v->DBName());
         }
-        cbValues->setCurrentIndex(std::max(0, cbValues->findText(current)));
+        // The task type is the rule's own by its id: task types of equal names stay apart.
+        const TTaskEvalRow *rule = ACol == n + 1 ? RuleAt(ARow) : nullptr;
+        const int own = rule && !rule->TaskType().isEmpty() ? cbValues->findData(rule->TaskType()) : -1;
+        cbValues->setCurrentIndex(std::max(0, own >= 0 ? own : cbValues->findText(current)));
         Editor = cbValues;
         return;
     }
@@ -490,11 +495,16 @@ void TTaskEvalForm::EditDone(int ACol, int ARow, const QString &NewVal)
     }
     if (ACol == n + 1) {
         QString id;
-        TUdata *key = FEval->ErrandKey();
-        if (key && key->ValueList()) {
+        // The item chosen holds the task type's id; a text typed or pasted is taken by the first name.
+        if (FValuesColumn == ACol && cbValues->currentIndex() >= 0 && cbValues->currentText() == NewVal &&
+            cbValues->currentData().isValid()) {
+            id = cbValues->currentData().toString();
+        } else if (TUdata *key = FEval->ErrandKey(); key && key->ValueList()) {
             for (TRQObject *v : *key->ValueList()) {
-                if (v->GetDisplayText() == NewVal)
+                if (v->GetDisplayText() == NewVal) {
                     id = v->DBName();
+                    break;
+                }
             }
         }
         rule->SetTaskType(id);
@@ -530,6 +540,11 @@ void TTaskEvalForm::RemoveRule(int GridRow)
 
 void TTaskEvalForm::CleanupRow()
 {
+    // The questions of a validation hold rules of the rows they ask about: none goes while they are open.
+    if (FValidating) {
+        tmrCleanup->start();
+        return;
+    }
     if (QApplication::mouseButtons() != Qt::NoButton) {
         tmrCleanup->start();
         return;
@@ -596,6 +611,7 @@ void TTaskEvalForm::DeleteUnusedRows()
 
 bool TTaskEvalForm::ValidateData()
 {
+    const QScopedValueRollback<bool> validating(FValidating, true);
     rqgEval->CommitEditor();
     const int n = KeyColumnCount();
     bool noTermsToAll = false, noTermsDelete = false;

@@ -59,6 +59,7 @@ public:
     bool Editable() const { return FEditable; }
     // The rule of a grid row (null for the blank row).
     TTaskEvalRow *RuleAt(int GridRow) const;
+    int FValuesColumn = -1; // the column cbValues was last filled for
     int KeyColumnCount() const;
     TUdata *KeyOfColumn(int Col) const;
 
@@ -121,6 +122,7 @@ private:
     TTaskEval *FEval = nullptr;
     TTaskEvalCST *FTable = nullptr;
     bool FEditable = false;
+    bool FValidating = false; // while ValidateData asks about rows
     int FType = 0;
     int FLeftRow = -1;
     QStringList FTypeKeys;

@@ -229,8 +229,9 @@ void THandleReferenceForm::Prepare(TTemplateDay *TemplateDay, TTemplateDayList &
     // One line per schedule, in the order the dates meet them.
     QList<TSchedule *> schedules;
     QMap<TSchedule *, QStringList> dates;
+    // A date deleted in its schedule no longer uses the template day.
     for (TRQObject *o : TemplateDay->FUsers)
-        if (auto *x = dynamic_cast<TExceptionDay *>(o); x && x->Schedule()) {
+        if (auto *x = dynamic_cast<TExceptionDay *>(o); x && x->Schedule() && !x->IsDeleted()) {
             if (!schedules.contains(x->Schedule()))
                 schedules << x->Schedule();
             dates[x->Schedule()] << x->GuiName();
@@ -247,7 +248,7 @@ bool THandleReferenceForm::Carry(TTemplateDay *TemplateDay)
 {
     QList<TExceptionDay *> users;
     for (TRQObject *o : TemplateDay->FUsers)
-        if (auto *x = dynamic_cast<TExceptionDay *>(o))
+        if (auto *x = dynamic_cast<TExceptionDay *>(o); x && !x->IsDeleted())
             users << x;
     if (rbDelete->isChecked()) {
         for (TExceptionDay *x : users)
@@ -574,14 +575,20 @@ void TScheduleAddTDayFrm::btnDetailsClick()
     const QStringList newSubs = t->HasSubAreas() ? t->GetSubAreas().Texts() : QStringList();
     if (t->OrgArea() == oldArea && newSubs == oldSubs) {
         FTemplateDays.Sort();
+        // Only the name changed: the items are every template day, the renamed one chosen again.
         const QSignalBlocker block(cbTDay);
-        FillTDayCombo();
-        cbTDay->setCurrentIndex(std::max(0, cbTDay->IndexOfKey(t->DBName())));
+        cbTDay->clear();
+        for (int i = 0; i < FTemplateDays.Count(); ++i)
+            cbTDay->AddObject(FTemplateDays.GetTemplate(i));
+        cbTDay->setEnabled(cbTDay->count() > 0);
+        lblTemplateDay->setEnabled(cbTDay->count() > 0);
+        cbTDay->setCurrentIndex(std::max(0, cbTDay->IndexOfObject(t)));
     } else {
         if (t->OrgArea() != oldArea)
             FShownArea = nullptr;
         AreaChanged(true);
-        const int index = cbTDay->findText(t->GuiName());
+        // Found again as itself: template days of one name stay apart.
+        const int index = cbTDay->IndexOfObject(t);
         if (index < 0) {
             ShowInfo(ScheduleNotShownText(QStringLiteral("The template day"), t->GuiName()));
             cbTDay->setCurrentIndex(cbTDay->count() > 0 ? 0 : -1);

@@ -11,8 +11,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 bool IsValidPortText(const QString &text)
 {
     bool ok = false;
@@ -106,10 +104,8 @@ int TConnectionAddressFrm::Port() const
 void TConnectionAddressFrm::done(int result)
 {
     if (result != QDialog::Rejected) {
-        // A host name or address holds no white space: one of blanks is as blank as an empty one.
-        const QString server = edtServerName->text();
-        if (server.isEmpty() ||
-            std::any_of(server.begin(), server.end(), [](QChar c) { return c.isSpace(); })) {
+        // Blank is empty or nothing but blanks; a name with a blank inside ("srv one") is not blank.
+        if (edtServerName->text().trimmed().isEmpty()) {
             ShowInfo(tr("Server name must not be blank"));
             edtServerName->setFocus();
             return;

@@ -962,23 +962,27 @@ void TMainFrm::DnStorageChanged()
 
 void TMainFrm::btnNewConnectionClick()
 {
+    // A name refused is offered again as typed, to be mended.
+    QString typed;
     for (;;) {
         QInputDialog box(this);
         box.setWindowTitle(tr("New connection"));
         box.setLabelText(tr("Name of connection:"));
-        box.setTextValue(QString());
+        box.setTextValue(typed);
         // A name is a key of the store: at most as long as a key name may be.
         if (auto *edit = box.findChild<QLineEdit *>())
             edit->setMaxLength(MaxKeyNameLength);
-        // Wide enough for its title beside the title bar's buttons.
+        // Wide enough for its title beside the title bar's buttons, in a window manager's title font, which
+        // may be larger and bolder than the box's own.
         box.setMinimumWidth(
             std::max(box.minimumSizeHint().width(),
-                     box.fontMetrics().horizontalAdvance(box.windowTitle()) + TitleBarButtonsRoom));
+                     2 * box.fontMetrics().horizontalAdvance(box.windowTitle()) + TitleBarButtonsRoom));
         if (box.exec() != QDialog::Accepted)
             return;
         const QString name = box.textValue();
         if (name.isEmpty())
             return;
+        typed = name;
         auto conn = std::make_unique<TRQConnection>(name);
         conn->SetScreenPopConfigFile(QString());
         conn->SetCompanyName(QString());
@@ -1164,6 +1168,14 @@ bool TMainFrm::SaveSettings()
                         HiveFilePath(RQRegistry->RootKeyWrite()));
             return false;
         }
+        // A writer that holds the lock and does not go on (stopped, in a debugger) is waited for a bounded time;
+        // then the save is refused and the window keeps its changes for another try.
+        QString locked;
+        if (!probe.HiveLockFree(locked)) {
+            LogError(Module, QStringLiteral("SaveSettings"), locked);
+            ShowInfo(tr("The settings cannot be saved: %1.").arg(locked));
+            return false;
+        }
     }
 
     // Only what this window changed is written, onto what the store holds now: another program's
@@ -1172,14 +1184,25 @@ bool TMainFrm::SaveSettings()
     const TStoreItems logMine = LogItemsToSave();
     const TStoreChanges logChanges = CompareItems(FStoredLog, logMine, StoredLogItems());
     const TStoreItems connectionsMine = ConnectionItems(*RQConnections);
-    const TStoreChanges connectionChanges =
-        CompareItems(FStoredConnections, connectionsMine, ConnectionItems(*ReadConnections(*RQRegistry)));
+    std::unique_ptr<TRQConnections> connectionsNow = ReadConnections(*RQRegistry);
+    const TStoreItems connectionsNowItems = ConnectionItems(*connectionsNow);
+    const TStoreChanges connectionChanges = CompareItems(FStoredConnections, connectionsMine, connectionsNowItems);
     if (!logChanges.Conflicts.isEmpty() || !connectionChanges.Conflicts.isEmpty()) {
+        // What another program changed, and where: the keys are named, and only they are read again when the
+        // administrator agrees; the window's other changes stay to be saved.
+        QStringList keys;
+        if (!logChanges.Conflicts.isEmpty())
+            keys << RQRegKeyLogging.chopped(1);
+        for (const QString &name : ConflictedConnections(connectionChanges.Conflicts, connectionsNowItems))
+            keys << (name.isEmpty() ? RQRegKeyConnections.chopped(1) : RQRegKeyConnections + name);
+        keys.removeDuplicates();
         LogError(Module, QStringLiteral("SaveSettings"),
                  QStringLiteral("Changed in the store since it was read: %1")
                      .arg((logChanges.Conflicts + connectionChanges.Conflicts).join(QStringLiteral(", "))));
-        if (AskOkCancel(tr("Do you want to revert to saved data and lose all your changes?")))
-            Reload();
+        if (AskOkCancel(tr("Another program has changed %1 in %2 since it was read here. Do you want to read "
+                           "it again, losing your changes to it and keeping your other changes?")
+                            .arg(keys.join(QStringLiteral(", ")), HiveFilePath(RQRegistry->RootKeyWrite()))))
+            ReloadConflicts(!logChanges.Conflicts.isEmpty(), connectionChanges.Conflicts, std::move(connectionsNow));
         return false;
     }
 
@@ -1218,6 +1241,78 @@ bool TMainFrm::SaveSettings()
         SelectConnectionRow(cggConnections->RowOf(again));
     SetTouched(false);
     return true;
+}
+
+QStringList TMainFrm::ConflictedConnections(const QStringList &Conflicts, const TStoreItems &Now) const
+{
+    // Items "C\<folded name>..." name a connection; "D", the default, names the connections' key (empty).
+    QStringList names;
+    for (const QString &item : Conflicts) {
+        const QStringList parts = item.split(QLatin1Char('\\'));
+        if (parts.size() < 2) {
+            names << QString();
+            continue;
+        }
+        const QString connection = QStringLiteral("C\\") + parts.at(1);
+        const TRQConnection *mine = nullptr;
+        for (int i = 0; i < RQConnections->Count() && !mine; ++i)
+            if (RQConnections->GetItem(i)->Name().toCaseFolded() == parts.at(1))
+                mine = RQConnections->GetItem(i);
+        names << Now.value(connection, mine ? mine->Name() : FStoredConnections.value(connection));
+    }
+    names.removeDuplicates();
+    return names;
+}
+
+void TMainFrm::ReloadConflicts(bool Log, const QStringList &Conflicts, std::unique_ptr<TRQConnections> Now)
+{
+    if (Log) {
+        // The log key read again: its page shows what the store holds.
+        const bool touched = FTouched;
+        LoadLogSettings();
+        SetTouched(touched);
+    }
+    if (Conflicts.isEmpty())
+        return;
+    const TStoreItems nowItems = ConnectionItems(*Now);
+    TRQConnection *selected = SelectedConnection();
+    const QString selectedName = selected ? selected->Name() : QString();
+    // The grids let go of the objects before any is replaced.
+    FShowing = true;
+    cggConnections->Clear();
+    cggDetails->Clear();
+    FShowing = false;
+    for (const QString &name : ConflictedConnections(Conflicts, nowItems)) {
+        if (name.isEmpty()) {
+            // The default: the one the store names now.
+            RQConnections->SetDefaultConnection(RQConnections->FindByName(nowItems.value(QStringLiteral("D"))));
+            FStoredConnections.insert(QStringLiteral("D"), nowItems.value(QStringLiteral("D")));
+            continue;
+        }
+        const bool wasDefault = RQConnections->DefaultConnection() &&
+                                RQConnections->DefaultConnection() == RQConnections->FindByName(name);
+        if (TRQConnection *mine = RQConnections->FindByName(name))
+            RQConnections->Remove(mine);
+        if (TRQConnection *theirs = Now->FindByName(name)) {
+            Now->ExtractByIndex(Now->IndexOfObject(theirs));
+            RQConnections->Add(theirs);
+            if (wasDefault)
+                RQConnections->SetDefaultConnection(theirs);
+        }
+        // The connection's items as the store holds them now.
+        const QString item = QStringLiteral("C\\") + name.toCaseFolded();
+        for (auto it = FStoredConnections.begin(); it != FStoredConnections.end();)
+            it = it.key() == item || it.key().startsWith(item + QLatin1Char('\\')) ? FStoredConnections.erase(it)
+                                                                                 : std::next(it);
+        for (auto it = nowItems.lowerBound(item); it != nowItems.constEnd(); ++it) {
+            if (it.key() != item && !it.key().startsWith(item + QLatin1Char('\\')))
+                break;
+            FStoredConnections.insert(it.key(), it.value());
+        }
+    }
+    ShowConnections();
+    if (TRQConnection *again = RQConnections->FindByName(selectedName))
+        SelectConnectionRow(cggConnections->RowOf(again));
 }
 
 void TMainFrm::Reload()

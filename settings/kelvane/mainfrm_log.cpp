@@ -196,8 +196,10 @@ void TMainFrm::BuildLogPage()
 
 int TMainFrm::VariableIndex(const QString &name) const
 {
+    // Variable names are case-sensitive here, as the settings store and the client programs read them:
+    // %appdata% is not %APPDATA%.
     for (int i = 0; i < FOfferedVariables.size(); ++i)
-        if (FOfferedVariables.at(i).compare(name, Qt::CaseInsensitive) == 0)
+        if (FOfferedVariables.at(i) == name)
             return i;
     return -1;
 }

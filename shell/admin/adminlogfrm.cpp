@@ -331,17 +331,15 @@ void TAdminLogFrm::btnSearchClick()
     } else {
         cggLog->SetColWidth(kAreaColumn, 0);
     }
-    // Until widths of an earlier opening are applied, the columns before the work place (which takes the
-    // spare width) grow to the rows found, so that no cell is cut.
-    if (!FWidthsStored) {
-        for (int c = 0; c < 8; ++c) {
-            if (c == kAreaColumn) {
-                continue;
-            }
-            const int needed = cggLog->NeededColWidth(c, 0, cggLog->GetRowCount() - 1);
-            if (cggLog->GetColWidth(c) < needed) {
-                cggLog->SetColWidth(c, needed);
-            }
+    // The columns before the work place (which takes the spare width) grow to the rows found, so that no cell
+    // is cut; widths of an earlier opening stay where the rows need no more.
+    for (int c = 0; c < 8; ++c) {
+        if (c == kAreaColumn) {
+            continue;
+        }
+        const int needed = cggLog->NeededColWidth(c, 0, cggLog->GetRowCount() - 1);
+        if (cggLog->GetColWidth(c) < needed) {
+            cggLog->SetColWidth(c, needed);
         }
     }
 }

@@ -26,6 +26,7 @@
 
 #include "base/textutils.h"
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -271,7 +272,7 @@ TImportMapperForm::TImportMapperForm(QWidget *parent) : TStandardForm(parent)
             FOpenDialog->selectFile(edtFile->text());
         }
         if (FOpenDialog->exec() == QDialog::Accepted && !FOpenDialog->selectedFiles().isEmpty()) {
-            edtFile->setText(FOpenDialog->selectedFiles().first());
+            SetSourceFile(FOpenDialog->selectedFiles().first()); // the same file again is read again
         }
     });
     connect(FDelimiters, &QButtonGroup::buttonClicked, this, [this] { DelimiterClicked(); });
@@ -282,7 +283,10 @@ TImportMapperForm::TImportMapperForm(QWidget *parent) : TStandardForm(parent)
         }
     });
     connect(edtQuote, &QLineEdit::textChanged, this, [this] { RequestPreview(); });
-    connect(sedSkip, &QLineEdit::textChanged, this, [this] { RequestPreview(); });
+    connect(sedSkip, &QLineEdit::textChanged, this, [this] {
+        FSkipFromHeader = false; // the administrator's own choice
+        RequestPreview();
+    });
     connect(sedWidth, &QLineEdit::textChanged, this, [this] { RequestPreview(); });
     connect(actLShift, &QAction::triggered, this, [this] { ShiftField(-1); });
     connect(actRShift, &QAction::triggered, this, [this] { ShiftField(1); });
@@ -345,6 +349,9 @@ TImportMapperForm::~TImportMapperForm()
 
 void TImportMapperForm::SetFields(const QStringList &Fields)
 {
+    // Every import looks at the file's first line again, as the first one did.
+    ForgetHeaderLine();
+    FHeaderChecked.clear();
     FFields = Fields;
     FOrigFields = Fields;
     FColumnOrig.clear();
@@ -688,6 +695,17 @@ void TImportMapperForm::ApplyFileType(TDataFileType Type)
     } else if (Type == ftSKV) {
         def = tbnSemicolon;
     }
+    // The file's own delimiter, when its first line shows one: a ";" file named .csv splits at ";".
+    if (FSourceLoaded) {
+        const QChar found = DelimiterOfFirstLine();
+        if (found == u'\t') {
+            def = tbnTab;
+        } else if (found == u';') {
+            def = tbnSemicolon;
+        } else if (found == u',') {
+            def = tbnComma;
+        }
+    }
     if (def && !def->isChecked()) {
         def->setChecked(true);
         DelimiterClicked();
@@ -764,6 +782,53 @@ void TImportMapperForm::UpdatePreview()
     UpdateActions();
 }
 
+QChar TImportMapperForm::DelimiterOfFirstLine() const
+{
+    if (!FPreviewSource || FPreviewSource->IsWorkbook()) {
+        return QChar();
+    }
+    QString line;
+    TDelimitedReader reader = FPreviewSource->Reader(TImportSplit());
+    if (!reader.ReadLine(line)) {
+        return QChar();
+    }
+    const QChar quote = edtQuote->text().isEmpty() ? QChar() : edtQuote->text().at(0);
+    int counts[3] = {0, 0, 0};
+    const QChar candidates[3] = {u'\t', u';', u','};
+    bool quoted = false;
+    for (const QChar c : line) {
+        if (!quote.isNull() && c == quote) {
+            quoted = !quoted;
+        } else if (!quoted) {
+            for (int i = 0; i < 3; ++i) {
+                counts[i] += c == candidates[i] ? 1 : 0;
+            }
+        }
+    }
+    int best = -1;
+    for (int i = 0; i < 3; ++i) {
+        if (counts[i] > 0 && (best < 0 || counts[i] > counts[best])) {
+            best = i;
+        }
+    }
+    return best < 0 ? QChar() : candidates[best];
+}
+
+void TImportMapperForm::ForgetHeaderLine()
+{
+    if (!FSkipFromHeader) {
+        return;
+    }
+    FSkipFromHeader = false;
+    FFields = FOrigFields;
+    FColumnOrig.clear();
+    for (int i = 0; i < FOrigFields.size(); ++i) {
+        FColumnOrig.append(i);
+    }
+    const QSignalBlocker block(sedSkip);
+    sedSkip->SetValue(0);
+}
+
 void TImportMapperForm::MatchHeaderLine()
 {
     const TImportSplit split = Split();
@@ -774,6 +839,8 @@ void TImportMapperForm::MatchHeaderLine()
         return;
     }
     FHeaderChecked = checked;
+    // Another file, or the same split otherwise: what the last line of field names set goes.
+    ForgetHeaderLine();
     // Lines skipped by the administrator, and fixed-width columns, carry no names to go by.
     if (sedSkip->Value() != 0 || split.FixedWidth || FOrigFields.isEmpty()) {
         return;
@@ -802,6 +869,7 @@ void TImportMapperForm::MatchHeaderLine()
     }
     FFields = fields;
     FColumnOrig = orig;
+    FSkipFromHeader = true;
     const QSignalBlocker block(sedSkip);
     sedSkip->SetValue(1);
 }
@@ -855,9 +923,14 @@ int TImportMapperForm::RunImportNow(const TImportRowEvent &OnRow)
         return 3;
     }
     QObject *sender = parent() ? parent() : this;
-    FOutcome = RunImport(job, [&](const QStringList &values, QString &errorText, bool &reject) {
-        OnRow(sender, this, values, errorText, reject);
-    });
+    {
+        // A long file takes its time: the busy sign shows while the lines are read and handed on.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        FOutcome = RunImport(job, [&](const QStringList &values, QString &errorText, bool &reject) {
+            OnRow(sender, this, values, errorText, reject);
+        });
+    }
     if (FOutcome.Result == 3) {
         LogError(QStringLiteral("TImportMapperForm"), QStringLiteral("RunImportNow"), FOutcome.Failure);
         if (FOutcome.SourceFailed) {

@@ -150,6 +150,10 @@ private:
     // A first line of field names, once for each source and way of splitting: skipped, and every
     // field it names put over its column.
     void MatchHeaderLine();
+    // The fields in the caller's order and no line skipped, when a line of field names had set them.
+    void ForgetHeaderLine();
+    // The delimiter a text file's first line uses most, of tab, semicolon and comma; none when it has none.
+    QChar DelimiterOfFirstLine() const;
 
     QStringList FFields;
     QStringList FOrigFields;
@@ -162,6 +166,7 @@ private:
     bool FWorkbook = false;
     bool FPreviewPending = false;
     QString FHeaderChecked; // the source and splitting whose first line MatchHeaderLine looked at
+    bool FSkipFromHeader = false; // the skipped line and the fields' order came from a line of field names
     TDataFileTypeArray FTypes;
     QStringList FNameFilters;
     QFileDialog *FOpenDialog = nullptr;

@@ -441,8 +441,10 @@ void TAgentFrm::LoadQueues()
         FQueues = TDomainList::CreateForMedia(OrgArea(), QStringLiteral("incoming"), QStringLiteral("call"));
     cbPrimaryQueue->clear();
     cbPrimaryQueue->addItem(QString());
+    // Each item holds its queue: queues of equal names stay apart.
     for (int i = 0; FQueues && i < FQueues->Count(); ++i)
-        cbPrimaryQueue->addItem(FQueues->GetRQObject(i)->GuiName());
+        cbPrimaryQueue->addItem(FQueues->GetRQObject(i)->GuiName(),
+                                QVariant::fromValue<void *>(FQueues->GetRQObject(i)));
 }
 
 void TAgentFrm::LoadRoleFilter()
@@ -489,7 +491,17 @@ void TAgentFrm::SetUpBinding()
     // The team list holds the user's own sub areas the administrator can see (and the team).
     Binding->EditorFor = [this](const TRQObject &Obj, int ACol) -> QWidget * {
         TAgent *a = AgentFrmAgentOf(&Obj);
-        if (!a || ColumnOf(diPrimSub) != ACol)
+        if (!a)
+            return nullptr;
+        // The user's own item is chosen: items of equal names stay apart.
+        if (ColumnOf(diPrimQ) == ACol) {
+            const TRQObject *q = FQueues ? FQueues->GetByDBName(a->PrimaryDomain()) : nullptr;
+            const int at = q ? cbPrimaryQueue->findData(QVariant::fromValue<void *>(const_cast<TRQObject *>(q)))
+                             : cbPrimaryQueue->findText(a->PrimaryDomain());
+            cbPrimaryQueue->setCurrentIndex(std::max(0, at));
+            return cbPrimaryQueue;
+        }
+        if (ColumnOf(diPrimSub) != ACol)
             return nullptr;
         const QSignalBlocker block(cbPrimSub);
         cbPrimSub->clear();
@@ -497,9 +509,10 @@ void TAgentFrm::SetUpBinding()
         for (int i = 0; i < a->SubAreas().Count(); ++i) {
             TRQObject *sub = a->SubAreas().GetRQObject(i);
             if (sub == a->PrimarySubArea() || (OrgArea() && OrgArea()->SubAreas().Contains(sub)))
-                cbPrimSub->addItem(sub->GuiName());
+                cbPrimSub->addItem(sub->GuiName(), QVariant::fromValue<void *>(sub));
         }
-        cbPrimSub->setCurrentIndex(std::max(0, cbPrimSub->findText(a->PrimarySubArea() ? a->PrimarySubArea()->GuiName() : QString())));
+        const int at = a->PrimarySubArea() ? cbPrimSub->findData(QVariant::fromValue<void *>(a->PrimarySubArea())) : 0;
+        cbPrimSub->setCurrentIndex(std::max(0, at));
         return cbPrimSub;
     };
     Binding->FreeObject = [this](TRQObject *Obj) {
@@ -704,7 +717,10 @@ void TAgentFrm::showEvent(QShowEvent *Event)
     // The details panel takes its saved height; 0 puts the splitter at the top.
     if (FDetailsHeight >= 0) {
         const int total = sptDetails->height();
-        sptDetails->setSizes({std::max(0, total - FDetailsHeight), FDetailsHeight});
+        if (FDetailsHeight == 0)
+            sptDetails->setSizes({0, total});
+        else
+            sptDetails->setSizes({std::max(0, total - FDetailsHeight), FDetailsHeight});
         FDetailsHeight = -1;
     }
 }
@@ -809,13 +825,6 @@ bool TAgentFrm::AskSave(int Question, TAgent *Agent)
     return result == MsgDlgBtnModalResult(mbNo);
 }
 
-QString TAgentFrm::NamedSaveError(const QString &Message, const TAgent *Agent)
-{
-    // The server's text need not say which user it refused.
-    const QString key = Agent ? Agent->DBName() : QString();
-    return key.isEmpty() || Message.contains(key) ? Message : QStringLiteral("%1 (user %2)").arg(Message, key);
-}
-
 void TAgentFrm::ShowSaveError(const QString &Message, int Row)
 {
     if (Row > 0)
@@ -839,8 +848,9 @@ bool TAgentFrm::ApplyChanges(bool ShowHidden, TAgent *Agent)
         }
         try {
             a->SaveToDB(false);
-        } catch (const ERQException &e) {
-            ShowSaveError(NamedSaveError(e.Message(), a), row);
+        } catch (const std::exception &e) {
+            // Whatever stopped the save, the row stays unsaved and Apply stays on for it.
+            ShowSaveError(GetExceptionMessage(e), row);
             UpdateApplyButton();
             return false;
         }
@@ -869,8 +879,9 @@ bool TAgentFrm::ApplyObject(TAgent *Agent)
     const bool deleted = Agent->IsDeleted();
     try {
         Agent->SaveToDB(true);
-    } catch (const ERQException &e) {
-        ShowSaveError(NamedSaveError(e.Message(), Agent), RQGrid->RowOf(Agent));
+    } catch (const std::exception &e) {
+        ShowSaveError(GetExceptionMessage(e), RQGrid->RowOf(Agent));
+        UpdateApplyButton();
         return false;
     }
     if (deleted) {

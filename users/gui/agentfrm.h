@@ -224,7 +224,6 @@ private:
     void edtEmailChange();
     void edtEmailExit();
     void ShowSaveError(const QString &Message, int Row);
-    static QString NamedSaveError(const QString &Message, const TAgent *Agent);
     bool FormCloseQuery();
 
     TAgentList *FAgents = nullptr;

@@ -434,6 +434,19 @@ void TAgentFrm::BuildColumns()
                     AgentCellsWrite(*a, item, Value, FQueues, FCasType);
                 FCountsValid = false;
             };
+            // The item chosen from the drop-down holds its object: queues and sub areas of equal names stay
+            // apart.
+            if (item == diPrimQ || item == diPrimSub) {
+                col.WriteItem = [this, item](TRQObject &Obj, const QVariant &Item) {
+                    TAgent *a = AgentCellsAgentOf(&Obj);
+                    auto *chosen = static_cast<TRQObject *>(Item.value<void *>());
+                    if (a && chosen && item == diPrimQ)
+                        a->SetPrimaryDomain(chosen->DBName());
+                    else if (a && chosen)
+                        a->SetPrimarySubArea(dynamic_cast<TSubArea *>(chosen));
+                    FCountsValid = false;
+                };
+            }
             col.CanEdit = [this, item](const TRQObject &Obj) {
                 const int row = RQGrid->RowOf(&Obj);
                 return row > 0 && GridCanEdit(ColumnOf(item), row);

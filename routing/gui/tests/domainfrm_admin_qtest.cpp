@@ -1094,6 +1094,7 @@ private slots:
         QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
         QVERIFY(FBed.Start());
         QStringList first, again;
+        bool closedByEscape = false;
         QVERIFY(InWindow([&](TDomainFrm &form) {
             ChooseArea(form.AreaFilter, QStringLiteral("North"));
             form.RQGrid->GoToCell(1, RowOfKey(form.RQGrid, "nin_sales"));
@@ -1107,11 +1108,17 @@ private slots:
             DftOnNextModal<TDomainAgentsForm>([&](TDomainAgentsForm &a) {
                 for (int r = 1; r < a.rqgAgents->RowCount(); ++r)
                     again << a.rqgAgents->Cells(0, r);
-                a.btnOK->click();
+                // Escape on its grid closes the list as its OK does.
+                a.rqgAgents->Grid()->setFocus();
+                QTest::keyClick(a.rqgAgents->Grid(), Qt::Key_Escape);
+                closedByEscape = !a.isVisible();
+                if (!closedByEscape)
+                    a.btnOK->click();
             });
             form.btnAgents->click();
             form.btnCancel->click();
         }));
+        QVERIFY(closedByEscape);
         QVERIFY(first.size() >= 2);
         QStringList backwards = first;
         std::sort(backwards.begin(), backwards.end(),

@@ -107,6 +107,9 @@ private slots:
         Host().Exec("INSERT INTO udata_subset (contact_source_type, udata_key) VALUES ('emailserver', 'subject')");
         Host().Exec("INSERT INTO udata_set_value (udata_key, orgarea_name, set_value, set_value_gui_desc) VALUES "
                     "('Errand', 'nor', 'ORD', 'Order'), ('Errand', 'nor', 'CMP', 'Complaint')");
+        if (qstrcmp(QTest::currentTestFunction(), "taskTypesOfOneNameAreStoredByTheirId") == 0)
+            Host().Exec("INSERT INTO udata_set_value (udata_key, orgarea_name, set_value, set_value_gui_desc) VALUES "
+                        "('Errand', 'nor', 'ORD2', 'Order')");
         Host().Exec("INSERT INTO errand_eval_table (orgarea_name, media, direction, udata_list) VALUES "
                     "('nor', 'email', 'incoming', 'subject~language')");
         QVERIFY(FBed.Start());
@@ -370,6 +373,32 @@ private slots:
         QCOMPARE(index, 1);
         QVERIFY(after != before);
         QCOMPARE(StoredRules(), QStringList{"*changed~|ORD"});
+    }
+
+    // Two task types of one name: the one chosen is stored, and the editor opens on the rule's own.
+    void taskTypesOfOneNameAreStoredByTheirId()
+    {
+        AddRules({"*order~|CMP", "*later~|ORD2"});
+        QStringList opened;
+        QVERIFY(InWindow([&](TTaskEvalForm &form) {
+            TRQGridFrame *grid = form.rqgEval;
+            const int col = form.KeyColumnCount() + 1;
+            grid->GoToCell(col, 2);
+            grid->Edit(col, 2);
+            opened << form.cbValues->currentData().toString();
+            grid->HideEditor();
+            grid->GoToCell(col, 1);
+            grid->Edit(col, 1);
+            QCOMPARE(grid->CurrentEditor(), static_cast<QWidget *>(form.cbValues));
+            const int second = form.cbValues->findData(QStringLiteral("ORD2"));
+            QVERIFY(second >= 0);
+            QCOMPARE(form.cbValues->itemText(second), QStringLiteral("Order"));
+            form.cbValues->setCurrentIndex(second);
+            grid->CommitEditor();
+            form.done(QDialog::Accepted);
+        }));
+        QCOMPARE(opened, QStringList{"ORD2"});
+        QCOMPARE(StoredRules(), (QStringList{"*order~|ORD2", "*later~|ORD2"}));
     }
 
     void okSavesTheTable()

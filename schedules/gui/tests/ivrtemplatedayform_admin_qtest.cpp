@@ -3,9 +3,11 @@
 // exception dates are deleted or moved to another one, and template days the user may not change.
 #include "schedules/gui/ivrtemplatedayform.h"
 
+#include "base/datetime.h"
 #include "base/gui/messagedialogs.h"
 #include "ivrschedule_test_helper.h"
 #include "schedules/gui/daygrid.h"
+#include "schedules/gui/ivrscheduledetails.h"
 #include "schedules/gui/ivrscheduleform.h"
 #include "shell/admin/tests/windowtestbed.h"
 #include "shell/kit/hmedit.h"
@@ -235,6 +237,95 @@ private slots:
         }));
         // Cancelled: the template day itself was not deleted.
         QCOMPARE(Stored("SELECT count(*) FROM template_day WHERE template_day_id = 2"), QStringList{"1"});
+    }
+
+    // A date deleted in another schedule and not yet applied no longer uses the template day: it is not listed,
+    // "Use another template" neither sends nor revives it, and that schedule's Apply removes it.
+    void aDeletedDateIsNeitherListedNorMoved()
+    {
+        FBed.Host().Exec("INSERT INTO schedule (schedule_id, schedule_name, organisation_area) VALUES (3, 'North night', "
+                         "'nor')");
+        FBed.Host().Exec("INSERT INTO exception_date (schedule_id, exception_date, template_day_id, description) "
+                         "VALUES (3, '2027-04-01', 2, '')");
+        QVERIFY(StartWith(true, {QStringLiteral("North long")}));
+        QString referees;
+        QStringList storedAfterMove, shownAgain;
+        const auto showSchedule = [](TScheduleFrm &Form, const QString &Key) {
+            Form.cbSchedule->setCurrentIndex(Form.cbSchedule->IndexOfKey(Key));
+            Form.ScheduleSelected();
+        };
+        const auto dates = [](TScheduleFrm &Form) {
+            QStringList out;
+            for (int r = 1; r < Form.rqgXDays->RowCount(); ++r)
+                if (auto *x = dynamic_cast<TExceptionDay *>(Form.rqgXDays->RQObjects(r)))
+                    out << DateToIsoStr(x->Date()) + (x->IsDeleted() ? QStringLiteral(" deleted") : QString());
+            return out;
+        };
+        QVERIFY(FBed.InWindow([&](TScheduleFrm &form) {
+            QVERIFY(form.AreaFilter->SelectAreaByName(QStringLiteral("nor")));
+            showSchedule(form, QStringLiteral("3"));
+            QCOMPARE(dates(form), QStringList{"2027-04-01"});
+            form.rqgXDays->SelectCell(0, 1);
+            form.btnDelXdayClick();
+            showSchedule(form, QStringLiteral("2"));
+            QTimer::singleShot(0, &form, [&] {
+                auto *d = qobject_cast<TScheduleAddTDayFrm *>(QApplication::activeModalWidget());
+                if (!d)
+                    return;
+                QVERIFY(SelectDay(*d, QStringLiteral("North short")));
+                QTimer::singleShot(0, d, [&] {
+                    auto *h = qobject_cast<THandleReferenceForm *>(QApplication::activeModalWidget());
+                    if (!h)
+                        return;
+                    referees = h->memReferees->toPlainText();
+                    h->rbReplace->setChecked(true);
+                    h->cbTemplates->setCurrentIndex(h->cbTemplates->findText(QStringLiteral("North long")));
+                    h->btnOK->click();
+                });
+                d->btnDel->click();
+                storedAfterMove = Stored("SELECT exception_date || ' ' || template_day_id FROM exception_date "
+                                         "ORDER BY exception_date");
+                d->reject();
+            });
+            form.btnTemplateDays->click();
+            showSchedule(form, QStringLiteral("3"));
+            shownAgain = dates(form);
+            form.btnApply->click();
+        }));
+        QVERIFY2(!referees.contains(QStringLiteral("North night")), qPrintable(referees));
+        QCOMPARE(storedAfterMove, (QStringList{"2027-03-01 3", "2027-03-08 3", "2027-04-01 2"}));
+        QCOMPARE(shownAgain, QStringList{"2027-04-01 deleted"});
+        QCOMPARE(Stored("SELECT count(*) FROM exception_date WHERE schedule_id = 3"), QStringList{"0"});
+    }
+
+    // A template day renamed under a sub area's filter, nothing else changed: the list holds every template day
+    // and the renamed one stays chosen.
+    void aRenameListsEveryTemplateDay()
+    {
+        QVERIFY(StartWith(true, {QStringLiteral("Team one only")}));
+        QStringList items;
+        QString chosen;
+        int all = -1;
+        QVERIFY(InEditor([&](TScheduleAddTDayFrm &d) {
+            QVERIFY(d.AreaFilter->SelectSubAreaByName(QStringLiteral("north_team1")));
+            QVERIFY(SelectDay(d, QStringLiteral("Team one only")));
+            QTimer::singleShot(0, &d, [&] {
+                if (auto *details = qobject_cast<TScheduleDetailsFrm *>(QApplication::activeModalWidget())) {
+                    details->edtName->setText(QStringLiteral("Team one renamed"));
+                    details->btnOK->click();
+                }
+            });
+            d.btnDetails->click();
+            for (int i = 0; i < d.cbTDay->count(); ++i)
+                items << d.cbTDay->itemText(i);
+            all = d.FTemplateDays.Count();
+            chosen = d.Selected() ? d.Selected()->GuiName() : QString();
+        }));
+        QCOMPARE(items.size(), all);
+        QVERIFY2(items.contains(QStringLiteral("North short")), qPrintable(items.join(u',')));
+        QCOMPARE(chosen, QStringLiteral("Team one renamed"));
+        QCOMPARE(Stored("SELECT template_day_name FROM template_day WHERE template_day_id = 6"),
+                 QStringList{"Team one renamed"});
     }
 
     // Limited to team 2: the template day of team 1 is not listed.

@@ -15,8 +15,6 @@ constexpr int SessionWaitMs = 120000;
 
 const QString SessionConnKey = QStringLiteral("Software\\Quor\\Connections");
 const QString SessionLogKey = QStringLiteral("Software\\Quor\\Logging");
-const QString SessionRevertText =
-    QStringLiteral("Do you want to revert to saved data and lose all your changes?");
 
 // One Kelvane process, started and loaded.
 class TSession
@@ -117,11 +115,25 @@ private slots:
         QVERIFY(b.Started());
         QCOMPARE(a.Ask(QStringLiteral("loglevel Error")), QStringLiteral("ok"));
         QCOMPARE(b.Ask(QStringLiteral("loglevel None")), QStringLiteral("ok"));
+        QCOMPARE(b.Ask(QStringLiteral("connection Other")), QStringLiteral("ok"));
         QCOMPARE(a.Ask(QStringLiteral("save")), QStringLiteral("saved 1"));
+        // The second is told what another program changed and where; Cancel keeps all its changes.
+        const QString told = QStringLiteral("asked Another program has changed %1 in %2 since it was read here. "
+                                            "Do you want to read it again, losing your changes to it and keeping "
+                                            "your other changes?")
+                                 .arg(SessionLogKey, FHives->UserHive());
+        QCOMPARE(b.Ask(QStringLiteral("answer cancel")), QStringLiteral("ok"));
         QCOMPARE(b.Ask(QStringLiteral("save")), QStringLiteral("saved 0"));
-        QCOMPARE(b.Ask(QStringLiteral("asked")), QStringLiteral("asked ") + SessionRevertText);
+        QCOMPARE(b.Ask(QStringLiteral("asked")), told);
+        QCOMPARE(b.Ask(QStringLiteral("answer cancel")), QStringLiteral("ok"));
+        QCOMPARE(b.Ask(QStringLiteral("save")), QStringLiteral("saved 0"));
+        // OK reads the log key alone again; the new connection stays and is saved next.
+        QCOMPARE(b.Ask(QStringLiteral("answer ok")), QStringLiteral("ok"));
+        QCOMPARE(b.Ask(QStringLiteral("save")), QStringLiteral("saved 0"));
+        QCOMPARE(b.Ask(QStringLiteral("save")), QStringLiteral("saved 1"));
         QCOMPARE(TKelvaneHives::GetString(HKEY_CURRENT_USER, SessionLogKey, QStringLiteral("LogLevel")),
                  QStringLiteral("Error"));
+        QCOMPARE(TKelvaneHives::SubKeys(HKEY_CURRENT_USER, SessionConnKey), QStringList{QStringLiteral("Other")});
     }
 
 private:

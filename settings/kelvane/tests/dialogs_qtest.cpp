@@ -124,8 +124,9 @@ private slots:
                                        << "14711" << true << QString();
         QTest::newRow("name of blanks") << "   "
                                         << "14711" << false << "Server name must not be blank";
+        // A blank inside is not a blank name: the name is taken as typed.
         QTest::newRow("name with a space") << "quor 1.example.com"
-                                           << "14711" << false << "Server name must not be blank";
+                                           << "14711" << true << "";
         QTest::newRow("port 1") << "srv"
                                 << "1" << true << QString();
         QTest::newRow("port 65535") << "srv"

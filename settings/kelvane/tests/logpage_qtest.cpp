@@ -122,6 +122,8 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::newRow("variable not offered") << QStringLiteral("%NO_SUCH_QUOR_VARIABLE%/Logs");
+        // The store and the programs that read it take the name as it stands: no such variable.
+        QTest::newRow("offered variable in another case") << QStringLiteral("%appdata%/Logs");
         QTest::newRow("no root") << QStringLiteral("Logs");
         QTest::newRow("relative with dots") << QStringLiteral("../Logs");
     }

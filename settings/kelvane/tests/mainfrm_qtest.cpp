@@ -18,10 +18,13 @@
 #include <QComboBox>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QtTest>
+
+#include <csignal>
 
 #include <memory>
 
@@ -361,6 +364,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("blank server name")
             << QString() << QStringLiteral("14711") << QStringLiteral("Server name must not be blank");
+        QTest::newRow("server name of blanks")
+            << QStringLiteral("   ") << QStringLiteral("14711") << QStringLiteral("Server name must not be blank");
         QTest::newRow("port 0") << QStringLiteral("srv") << QStringLiteral("0")
                                 << QStringLiteral("Integer is too small: it must be at least 1.");
         QTest::newRow("port 65536") << QStringLiteral("srv") << QStringLiteral("65536")
@@ -392,6 +397,27 @@ private slots:
         QCOMPARE(frm.SelectedConnection()->Details().Count(), 1);
         QVERIFY(!frm.Touched());
         QCOMPARE(TKelvaneHives::FileBytes(FHives->UserHive()), before);
+    }
+
+    // A blank inside a server name is no blank server name: the endpoint is taken as typed.
+    void aServerNameWithABlankInsideIsTaken()
+    {
+        StoreConnection(HKEY_CURRENT_USER, QStringLiteral("Main"), QStringLiteral("srv1"), 14711);
+        TMainFrm frm;
+        frm.SelectConnectionRow(1);
+        bool closed = false;
+        WhenModal<TConnectionAddressFrm>([&](TConnectionAddressFrm *dlg) {
+            dlg->edtServerName->setText(QStringLiteral("srv one"));
+            dlg->btnOK->click();
+            closed = !dlg->isVisible();
+            if (!closed)
+                dlg->btnCancel->click();
+        });
+        frm.btnNewConnAddress->click();
+        QVERIFY(closed);
+        QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
+        QCOMPARE(frm.SelectedConnection()->Details().Count(), 2);
+        QCOMPARE(frm.SelectedConnection()->Details()[1]->ServerName(), QStringLiteral("srv one"));
     }
 
     void enterInThePortFieldTakesTheEndpoint()
@@ -488,6 +514,45 @@ private slots:
         QCOMPARE(frm.Connections()->Count(), 2);
         QCOMPARE(TKelvaneHives::SubKeys(HKEY_CURRENT_USER, ConnKey), QStringList{QStringLiteral("Main")});
         QVERIFY(TKelvaneHives::MakeWritable(FHives->UserHive()));
+        QVERIFY(frm.SaveSettings());
+        QCOMPARE(TKelvaneHives::SubKeys(HKEY_CURRENT_USER, ConnKey),
+                 (QStringList{QStringLiteral("Main"), QStringLiteral("Second")}));
+    }
+
+    // Another program holds the settings lock and does not go on (it stopped itself): the save waits a bounded
+    // time, says the settings are locked by another program, and keeps the window's changes for a later save.
+    void aStalledLockHolderEndsInAMessage()
+    {
+        StoreConnection(HKEY_CURRENT_USER, QStringLiteral("Main"), QStringLiteral("srv1"), 14711);
+        TMainFrm frm;
+        AddConnection(frm, QStringLiteral("Second"));
+        QProcess holder;
+        holder.setProcessChannelMode(QProcess::ForwardedChannels);
+        holder.start(QStringLiteral("/usr/bin/flock"),
+                     {FHives->UserHive() + QStringLiteral(".lock"), QStringLiteral("-c"),
+                      QStringLiteral("kill -STOP $$")});
+        QVERIFY(holder.waitForStarted());
+        // flock runs the shell as its child, holding the lock, and waits for it: the shell stops itself.
+        qint64 shell = 0;
+        const auto stopped = [&] {
+            QProcess ps;
+            ps.start(QStringLiteral("ps"), {QStringLiteral("-o"), QStringLiteral("pid=,stat="), QStringLiteral("--ppid"),
+                                            QString::number(holder.processId())});
+            const QList<QByteArray> row = ps.waitForFinished() ? ps.readAllStandardOutput().simplified().split(' ')
+                                                               : QList<QByteArray>();
+            shell = row.size() == 2 && row[1].startsWith('T') ? row[0].toLongLong() : 0;
+            return shell > 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(stopped(), 10000);
+        const bool saved = frm.SaveSettings();
+        const QStringList shown = MessageBoxHook::ShownTexts();
+        ::kill(pid_t(shell), SIGKILL); // the lock goes with its last holder
+        holder.waitForFinished();
+        QVERIFY(!saved);
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().contains(QStringLiteral("locked by another program")), qPrintable(shown.first()));
+        QVERIFY(frm.Touched());
+        QCOMPARE(TKelvaneHives::SubKeys(HKEY_CURRENT_USER, ConnKey), QStringList{QStringLiteral("Main")});
         QVERIFY(frm.SaveSettings());
         QCOMPARE(TKelvaneHives::SubKeys(HKEY_CURRENT_USER, ConnKey),
                  (QStringList{QStringLiteral("Main"), QStringLiteral("Second")}));
@@ -777,16 +842,19 @@ private slots:
     {
         StoreConnection(HKEY_CURRENT_USER, QStringLiteral("Main"), QStringLiteral("srv1"), 14711);
         TMainFrm frm;
-        WhenModal<QInputDialog>([](QInputDialog *box) {
+        QString offeredAgain;
+        WhenModal<QInputDialog>([&](QInputDialog *box) {
             box->setTextValue(QStringLiteral("MAIN"));
             box->accept();
-            // The second box, after the message, is answered with a new name.
-            WhenModal<QInputDialog>([](QInputDialog *again) {
+            // The second box, after the message, holds the name refused; it is answered with a new name.
+            WhenModal<QInputDialog>([&](QInputDialog *again) {
+                offeredAgain = again->textValue();
                 again->setTextValue(QStringLiteral("Other"));
                 again->accept();
             });
         });
         frm.btnNewConnection->click();
+        QCOMPARE(offeredAgain, QStringLiteral("MAIN"));
         QCOMPARE(MessageBoxHook::ShownTexts(), QStringList{QStringLiteral("The connection already exists")});
         QCOMPARE(frm.Connections()->Count(), 2);
         QCOMPARE(frm.SelectedConnection()->Name(), QStringLiteral("Other"));
@@ -841,7 +909,8 @@ private slots:
         QVERIFY(frm.Terminated());
         QCOMPARE(FTerminations, 1);
         QCOMPARE(MessageBoxHook::ShownTexts(),
-                 QStringList{QStringLiteral("'tomorrow at noon' is not a valid date and time")});
+                 QStringList{QStringLiteral("EConvertError:'tomorrow at noon' is not a valid date and time. "
+                                            "(Software\\Quor\\Logging\\LogSensitive=\"tomorrow at noon\")")});
         QCOMPARE(TKelvaneHives::FileBytes(FHives->UserHive()), before);
     }
 

@@ -64,6 +64,36 @@ private slots:
             }));
         QVERIFY(searched);
     }
+
+    // Opened again after a search of another area, with the widths the last opening kept: the rows found still
+    // show every cell uncut.
+    void keptWidthsStillFitTheRowsFound()
+    {
+        ClearFormDataList();
+        QStringList areas, cut;
+        for (int opening = 0; opening < 2; ++opening) {
+            QVERIFY(RunInActionWindow<TAdminLogFrm>(
+                *FBed.Main, QStringLiteral("actAdminLog"), [&](TAdminLogFrm &log) {
+                    QVERIFY(QTest::qWaitForWindowExposed(&log));
+                    // First the area of the shortest rows, then the one of the long entry.
+                    log.AreaFilter->ChooseOrgIndex(log.AreaFilter->cbOrgArea->findText(
+                        opening == 0 ? QStringLiteral("North") : QStringLiteral("East")));
+                    log.btnSearchClick();
+                    QCoreApplication::processEvents();
+                    for (int c = 0; c < log.cggLog->GetColCount(); ++c) {
+                        if (log.cggLog->GetColWidth(c) == 0)
+                            continue;
+                        const int needed = log.cggLog->NeededColWidth(c, 0, log.cggLog->RowCount() - 1);
+                        if (log.cggLog->GetColWidth(c) < needed)
+                            cut << QStringLiteral("%1: %2 < %3")
+                                       .arg(log.cggLog->Cells(c, 0))
+                                       .arg(log.cggLog->GetColWidth(c))
+                                       .arg(needed);
+                    }
+                }));
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+    }
 };
 
 QTEST_MAIN(TAdminLogColumnsTest)

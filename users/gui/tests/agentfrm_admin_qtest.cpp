@@ -658,6 +658,61 @@ private slots:
         QVERIFY(!dialogOpened);
         QCOMPARE(Calls("AgentAdd2"), 0);
     }
+
+    // A queue and a sub area that share their display names with others: the one chosen in the cell is the
+    // one stored, and the cell's editor opens on the user's own.
+    void queuesAndTeamsOfOneNameAreStoredByKey()
+    {
+        Bed.Servers->Host().Exec("INSERT INTO dom_domain (domain_name, orgarea_name, gui_description, media, direction, "
+                                 "distribution) SELECT 'nin_twin', 'nor', gui_description, 'call', 'incoming', 'push' "
+                                 "FROM dom_domain WHERE domain_name = 'nin_support'");
+        Bed.Servers->Host().Exec("INSERT INTO subarea (subarea_name, orgarea_name, gui_description) SELECT "
+                                 "'north_twin', 'nor', gui_description FROM subarea WHERE subarea_name = 'north_team1'");
+        Bed.Servers->Host().Exec("INSERT INTO subarea_object (subarea_name, object_class_name, object_name) VALUES "
+                                 "('north_twin', 'agent', 'chen')");
+        QVERIFY(Bed.Start());
+        const auto itemOf = [](QComboBox *Box, const QString &Key) {
+            for (int i = 0; i < Box->count(); ++i)
+                if (auto *o = static_cast<TRQObject *>(Box->itemData(i).value<void *>()); o && o->DBName() == Key)
+                    return i;
+            return -1;
+        };
+        QStringList reopened;
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            TRQGridFrame *grid = form.RQGrid;
+            const int row = RowOf(form, QStringLiteral("chen"));
+            const struct
+            {
+                AgentForm::TDataItemType Item;
+                QComboBox *Box;
+                QString Twin, Original;
+            } cases[] = {{AgentForm::diPrimQ, form.cbPrimaryQueue, "nin_twin", "nin_support"},
+                         {AgentForm::diPrimSub, form.cbPrimSub, "north_twin", "north_team1"}};
+            for (const auto &c : cases) {
+                const int col = form.ColumnOf(c.Item);
+                grid->GoToCell(col, row);
+                grid->Edit(col, row);
+                QCOMPARE(grid->CurrentEditor(), static_cast<QWidget *>(c.Box));
+                const int twin = itemOf(c.Box, c.Twin), original = itemOf(c.Box, c.Original);
+                QVERIFY2(twin >= 0 && original >= 0, qPrintable(c.Twin));
+                QCOMPARE(c.Box->itemText(twin), c.Box->itemText(original));
+                c.Box->setCurrentIndex(twin);
+                grid->CommitEditor();
+                // Opened again, the editor shows the user's own item, not the first of its name.
+                grid->Edit(col, row);
+                auto *shown = static_cast<TRQObject *>(c.Box->currentData().value<void *>());
+                reopened << (shown ? shown->DBName() : QString());
+                grid->HideEditor();
+            }
+            QVERIFY(form.btnApply->isEnabled());
+            form.btnApply->click();
+        }));
+        QCOMPARE(reopened, (QStringList{"nin_twin", "north_twin"}));
+        QCOMPARE(Sql("SELECT primary_domain_call_inc || '|' || primary_subarea_name FROM agent_setting "
+                     "WHERE agent_name = 'chen'"),
+                 QStringLiteral("nin_twin|north_twin"));
+    }
 };
 
 QTEST_MAIN(TAgentFrmAdminTest)

@@ -13,12 +13,16 @@
 #include "users/tests/exportcsv_helper.h"
 
 #include <QCheckBox>
+#include <QCursor>
 #include <QFile>
+#include <QFileDialog>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+
+#include <cstdio>
 
 class TAgentImportAdminTest : public QObject
 {
@@ -95,7 +99,7 @@ private slots:
         QStringList users;
         int invalid = -1, addsBeforeApply = -1;
         bool okEnabled = true;
-        QString refusedState;
+        QString refusedState, refusedRow;
         QVERIFY(InWindow([&](TAgentFrm &form) {
             ChooseFilterArea(form.AreaFilter, QStringLiteral("North"));
             TImportMapperForm mapper(&form);
@@ -131,6 +135,7 @@ private slots:
             form.btnApply->click();
             shown = MessageBoxHook::ShownTexts();
             TAgent *a = GridAgent(form.RQGrid, "imp_a"), *dash = GridAgent(form.RQGrid, "-imp");
+            refusedRow = form.RQGrid->RQObject() ? form.RQGrid->RQObject()->DBName() : QString();
             refusedState = QString::fromLatin1(a && a->IsSaved() ? "saved" : "unsaved") + QLatin1Char(' ') +
                            QString::fromLatin1(dash && dash->IsNew() ? "new" : "not new");
         }));
@@ -166,8 +171,9 @@ private slots:
             return;
         QCOMPARE(refusedState, QStringLiteral("saved new"));
         QCOMPARE(shown.size(), 1);
-        QVERIFY2(shown.first().startsWith("The change could not be saved because: ") && shown.first().contains("-imp"),
-                 qPrintable(shown.first()));
+        // The server's own message; the refused user's row is the one selected.
+        QCOMPARE(shown.first(), QStringLiteral("The change could not be saved because: The organisation area does not exist."));
+        QCOMPARE(refusedRow, QStringLiteral("-imp"));
         QCOMPARE(Bed.Value("SELECT first_name FROM agent WHERE agent_name = 'imp_a'"), QStringLiteral("=HYPERLINK(1)"));
         QVERIFY(Bed.Value("SELECT agent_name FROM agent WHERE agent_name = '-imp'").isEmpty());
     }
@@ -280,7 +286,137 @@ private slots:
         QCOMPARE(errors.join(QLatin1Char('\n')), expected.join(QLatin1Char('\n')));
     }
 
+    // Two imports by the grid's own command in one opening, the second of another file like the first: each
+    // reads the line of field names and maps by it, whatever the file's delimiter, encoding or form.
+    void everyImportMapsByTheLineOfFieldNames_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("csv, comma, UTF-8") << "csv-utf8";
+        QTest::newRow("csv, semicolon, ISO-8859-1") << "csv-semicolon";
+        QTest::newRow("xlsx") << "xlsx";
+    }
+    void everyImportMapsByTheLineOfFieldNames()
+    {
+        QFETCH(QString, format);
+        QVERIFY(Bed.Start());
+        const QStringList header{"Surname", "Username", "First name", "Access role"};
+        const QList<QList<QStringList>> files{
+            {{QString::fromUtf8("Ås"), "imp_h1", QString::fromUtf8("Åsa"), "Agent"}, {"Berg", "imp_h2", "Nils", "Agent"}},
+            {{"Holm", "imp_h3", "Ida", "Agent"}}};
+        QStringList names;
+        for (int i = 0; i < files.size(); ++i) {
+            const QString file = FDir.filePath(QStringLiteral("users_%1_%2.%3")
+                                                   .arg(format)
+                                                   .arg(i)
+                                                   .arg(format == QLatin1String("xlsx") ? "xlsx" : "csv"));
+            if (format == QLatin1String("csv-semicolon")) {
+                QFile out(file);
+                QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                out.write(header.join(u';').toLatin1() + "\r\n");
+                for (const QStringList &row : files[i])
+                    out.write(row.join(u';').toLatin1() + "\r\n");
+            } else {
+                QVERIFY(WriteImportFileWithPython(file, format, header, files[i]));
+            }
+            names << file;
+        }
+        QStringList shown;
+        QList<bool> busy;
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            ChooseFilterArea(form.AreaFilter, QStringLiteral("North"));
+            // The window's own line handler, watched: the busy sign shows while the lines are handed on.
+            const TImportRowEvent own = form.RQGrid->OnImportRow;
+            form.RQGrid->SetOnImportRow([&, own](QObject *Sender, TImportMapperForm *Mapper, const QStringList &Values,
+                                                 QString &Err, bool &Reject) {
+                busy << (QApplication::overrideCursor() &&
+                         QApplication::overrideCursor()->shape() == Qt::WaitCursor);
+                own(Sender, Mapper, Values, Err, Reject);
+            });
+            for (const QString &file : names)
+                RunGridImport(form, file, [](TImportMapperForm &) {});
+            shown = MessageBoxHook::ShownTexts();
+            form.btnApply->click();
+        }));
+        QCOMPARE(shown, QStringList());
+        QCOMPARE(busy, QList<bool>(3, true));
+        QCOMPARE(Bed.Column("SELECT agent_name || '|' || first_name || '|' || last_name FROM agent "
+                            "WHERE agent_name LIKE 'imp_h%' ORDER BY agent_name"),
+                 (QStringList{QString::fromUtf8("imp_h1|Åsa|Ås"), "imp_h2|Nils|Berg", "imp_h3|Ida|Holm"}));
+    }
+
+    // In the mapper the grid opened, the file changed on disk and chosen again with its button is previewed as
+    // it is now.
+    void theFileChosenAgainInTheMapperIsPreviewedAnew()
+    {
+        QVERIFY(Bed.Start());
+        const QString file = FDir.filePath(QStringLiteral("grown.csv"));
+        // Written as an editor saves: a new file renamed over the old one.
+        const auto write = [&](const QByteArray &Content) {
+            QFile out(file + QStringLiteral(".new"));
+            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(Content) != Content.size())
+                return false;
+            out.close();
+            return ::rename(qPrintable(out.fileName()), qPrintable(file)) == 0;
+        };
+        QVERIFY(write("Username,First name,Surname,Access role\r\nimp_g1,Gun,Gran,Agent\r\n"));
+        QStringList before, after;
+        const auto previewed = [](TImportMapperForm &Mapper) {
+            QStringList keys;
+            for (int r = 0; r < Mapper.sgPreview->rowCount(); ++r)
+                if (QTableWidgetItem *item = Mapper.sgPreview->item(r, int(Mapper.Fields().indexOf("Username"))))
+                    keys << item->text();
+            return keys;
+        };
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            ChooseFilterArea(form.AreaFilter, QStringLiteral("North"));
+            RunGridImport(form, file, [&](TImportMapperForm &mapper) {
+                mapper.UpdatePreview();
+                before = previewed(mapper);
+                QVERIFY(write("Username,First name,Surname,Access role\r\nimp_g1,Gun,Gran,Agent\r\n"
+                              "imp_g2,Gert,Gran,Agent\r\n"));
+                // The open dialog the button brings, answered from its own event loop.
+                QTimer::singleShot(0, &mapper, [&] { AnswerOpenDialog(file); });
+                mapper.btnFile->click();
+                mapper.UpdatePreview();
+                after = previewed(mapper);
+            });
+        }));
+        QCOMPARE(before, QStringList{"imp_g1"});
+        QCOMPARE(after, (QStringList{"imp_g1", "imp_g2"}));
+    }
+
 private:
+    // The open dialog on the screen given the file; false when none is open.
+    static bool AnswerOpenDialog(const QString &File)
+    {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return false;
+        dialog->selectFile(File);
+        QMetaObject::invokeMethod(dialog, "accept");
+        return true;
+    }
+    // The grid's Import command as the administrator runs it: the open dialog is given the file, then InMapper
+    // runs in the mapper (any open dialog it opens is given the file too) and OK is pressed.
+    void RunGridImport(TAgentFrm &Form, const QString &File, const std::function<void(TImportMapperForm &)> &InMapper)
+    {
+        QTimer poll;
+        poll.setInterval(0);
+        TImportMapperForm *done = nullptr;
+        connect(&poll, &QTimer::timeout, &Form, [&] {
+            if (AnswerOpenDialog(File))
+                return;
+            if (auto *mapper = qobject_cast<TImportMapperForm *>(QApplication::activeModalWidget());
+                mapper && mapper != done) {
+                done = mapper;
+                InMapper(*mapper);
+                mapper->btnOK->click();
+            }
+        });
+        poll.start();
+        Form.RQGrid->ExecuteImport();
+        QVERIFY(done);
+    }
     bool InWindow(const std::function<void(TAgentFrm &)> &Inside) { return Bed.InWindow(Inside); }
 };
 

@@ -6,6 +6,7 @@
 //   loglevel <level>    chooses the log level                             -> "ok"
 //   save                saves; the answer says whether it saved           -> "saved 1" / "saved 0"
 //   asked               the texts of the message boxes shown so far       -> "asked <text>|<text>..."
+//   answer ok|cancel    the next question is answered OK or Cancel         -> "ok"
 // It prints "ready" once the window is loaded, and ends at the end of its input.
 #include "kelvane_helper.h"
 
@@ -68,6 +69,9 @@ int main(int argc, char *argv[])
             Answer(QStringLiteral("ok"));
         } else if (command == QLatin1String("save")) {
             Answer(QStringLiteral("saved %1").arg(frm.SaveSettings() ? 1 : 0));
+        } else if (command == QLatin1String("answer ok") || command == QLatin1String("answer cancel")) {
+            MessageBoxHook::SetNextAnswers({argument == QLatin1String("ok") ? QMessageBox::Ok : QMessageBox::Cancel});
+            Answer(QStringLiteral("ok"));
         } else if (command == QLatin1String("asked")) {
             QStringList texts;
             for (const MessageBoxHook::TShownBox &box : MessageBoxHook::Shown())

@@ -431,7 +431,9 @@ void TAgentDnForm::RebuildGrid()
         bool number = false;
         n = cell.toLongLong(&number);
         if (cell == text || (usable && number && low <= n && n <= high) || DnInRange(text, cell)) {
-            sgDn->GoToCell(1, r);
+            // In the column that was current: going to the number column of a window not laid out yet
+            // would scroll the grid sideways past the location column for good.
+            sgDn->GoToCell(sgDn->Col(), r);
             break;
         }
     }

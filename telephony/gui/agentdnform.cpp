@@ -548,8 +548,9 @@ void TAgentDnForm::NumberLeft(int Row, const QString &Old, const QString &New)
     if (!err.isEmpty() || !valid) {
         sgDn->SetCells(1, Row, Old);
         sgDn->InvalidateRow(Row);
+        // OK edits the cell again, on the text typed.
         if (AskOkCancel(err))
-            EditLater(1, Row);
+            sgDn->EditLater(entry, 1, New);
         return;
     }
     auto *copy = new TDnGroup(FArea, entry->Location(), QString());

@@ -424,6 +424,38 @@ private slots:
         QCOMPARE(Stored().size(), 5);
     }
 
+    // A refused number answered with OK: the number editor opens again on the text typed, the cell keeps its
+    // former text.
+    void aRefusedNumberAnsweredOkReopensOnTheTypedText_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("past the limit") << QStringLiteral("40000-59999")
+                                        << QStringLiteral("A sequence can hold no more than 10000 extensions.");
+        QTest::newRow("in use") << QStringLiteral("1149-1152") << QStringLiteral("The extensions 1149 are already in use.");
+    }
+    void aRefusedNumberAnsweredOkReopensOnTheTypedText()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QString cell, editorText;
+        QStringList shown;
+        QVERIFY(InWindow([&](TAgentDnForm &Form) {
+            ChooseArea(Form, QStringLiteral("North"));
+            Settle();
+            MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+            const int row = NewRow(Form, QStringLiteral("Office"), typed);
+            shown = MessageBoxHook::ShownTexts();
+            cell = Form.sgDn->Cells(1, row);
+            if (auto *ed = qobject_cast<QLineEdit *>(Form.sgDn->CurrentEditor()); ed && Form.sgDn->Row() == row)
+                editorText = ed->text();
+            Form.sgDn->HideEditor();
+        }));
+        QCOMPARE(shown, QStringList{message});
+        QCOMPARE(cell, QString());
+        QCOMPARE(editorText, typed);
+    }
+
     void deletingMarksStoredAndFreesNew()
     {
         QVERIFY(InWindow([&](TAgentDnForm &Form) {

@@ -134,9 +134,8 @@ void TProvision::Provision(bool Retry)
                      TAppSrvArg::Ref(Retry ? DBName() : QString()),
                      TAppSrvArg::Ref(Retry ? FCompletedStep : 0),
                      TAppSrvArg::Ref(QString())};
+    // The last attempt stays as the log was read: the server keeps the time of this one.
     const int code = ModelSession().AppServerInvoke(ProvisionMethod, args);
-    // The attempt just made is the last one, whatever it gave.
-    FLastAttempt = Now();
     if (!Retry)
         SetDBName(args.at(7).Value.toString());
     const QString errorText = args.at(9).Value.toString();

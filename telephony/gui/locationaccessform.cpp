@@ -378,20 +378,7 @@ void TLocationAccessCodesForm::SetUpGrid(int Page, TRQGridFrame *Grid)
         else if (ACol > 0)
             CanEdit = TLocation::ValidDBName(obj->DBName());
     });
-    // A cell with an error text of the page is marked invalid, with that text as its reason.
-    auto innerCheck = Grid->OnValueCheck;
-    Grid->OnValueCheck = [this, Grid, innerCheck](TRQGridFrame *Sender, int ACol, int ARow,
-                                                  TValueState &State) {
-        if (innerCheck)
-            innerCheck(Sender, ACol, ARow, State);
-        if (State == vsNormal && Grid->RQObjects(ARow) && !GetError(Grid, ACol, ARow).isEmpty())
-            State = vsInvalid;
-    };
-    auto innerReason = Grid->OnMarkReason;
-    Grid->OnMarkReason = [this, Grid, innerReason](int ACol, int ARow) {
-        const QString err = Grid->RQObjects(ARow) ? GetError(Grid, ACol, ARow) : QString();
-        return err.isEmpty() && innerReason ? innerReason(ACol, ARow) : err;
-    };
+    MarkErrorCells(Grid);
     auto innerAdd = Grid->OnAdd();
     Grid->SetOnAdd([this, Page, innerAdd](TRQGridFrame *Sender, int ARow, bool Query, TAddAction &Action) {
         if (ErrorCounts[Page] > 0) {
@@ -454,6 +441,23 @@ void TLocationAccessCodesForm::SetUpGrid(int Page, TRQGridFrame *Grid)
         for (const QString &line : QString(Info.HintStr).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(QLatin1Char('\n')))
             widest = std::max(widest, line.size());
         Info.HintStr += QStringLiteral("\r\n\r\n") + WrapText(err, int(widest), breaks);
+    };
+}
+
+void TLocationAccessCodesForm::MarkErrorCells(TRQGridFrame *Grid)
+{
+    auto innerCheck = Grid->OnValueCheck;
+    Grid->OnValueCheck = [this, Grid, innerCheck](TRQGridFrame *Sender, int ACol, int ARow,
+                                                  TValueState &State) {
+        if (innerCheck)
+            innerCheck(Sender, ACol, ARow, State);
+        if (State == vsNormal && Grid->RQObjects(ARow) && !GetError(Grid, ACol, ARow).isEmpty())
+            State = vsInvalid;
+    };
+    auto innerReason = Grid->OnMarkReason;
+    Grid->OnMarkReason = [this, Grid, innerReason](int ACol, int ARow) {
+        const QString err = Grid->RQObjects(ARow) ? GetError(Grid, ACol, ARow) : QString();
+        return err.isEmpty() && innerReason ? innerReason(ACol, ARow) : err;
     };
 }
 

@@ -344,6 +344,10 @@ private slots:
             << int(TLocationAccessCodesForm::pgLocations) << "5" << 10 << "12345678901234567";
         QTest::newRow("IVR prefix") << int(TLocationAccessCodesForm::pgIvrLocations) << "20" << 2 << "*9";
         QTest::newRow("max parked") << int(TLocationAccessCodesForm::pgIvrGroups) << "30" << 2 << "1x";
+        QTest::newRow("extension code's prefix")
+            << int(TLocationAccessCodesForm::pgAccessCodes) << "norSitePark group" << 2 << "12345678901234567";
+        QTest::newRow("IVR code's prefix")
+            << int(TLocationAccessCodesForm::pgIvrAccessCodes) << "IVR northnorSite" << 3 << "12345678901234567";
     }
     void aRefusedValueMarksItsCell()
     {
@@ -351,6 +355,10 @@ private slots:
         QFETCH(QString, id);
         QFETCH(int, col);
         QFETCH(QString, typed);
+        FBed.Host().Exec(
+            "INSERT INTO location_to_location (orgarea_name_from, location_name_from, orgarea_name_to, "
+            "location_name_to, no_prefix_out, ivr_info) VALUES ('nor', 'Site', '', 'Park group', '900', 1), "
+            "('', 'IVR north', 'nor', 'Site', '66', 1)");
         QVERIFY(StartAll());
         QString error, reason;
         bool drawnInvalid = false, okOff = false;
@@ -684,6 +692,10 @@ private slots:
             form.cbLocationFrom->setCurrentIndex(form.cbLocationFrom->findText(QStringLiteral("Site")));
             QCOMPARE(ComboItems(form.cbLocationTo), (QStringList{"Depot", "Site", "Park group"}));
             grid->CommitEditor();
+            SettleEvents();
+            // "To location" opens with its first item chosen.
+            QCOMPARE(grid->CurrentEditor(), form.cbLocationTo);
+            QCOMPARE(form.cbLocationTo->currentText(), QStringLiteral("Depot"));
             LacChooseOpen(grid, 1, QStringLiteral("Park group"));
             const int row = LacRowOfCode(grid, QStringLiteral("Site"), QStringLiteral("Park group"));
             QVERIFY(row > 0);

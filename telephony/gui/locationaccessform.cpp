@@ -379,6 +379,9 @@ void TLocationAccessCodesForm::SetUpGrid(int Page, TRQGridFrame *Grid)
             CanEdit = TLocation::ValidDBName(obj->DBName());
     });
     MarkErrorCells(Grid);
+    // A switch that needs a domain, chosen by a user who may not type one: the locked domain cell shows the
+    // rule's error too.
+    Grid->SetMarkLockedCells(Page == pgLocations);
     auto innerAdd = Grid->OnAdd();
     Grid->SetOnAdd([this, Page, innerAdd](TRQGridFrame *Sender, int ARow, bool Query, TAddAction &Action) {
         if (ErrorCounts[Page] > 0) {

@@ -628,6 +628,8 @@ private slots:
     void theSwitchDomainNeedsElevatedAccess()
     {
         QFETCH(bool, elevated);
+        FBed.Host().Exec(
+            "INSERT INTO pbx_switch (switch_id, switch_name, switch_type) VALUES (3, 'Depot', 'vandro')");
         FBed.ExtraArguments = elevated ? QStringList{QStringLiteral("-t"), QStringLiteral("T-4711")} : QStringList();
         QVERIFY(StartAll());
         FBed.ExtraArguments.clear();
@@ -635,8 +637,25 @@ private slots:
             TRQGridFrame *grid = form.sgLocations;
             const int row = LacRowOfId(grid, "5");
             QCOMPARE(grid->IsCellEditable(12, row), elevated);
-            if (!elevated)
+            if (!elevated) {
+                // A switch that needs a domain, chosen without the access to type one: the locked domain cell
+                // is marked too, with the reason.
+                LacTypeIn(grid, 3, row, QStringLiteral("Depot"));
+                SettleEvents();
+                QVERIFY(!form.btnOK->isEnabled());
+                int scheme = -1, text = -1;
+                grid->CellLook(12, row, scheme, text);
+                QCOMPARE(scheme, int(gcsInvalid));
+                QCOMPARE(grid->OnMarkReason(12, row),
+                         QStringLiteral("Switch domain and switch must both be defined or both left blank"));
+                form.resize(1300, 500);
+                SettleEvents();
+                const QString hint = LacHintAt(grid, 12, row, 10);
+                QVERIFY2(QString(hint).replace(QStringLiteral("\r\n"), QStringLiteral(" "))
+                             .contains(QStringLiteral("both be defined or both left blank")),
+                         qPrintable(hint));
                 return;
+            }
             // An mxone switch needs no domain: typing one and clearing it again is judged by the plainer rule.
             LacTypeIn(grid, 12, row, QStringLiteral("site.pbx.example"));
             QCOMPARE(form.GetError(grid, 12, row), QString());

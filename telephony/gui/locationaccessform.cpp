@@ -546,7 +546,9 @@ void TLocationAccessCodesForm::CountNoLinkSwitches()
                 marks[obj] = true;
                 ++NoLinkSwitchCount;
             }
-    sgLocations->update();
+    // The rows' pictures and the header's triangle follow the count at once.
+    sgLocations->Grid()->viewport()->update();
+    sgLocations->Grid()->horizontalHeader()->viewport()->update();
 }
 
 void TLocationAccessCodesForm::BuildLocationsPage()

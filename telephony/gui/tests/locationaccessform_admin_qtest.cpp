@@ -26,6 +26,7 @@
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
@@ -905,8 +906,26 @@ private slots:
             QApplication::processEvents();
             QCOMPARE(form.NoLinkSwitchCount, 0);
             const int site = LacRowOfId(form.sgLocations, "5");
+            // The header is painted again for its triangle once the switch is chosen.
+            QWidget *header = form.sgLocations->Grid()->horizontalHeader()->viewport();
+            SettleEvents();
+            struct TPaintWatch : QObject
+            {
+                QRegion Painted;
+                bool eventFilter(QObject *, QEvent *E) override
+                {
+                    if (E->type() == QEvent::Paint)
+                        Painted += static_cast<QPaintEvent *>(E)->region();
+                    return false;
+                }
+            } watch;
+            header->installEventFilter(&watch);
             LacTypeIn(form.sgLocations, 3, site, QStringLiteral("Depot"));
-            QApplication::processEvents();
+            SettleEvents();
+            header->removeEventFilter(&watch);
+            QHeaderView *hv = form.sgLocations->Grid()->horizontalHeader();
+            const QPoint triangle(hv->sectionViewportPosition(3) + hv->sectionSize(3) - 6, hv->height() / 2);
+            QVERIFY(watch.Painted.contains(triangle));
             QCOMPARE(form.sgLocations->Cells(3, site), QStringLiteral("Depot"));
             QCOMPARE(form.NoLinkSwitchCount, 1);
             // Away from the row, so that its cell is drawn unselected.

@@ -1152,6 +1152,8 @@ bool TLocationAccessCodesForm::ChangePage(int Page)
     if (FChanging || Page == FActive)
         return false;
     const QSignalBlocker block(pcPages);
+    // The page left stays in view while its errors and changes are asked about: the new one is not read yet.
+    pcPages->setCurrentIndex(FActive);
     if (TRQGridFrame *grid = PageGrid(FActive))
         grid->CommitEditor();
     if (!DropFaultyRows(FActive) || !SaveList(PageList(FActive), sjPage)) {

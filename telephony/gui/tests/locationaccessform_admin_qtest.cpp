@@ -29,6 +29,7 @@
 #include <QPaintEvent>
 #include <QProcess>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -515,11 +516,21 @@ private slots:
                 const int rows = grid->RowCount();
                 MessageBoxHook::Activate();
                 MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+                // The page shown while the question is asked: the page left, never the new one still empty.
+                int shownAtQuestion = -1;
+                auto *stack = form.pcPages->findChild<QStackedWidget *>();
+                QVERIFY(stack);
+                const QMetaObject::Connection watch = connect(stack, &QStackedWidget::currentChanged, [&](int Index) {
+                    if (MessageBoxHook::Shown().isEmpty())
+                        shownAtQuestion = Index;
+                });
                 QTabBar *bar = form.pcPages->tabBar();
                 QTest::mouseClick(bar, Qt::LeftButton, {},
                                   bar->tabRect(TLocationAccessCodesForm::pgIvrLocations).center());
                 for (int i = 0; i < 3; ++i)
                     QApplication::processEvents();
+                disconnect(watch);
+                QCOMPARE(shownAtQuestion, int(TLocationAccessCodesForm::pgLocations));
                 QVERIFY2(MessageBoxHook::ShownTexts().value(0).startsWith(
                              QStringLiteral("There are errors on this page.")),
                          qPrintable(MessageBoxHook::ShownTexts().join(QLatin1Char('|'))));

@@ -428,6 +428,35 @@ private slots:
         }));
     }
 
+    // Widths kept from an opening whose log had no time and a short switch id: the next opening's rows are not
+    // cut in those columns.
+    void keptWidthsWidenToTheLogsRows()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(Run([&](TProvisionForm &Form) {
+            Form.SetWide(true);
+            Form.reject();
+        }));
+        FBed.Host().Exec(
+            "INSERT INTO tenant_provision (orgarea_name, orgarea_gui_description, pellor_url_company_name, "
+            "company_domain, switch_customer_id, entrance_list, template_orgarea_name, active_user, completed_step, "
+            "complete, last_attempt, last_error_message) VALUES ('nordicnet', 'Nordic Net', 'nordicnet', "
+            "'nordicnet.example.com', 'nordicnet.switch.example.com', '+4687100700', 'nor', 'admin', 5, 1, "
+            "'20261225 00:22:41', '')");
+        QStringList cut;
+        QVERIFY(Run([&](TProvisionForm &Form) {
+            Form.SetWide(true);
+            SettleEvents();
+            TRQGridFrame *g = Form.rqgItems;
+            for (int r = 1; r < g->RowCount(); ++r)
+                for (int c : {int(TProvisionForm::pcTime), int(TProvisionForm::pcSwitch)})
+                    if (g->RQObjects(r) && g->NeededColWidth(c, r, r) > g->ColWidth(c))
+                        cut << g->Cells(c, r);
+            Form.reject();
+        }));
+        QCOMPARE(cut, QStringList());
+    }
+
     // On the demo's log, the first opening of the log shows every column whole without sideways scrolling,
     // or as many as the screen's width allows.
     void theLogOpensWideEnoughForItsColumns()

@@ -575,6 +575,8 @@ void SaveDnsInBundles(const TRQObjectList &Dns, TSaveFailures *Failures, int Bun
 void GroupDns(TRQObjectList &Dns)
 {
     UngroupDns(Dns);
+    // Taken out from the end; the buckets keep the order in which their locations stand in the list, so that
+    // grouping again and again never turns the locations round.
     QStringList order;
     QHash<QString, QList<TDn *>> buckets;
     for (int i = Dns.Count() - 1; i >= 0; --i) {
@@ -582,8 +584,11 @@ void GroupDns(TRQObjectList &Dns)
         const QString name = dn->LocationName();
         if (!buckets.contains(name))
             order << name;
+        else
+            order.move(order.indexOf(name), order.size() - 1);
         buckets[name].append(dn);
     }
+    std::reverse(order.begin(), order.end());
     for (const QString &name : std::as_const(order)) {
         QList<TDn *> &bucket = buckets[name];
         std::stable_sort(bucket.begin(), bucket.end(),

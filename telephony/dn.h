@@ -154,7 +154,7 @@ constexpr int DnSaveBundleSize = 1000;
 // after each bundle how many of the calls have been sent.
 void SaveDnsInBundles(const TRQObjectList &Dns, TSaveFailures *Failures, int BundleSize = DnSaveBundleSize,
                       const std::function<void(int Sent, int Total)> &Progress = {});
-// Ungrouped first; then per location (in the order met from the list's end), the extensions sorted by number
+// Ungrouped first; then per location (in the order the locations first stand in the list), the extensions sorted by number
 // and runs of the same state whose numbers follow each other (NextDnNumber) made one group, a copy of the
 // run's first extension; a run of one stays a single extension.
 void GroupDns(TRQObjectList &Dns);

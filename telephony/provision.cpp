@@ -1,5 +1,6 @@
 #include "provision.h"
 
+#include "base/errortexts.h"
 #include "base/exceptions.h"
 #include "base/provider.h"
 #include "base/providerdataset.h"
@@ -134,9 +135,8 @@ void TProvision::Provision(bool Retry)
                      TAppSrvArg::Ref(Retry ? DBName() : QString()),
                      TAppSrvArg::Ref(Retry ? FCompletedStep : 0),
                      TAppSrvArg::Ref(QString())};
+    // The last attempt stays as the log was read: the server keeps the time of this one.
     const int code = ModelSession().AppServerInvoke(ProvisionMethod, args);
-    // The attempt just made is the last one, whatever it gave.
-    FLastAttempt = Now();
     if (!Retry)
         SetDBName(args.at(7).Value.toString());
     const QString errorText = args.at(9).Value.toString();
@@ -163,8 +163,13 @@ void TProvision::Provision(bool Retry)
                        QStringLiteral("work_place_id=") + workPlace};
     if (Retry)
         params << QStringLiteral("orgarea_name=") + DBName();
-    throw ERQDatabaseException::CreateByCode(code, ClassName(), operation, ProvisionMethod,
-                                             params.join(QStringLiteral(", ")), this);
+    // The tables hold no meaning of this method's codes: the general text of an unknown code, never a
+    // missing text.
+    const bool unknown = code > 0 && code != 1000 && code != 2000 && !HasErrorTexts(ProvisionMethod);
+    const QString text = unknown ? QStringLiteral("Unknown error for procedure %1 (%2).").arg(ProvisionMethod).arg(code)
+                                 : ErrorCodeText(ProvisionMethod, code);
+    throw ERQDatabaseException::CreateWithText(code, text, ClassName(), operation, ProvisionMethod,
+                                               params.join(QStringLiteral(", ")), this);
 }
 
 bool TProvision::ValidDomain(const QString &Text)

@@ -193,8 +193,7 @@ bool TIvrAccount::ValidPassword(const QString &Plain, QString &Err)
 
 TSnAccountList::TSnAccountList()
 {
-    // In user-name order, without regard to case, as read; later additions go at the end.
-    SetSorted(false);
+    // In user-name order, without regard to case; later additions take their place in it.
     TVQConnection *c = VQConnection();
     if (!c)
         throw ERQException(QStringLiteral("TSnAccountList"), QStringLiteral("Create"),

@@ -528,6 +528,10 @@ public:
     void SetShowObjectState(bool Value);
     bool GrayReadOnly() const { return FGrayReadOnly; }
     void SetGrayReadOnly(bool Value);
+    // A cell locked for this row (CanEditCell) whose check fails is drawn invalid rather than read-only: for
+    // grids where a value elsewhere can make a cell the user may not edit wrong. Off by default.
+    bool MarkLockedCells() const { return FMarkLockedCells; }
+    void SetMarkLockedCells(bool Value) { FMarkLockedCells = Value; }
 
     // --- Find and filter (gridframe_find.cpp) ---------------------------------------------------------
     // The find bar is shown.
@@ -1008,6 +1012,7 @@ private:
     bool FShowObjState = false;
     bool FReadOnly = false;
     bool FGrayReadOnly = true;
+    bool FMarkLockedCells = false;
     bool FColMoved = false;
     bool FColMoving = false;
     int FSortColumn = -1;

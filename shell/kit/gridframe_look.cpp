@@ -79,8 +79,14 @@ void TRQGridFrame::CellLook(int ACol, int ARow, int &Scheme, int &TextState)
     const TRQObject *obj = fixed ? nullptr : RQObjects(ARow);
     const bool loose = !fixed && !obj && !FEmptyEnding;
     const bool deletedLook = FShowObjState && obj && obj->IsDeleted();
-    const bool readOnlyLook =
+    const bool lockedHere = !fixed && !loose && !deletedLook && !FReadOnly && !NoEdit(ACol) && !CanEditCell(ACol, ARow);
+    bool readOnlyLook =
         !fixed && (loose || deletedLook || (!FReadOnly && (NoEdit(ACol) || !CanEditCell(ACol, ARow))));
+    if (lockedHere && FMarkLockedCells && obj && !disabled) {
+        TValueState state = vsNormal;
+        DoValidateCell(ACol, ARow, state);
+        readOnlyLook = state == vsNormal;
+    }
     Scheme = gcsNormal;
     if (fixed || (disabled && FGrayReadOnly) || deletedLook || readOnlyLook) {
         Scheme = gcsReadOnly;

@@ -431,7 +431,9 @@ void TAgentDnForm::RebuildGrid()
         bool number = false;
         n = cell.toLongLong(&number);
         if (cell == text || (usable && number && low <= n && n <= high) || DnInRange(text, cell)) {
-            sgDn->GoToCell(1, r);
+            // In the column that was current: going to the number column of a window not laid out yet
+            // would scroll the grid sideways past the location column for good.
+            sgDn->GoToCell(sgDn->Col(), r);
             break;
         }
     }
@@ -546,8 +548,9 @@ void TAgentDnForm::NumberLeft(int Row, const QString &Old, const QString &New)
     if (!err.isEmpty() || !valid) {
         sgDn->SetCells(1, Row, Old);
         sgDn->InvalidateRow(Row);
+        // OK edits the cell again, on the text typed.
         if (AskOkCancel(err))
-            EditLater(1, Row);
+            sgDn->EditLater(entry, 1, New);
         return;
     }
     auto *copy = new TDnGroup(FArea, entry->Location(), QString());

@@ -290,7 +290,8 @@ bool TIvrGroupDnFrm::AddRun(const QString &First, int Count, TLocation *Group)
     const qint64 first = First.toLongLong();
     const QString last = WithPrecision(first + Count - 1, int(First.size()));
     if (last.size() > MaxNumberDigits) {
-        ShowInfo(NotValid.arg(QStringLiteral("extension"), TooLong.arg(MaxNumberDigits)));
+        // The number that is too long is named: the run's last, which nobody typed.
+        ShowInfo(NotValid.arg(QStringLiteral("extension ") + last, TooLong.arg(MaxNumberDigits)));
         edtDNNumber->setFocus();
         return false;
     }

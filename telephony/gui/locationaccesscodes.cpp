@@ -17,6 +17,7 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace LocationAccess;
@@ -231,6 +232,7 @@ void TLocationAccessCodesForm::BuildCodePage(int Kind)
         }
         ChainLeft(Kind, ACol, Val, Val);
     };
+    MarkErrorCells(grid);
     grid->OnCellHint = [this, grid](TRQGridFrame *, int ACol, int ARow, TGridHintInfo &Info) {
         if (grid->OverPicture(ACol, ARow, Info)) {
             if (ARow < TRQGridFrame::FixedRows())
@@ -414,8 +416,16 @@ void TLocationAccessCodesForm::PrepareChainBox(int Kind, int ACol)
         FillLocations(box, IvrGroups.get());
         first = true;
     }
-    if (box)
-        ChooseFor(box, cell, first);
+    if (!box)
+        return;
+    ChooseFor(box, cell, first);
+    // The grid opens a list on its cell's item, none for the blank row's empty cell: the first item is
+    // chosen once the list stands open.
+    if (first && cell.isEmpty())
+        QTimer::singleShot(0, box, [grid, box] {
+            if (grid->CurrentEditor() == box && box->currentIndex() < 0 && box->count() > 0)
+                box->setCurrentIndex(0);
+        });
 }
 
 void TLocationAccessCodesForm::ClearBlankRow(TRQGridFrame *Grid)

@@ -384,20 +384,10 @@ void TLocationAccessCodesForm::SetUpGrid(int Page, TRQGridFrame *Grid)
         else if (ACol > 0)
             CanEdit = TLocation::ValidDBName(obj->DBName());
     });
-    // A cell with an error text of the page is marked invalid, with that text as its reason.
-    auto innerCheck = Grid->OnValueCheck;
-    Grid->OnValueCheck = [this, Grid, innerCheck](TRQGridFrame *Sender, int ACol, int ARow,
-                                                  TValueState &State) {
-        if (innerCheck)
-            innerCheck(Sender, ACol, ARow, State);
-        if (State == vsNormal && Grid->RQObjects(ARow) && !GetError(Grid, ACol, ARow).isEmpty())
-            State = vsInvalid;
-    };
-    auto innerReason = Grid->OnMarkReason;
-    Grid->OnMarkReason = [this, Grid, innerReason](int ACol, int ARow) {
-        const QString err = Grid->RQObjects(ARow) ? GetError(Grid, ACol, ARow) : QString();
-        return err.isEmpty() && innerReason ? innerReason(ACol, ARow) : err;
-    };
+    MarkErrorCells(Grid);
+    // A switch that needs a domain, chosen by a user who may not type one: the locked domain cell shows the
+    // rule's error too.
+    Grid->SetMarkLockedCells(Page == pgLocations);
     auto innerAdd = Grid->OnAdd();
     Grid->SetOnAdd([this, Page, innerAdd](TRQGridFrame *Sender, int ARow, bool Query, TAddAction &Action) {
         if (ErrorCounts[Page] > 0) {
@@ -460,6 +450,23 @@ void TLocationAccessCodesForm::SetUpGrid(int Page, TRQGridFrame *Grid)
         for (const QString &line : QString(Info.HintStr).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(QLatin1Char('\n')))
             widest = std::max(widest, line.size());
         Info.HintStr += QStringLiteral("\r\n\r\n") + WrapText(err, int(widest), breaks);
+    };
+}
+
+void TLocationAccessCodesForm::MarkErrorCells(TRQGridFrame *Grid)
+{
+    auto innerCheck = Grid->OnValueCheck;
+    Grid->OnValueCheck = [this, Grid, innerCheck](TRQGridFrame *Sender, int ACol, int ARow,
+                                                  TValueState &State) {
+        if (innerCheck)
+            innerCheck(Sender, ACol, ARow, State);
+        if (State == vsNormal && Grid->RQObjects(ARow) && !GetError(Grid, ACol, ARow).isEmpty())
+            State = vsInvalid;
+    };
+    auto innerReason = Grid->OnMarkReason;
+    Grid->OnMarkReason = [this, Grid, innerReason](int ACol, int ARow) {
+        const QString err = Grid->RQObjects(ARow) ? GetError(Grid, ACol, ARow) : QString();
+        return err.isEmpty() && innerReason ? innerReason(ACol, ARow) : err;
     };
 }
 
@@ -545,7 +552,9 @@ void TLocationAccessCodesForm::CountNoLinkSwitches()
                 marks[obj] = true;
                 ++NoLinkSwitchCount;
             }
-    sgLocations->update();
+    // The rows' pictures and the header's triangle follow the count at once.
+    sgLocations->Grid()->viewport()->update();
+    sgLocations->Grid()->horizontalHeader()->viewport()->update();
 }
 
 void TLocationAccessCodesForm::BuildLocationsPage()
@@ -1149,6 +1158,8 @@ bool TLocationAccessCodesForm::ChangePage(int Page)
     if (FChanging || Page == FActive)
         return false;
     const QSignalBlocker block(pcPages);
+    // The page left stays in view while its errors and changes are asked about: the new one is not read yet.
+    pcPages->setCurrentIndex(FActive);
     if (TRQGridFrame *grid = PageGrid(FActive))
         grid->CommitEditor();
     if (!DropFaultyRows(FActive) || !SaveList(PageList(FActive), sjPage)) {

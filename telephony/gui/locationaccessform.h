@@ -164,6 +164,8 @@ private:
     std::set<const TRQObject *> FUndefinedMarks[3];
     void FreeExtraOrgAreas();
     void SetUpGrid(int Page, TRQGridFrame *Grid);
+    // Cells of the grid with an error text of its page drawn invalid, with that text as their reason.
+    void MarkErrorCells(TRQGridFrame *Grid);
     TLocation *NewLocation(int Page);
     // The cell's refused text when it has one, else Shown.
     QString CellText(int Page, const TRQObject &Obj, int ACol, const QString &Shown) const;

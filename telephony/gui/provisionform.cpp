@@ -394,6 +394,8 @@ void TProvisionForm::FillGrid()
     rqgItems->EndUpdate(true);
     if (!FWidthsKept)
         rqgItems->FitColumns(true, true);
+    else
+        rqgItems->WidenColumnsToFit(); // kept widths grow to rows the log has since
     FShowing = false;
     if (FList && FList->Count() > 0)
         rqgItems->SelectRow(rqgItems->RowCount() - 1);

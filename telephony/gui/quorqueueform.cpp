@@ -384,6 +384,9 @@ void TQuorQueueForm::FillGrid()
         OrgAreaColWidth = g->ColWidth(1);
     }
     g->EndUpdate(true);
+    // Another area's rows: the columns widen to what they hold, the description giving up its spare room.
+    if (!all)
+        g->WidenColumnsToFit();
 }
 
 void TQuorQueueForm::RefreshRow(int Row)

@@ -302,14 +302,14 @@ TEST(DnGrouping, RunsOfOneLocationAndStateBecomeGroups)
     QStringList rows;
     for (TRQObject *o : list)
         rows << static_cast<TDn *>(o)->LocationName() + QLatin1Char('/') + o->DisplayText();
-    // Buckets from the list's end: Depot first; the new 1150 stays apart from the stored run.
-    EXPECT_EQ(rows, (QStringList{"Depot/1161", "Office/1147-1149", "Office/1150", "Office/1160"}));
-    auto *run = dynamic_cast<TDnGroup *>(list.GetRQObject(1));
+    // The locations in the order they stood in the list; the new 1150 stays apart from the stored run.
+    EXPECT_EQ(rows, (QStringList{"Office/1147-1149", "Office/1150", "Office/1160", "Depot/1161"}));
+    auto *run = dynamic_cast<TDnGroup *>(list.GetRQObject(0));
     ASSERT_NE(run, nullptr);
     EXPECT_EQ(run->Count(), 3);
     EXPECT_TRUE(run->IsSaved());
     EXPECT_EQ(run->Id(), 3); // the key of the run's first extension (1147)
-    EXPECT_EQ(dynamic_cast<TDnGroup *>(list.GetRQObject(2)), nullptr);
+    EXPECT_EQ(dynamic_cast<TDnGroup *>(list.GetRQObject(1)), nullptr);
     UngroupDns(list);
     EXPECT_EQ(list.Count(), 6);
     for (TRQObject *o : list)

@@ -7,6 +7,7 @@
 #include "model/orgarea.h"
 #include "shell/admin/tests/windowtestbed.h"
 #include "shell/kit/exportdialog.h"
+#include "shell/kit/accessiblegrid.h"
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 #include "telephony/dn.h"
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTableView>
 #include <QTimer>
 
 namespace {
@@ -229,23 +231,76 @@ private slots:
         }));
     }
 
-    // Grouped and ungrouped again: the single rows in the order the groups showed them.
+    // Grouped, ungrouped and grouped again: the locations keep the order they were read in, the single rows
+    // come back in the order the groups showed them.
     void ungroupingKeepsTheRowOrder()
     {
-        QStringList grouped, ungrouped;
+        QStringList read, grouped, ungrouped, regrouped;
         QVERIFY(InWindow([&](TAgentDnForm &Form) {
             ChooseArea(Form, QStringLiteral("North"));
             Settle();
+            read = DnRows(Form.sgDn);
             Form.cbGrouping->click();
             Settle();
             grouped = DnRows(Form.sgDn);
             Form.cbGrouping->click();
             Settle();
             ungrouped = DnRows(Form.sgDn);
+            Form.cbGrouping->click();
+            Settle();
+            regrouped = DnRows(Form.sgDn);
         }));
-        QCOMPARE(grouped, (QStringList{"Office/1147-1149", "Office/1160", "Depot/2000"}));
-        QCOMPARE(ungrouped,
-                 (QStringList{"Office/1147", "Office/1148", "Office/1149", "Office/1160", "Depot/2000"}));
+        QCOMPARE(read, (QStringList{"Depot/2000", "Office/1147", "Office/1148", "Office/1149", "Office/1160"}));
+        QCOMPARE(grouped, (QStringList{"Depot/2000", "Office/1147-1149", "Office/1160"}));
+        QCOMPARE(ungrouped, read);
+        QCOMPARE(regrouped, grouped);
+    }
+
+    // Grouping on when the window closed (with Cancel or OK): the next opening shows the rows grouped, under
+    // their captions, the columns as wide as they were, and turning grouping off shows the single rows.
+    void reopenedWithGroupingShowsItsRows_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("OK") << true;
+    }
+    void reopenedWithGroupingShowsItsRows()
+    {
+        QFETCH(bool, ok);
+        QList<int> widths, reopenedWidths;
+        QVERIFY(InWindow([&](TAgentDnForm &Form) {
+            Form.show();
+            ChooseArea(Form, QStringLiteral("North"));
+            Settle();
+            Form.cbGrouping->click();
+            Settle();
+            widths = {Form.sgDn->ColWidth(0), Form.sgDn->ColWidth(1)};
+            (ok ? Form.btnOK : Form.btnCancel)->click();
+        }));
+        QStringList grouped, ungrouped, captions;
+        bool checked = false, inView = false;
+        QVERIFY(InWindow([&](TAgentDnForm &Form) {
+            Form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&Form));
+            Settle();
+            checked = Form.cbGrouping->isChecked();
+            captions = QStringList{Form.sgDn->Captions(0), Form.sgDn->Captions(1)};
+            grouped = DnRows(Form.sgDn);
+            reopenedWidths = {Form.sgDn->ColWidth(0), Form.sgDn->ColWidth(1)};
+            // Shown from the location column on, both columns in the grid's width.
+            const QTableView *view = Form.sgDn->Grid();
+            inView = view->columnViewportPosition(0) == 0 &&
+                     view->columnViewportPosition(1) + view->columnWidth(1) <= view->viewport()->width();
+            Form.cbGrouping->click();
+            Settle();
+            ungrouped = DnRows(Form.sgDn);
+        }));
+        QVERIFY(checked);
+        QVERIFY(inView);
+        QCOMPARE(captions, (QStringList{"Extension location", "Extension"}));
+        QCOMPARE(grouped, (QStringList{"Depot/2000", "Office/1147-1149", "Office/1160"}));
+        QCOMPARE(ungrouped, (QStringList{"Depot/2000", "Office/1147", "Office/1148", "Office/1149", "Office/1160"}));
+        QCOMPARE(reopenedWidths, widths);
     }
 
     // 10,018 new numbers saved with OK: a busy cursor and the progress shown while the calls go, in
@@ -367,6 +422,38 @@ private slots:
                                      QStringLiteral("Missing value for Extension")}));
         QCOMPARE(FBed.Host().CallCount(QStringLiteral("AddDN")), 0);
         QCOMPARE(Stored().size(), 5);
+    }
+
+    // A refused number answered with OK: the number editor opens again on the text typed, the cell keeps its
+    // former text.
+    void aRefusedNumberAnsweredOkReopensOnTheTypedText_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("past the limit") << QStringLiteral("40000-59999")
+                                        << QStringLiteral("A sequence can hold no more than 10000 extensions.");
+        QTest::newRow("in use") << QStringLiteral("1149-1152") << QStringLiteral("The extensions 1149 are already in use.");
+    }
+    void aRefusedNumberAnsweredOkReopensOnTheTypedText()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QString cell, editorText;
+        QStringList shown;
+        QVERIFY(InWindow([&](TAgentDnForm &Form) {
+            ChooseArea(Form, QStringLiteral("North"));
+            Settle();
+            MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+            const int row = NewRow(Form, QStringLiteral("Office"), typed);
+            shown = MessageBoxHook::ShownTexts();
+            cell = Form.sgDn->Cells(1, row);
+            if (auto *ed = qobject_cast<QLineEdit *>(Form.sgDn->CurrentEditor()); ed && Form.sgDn->Row() == row)
+                editorText = ed->text();
+            Form.sgDn->HideEditor();
+        }));
+        QCOMPARE(shown, QStringList{message});
+        QCOMPARE(cell, QString());
+        QCOMPARE(editorText, typed);
     }
 
     void deletingMarksStoredAndFreesNew()

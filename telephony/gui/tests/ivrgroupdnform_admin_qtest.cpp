@@ -245,18 +245,33 @@ private slots:
         QCOMPARE(Stored().size(), 3);
     }
 
-    void aLongStartIsRefused()
+    // A run whose last number has more digits than a number may: refused naming that number, nothing sent.
+    void aRunPastTheDigitsIsRefusedNamingItsLast_data()
     {
-        TIvrGroupDnFrm form;
-        Choose(form.cbIvrGroup, QStringLiteral("Queue group"));
-        form.edtDNNumber->setText(QStringLiteral("9999999999999998"));
-        form.sedCount->SetValue(5);
-        MessageBoxHook::Activate();
-        FBed.Servers->Gateway().ClearRequests();
-        form.btnAdd->click();
-        QCOMPARE(MessageBoxHook::ShownTexts(),
-                 QStringList{"Value for extension is not valid: Value is too long; it can be no more than 16 "
-                             "characters."});
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("16 nines twice") << QStringLiteral("9999999999999999") << 2 << QStringLiteral("10000000000000000");
+        QTest::newRow("five from ...98") << QStringLiteral("9999999999999998") << 5 << QStringLiteral("10000000000000002");
+    }
+    void aRunPastTheDigitsIsRefusedNamingItsLast()
+    {
+        QFETCH(QString, first);
+        QFETCH(int, count);
+        QFETCH(QString, last);
+        QStringList shown;
+        QVERIFY(FBed.InWindow([&](TIvrGroupDnFrm &form) {
+            Choose(form.cbIvrGroup, QStringLiteral("Queue group"));
+            form.edtDNNumber->setText(first);
+            form.sedCount->SetValue(count);
+            MessageBoxHook::Activate();
+            FBed.Servers->Gateway().ClearRequests();
+            form.btnAdd->click();
+            shown = MessageBoxHook::ShownTexts();
+        }));
+        QCOMPARE(shown, QStringList{QStringLiteral("Value for extension %1 is not valid: Value is too long; it can be no "
+                                                   "more than 16 characters.")
+                                        .arg(last)});
         QVERIFY(FBed.Servers->Gateway().Requests().isEmpty());
         QCOMPARE(Stored().size(), 3);
     }

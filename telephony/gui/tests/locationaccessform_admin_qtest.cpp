@@ -26,8 +26,10 @@
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QProcess>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -344,6 +346,10 @@ private slots:
             << int(TLocationAccessCodesForm::pgLocations) << "5" << 10 << "12345678901234567";
         QTest::newRow("IVR prefix") << int(TLocationAccessCodesForm::pgIvrLocations) << "20" << 2 << "*9";
         QTest::newRow("max parked") << int(TLocationAccessCodesForm::pgIvrGroups) << "30" << 2 << "1x";
+        QTest::newRow("extension code's prefix")
+            << int(TLocationAccessCodesForm::pgAccessCodes) << "norSitePark group" << 2 << "12345678901234567";
+        QTest::newRow("IVR code's prefix")
+            << int(TLocationAccessCodesForm::pgIvrAccessCodes) << "IVR northnorSite" << 3 << "12345678901234567";
     }
     void aRefusedValueMarksItsCell()
     {
@@ -351,6 +357,10 @@ private slots:
         QFETCH(QString, id);
         QFETCH(int, col);
         QFETCH(QString, typed);
+        FBed.Host().Exec(
+            "INSERT INTO location_to_location (orgarea_name_from, location_name_from, orgarea_name_to, "
+            "location_name_to, no_prefix_out, ivr_info) VALUES ('nor', 'Site', '', 'Park group', '900', 1), "
+            "('', 'IVR north', 'nor', 'Site', '66', 1)");
         QVERIFY(StartAll());
         QString error, reason;
         bool drawnInvalid = false, okOff = false;
@@ -506,11 +516,21 @@ private slots:
                 const int rows = grid->RowCount();
                 MessageBoxHook::Activate();
                 MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+                // The page shown while the question is asked: the page left, never the new one still empty.
+                int shownAtQuestion = -1;
+                auto *stack = form.pcPages->findChild<QStackedWidget *>();
+                QVERIFY(stack);
+                const QMetaObject::Connection watch = connect(stack, &QStackedWidget::currentChanged, [&](int Index) {
+                    if (MessageBoxHook::Shown().isEmpty())
+                        shownAtQuestion = Index;
+                });
                 QTabBar *bar = form.pcPages->tabBar();
                 QTest::mouseClick(bar, Qt::LeftButton, {},
                                   bar->tabRect(TLocationAccessCodesForm::pgIvrLocations).center());
                 for (int i = 0; i < 3; ++i)
                     QApplication::processEvents();
+                disconnect(watch);
+                QCOMPARE(shownAtQuestion, int(TLocationAccessCodesForm::pgLocations));
                 QVERIFY2(MessageBoxHook::ShownTexts().value(0).startsWith(
                              QStringLiteral("There are errors on this page.")),
                          qPrintable(MessageBoxHook::ShownTexts().join(QLatin1Char('|'))));
@@ -620,6 +640,8 @@ private slots:
     void theSwitchDomainNeedsElevatedAccess()
     {
         QFETCH(bool, elevated);
+        FBed.Host().Exec(
+            "INSERT INTO pbx_switch (switch_id, switch_name, switch_type) VALUES (3, 'Depot', 'vandro')");
         FBed.ExtraArguments = elevated ? QStringList{QStringLiteral("-t"), QStringLiteral("T-4711")} : QStringList();
         QVERIFY(StartAll());
         FBed.ExtraArguments.clear();
@@ -627,8 +649,25 @@ private slots:
             TRQGridFrame *grid = form.sgLocations;
             const int row = LacRowOfId(grid, "5");
             QCOMPARE(grid->IsCellEditable(12, row), elevated);
-            if (!elevated)
+            if (!elevated) {
+                // A switch that needs a domain, chosen without the access to type one: the locked domain cell
+                // is marked too, with the reason.
+                LacTypeIn(grid, 3, row, QStringLiteral("Depot"));
+                SettleEvents();
+                QVERIFY(!form.btnOK->isEnabled());
+                int scheme = -1, text = -1;
+                grid->CellLook(12, row, scheme, text);
+                QCOMPARE(scheme, int(gcsInvalid));
+                QCOMPARE(grid->OnMarkReason(12, row),
+                         QStringLiteral("Switch domain and switch must both be defined or both left blank"));
+                form.resize(1300, 500);
+                SettleEvents();
+                const QString hint = LacHintAt(grid, 12, row, 10);
+                QVERIFY2(QString(hint).replace(QStringLiteral("\r\n"), QStringLiteral(" "))
+                             .contains(QStringLiteral("both be defined or both left blank")),
+                         qPrintable(hint));
                 return;
+            }
             // An mxone switch needs no domain: typing one and clearing it again is judged by the plainer rule.
             LacTypeIn(grid, 12, row, QStringLiteral("site.pbx.example"));
             QCOMPARE(form.GetError(grid, 12, row), QString());
@@ -684,6 +723,10 @@ private slots:
             form.cbLocationFrom->setCurrentIndex(form.cbLocationFrom->findText(QStringLiteral("Site")));
             QCOMPARE(ComboItems(form.cbLocationTo), (QStringList{"Depot", "Site", "Park group"}));
             grid->CommitEditor();
+            SettleEvents();
+            // "To location" opens with its first item chosen.
+            QCOMPARE(grid->CurrentEditor(), form.cbLocationTo);
+            QCOMPARE(form.cbLocationTo->currentText(), QStringLiteral("Depot"));
             LacChooseOpen(grid, 1, QStringLiteral("Park group"));
             const int row = LacRowOfCode(grid, QStringLiteral("Site"), QStringLiteral("Park group"));
             QVERIFY(row > 0);
@@ -874,8 +917,26 @@ private slots:
             QApplication::processEvents();
             QCOMPARE(form.NoLinkSwitchCount, 0);
             const int site = LacRowOfId(form.sgLocations, "5");
+            // The header is painted again for its triangle once the switch is chosen.
+            QWidget *header = form.sgLocations->Grid()->horizontalHeader()->viewport();
+            SettleEvents();
+            struct TPaintWatch : QObject
+            {
+                QRegion Painted;
+                bool eventFilter(QObject *, QEvent *E) override
+                {
+                    if (E->type() == QEvent::Paint)
+                        Painted += static_cast<QPaintEvent *>(E)->region();
+                    return false;
+                }
+            } watch;
+            header->installEventFilter(&watch);
             LacTypeIn(form.sgLocations, 3, site, QStringLiteral("Depot"));
-            QApplication::processEvents();
+            SettleEvents();
+            header->removeEventFilter(&watch);
+            QHeaderView *hv = form.sgLocations->Grid()->horizontalHeader();
+            const QPoint triangle(hv->sectionViewportPosition(3) + hv->sectionSize(3) - 6, hv->height() / 2);
+            QVERIFY(watch.Painted.contains(triangle));
             QCOMPARE(form.sgLocations->Cells(3, site), QStringLiteral("Depot"));
             QCOMPARE(form.NoLinkSwitchCount, 1);
             // Away from the row, so that its cell is drawn unselected.

@@ -151,8 +151,10 @@ private slots:
             QVERIFY(TProvisionForm::ResultText(first).startsWith(QStringLiteral("Fail during step 0: ")));
             QVERIFY(Form.btnCreate->isVisible());
             QVERIFY(!Form.btnRetry->isVisible());
-            QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
-            QVERIFY(MessageBoxHook::ShownTexts().first().startsWith(QStringLiteral("Failed to provision org. area North.")));
+            // The tables hold no meaning of the method's codes: the general text of an unknown code.
+            QCOMPARE(MessageBoxHook::ShownTexts(),
+                     QStringList{"Failed to provision org. area North. Error message: \"Unknown error for procedure "
+                                 "ATenantAddFromTemplate (3).\""});
 
             // The company name in URLs another area has: stopped in step 2, nothing after step 1.
             PvType(Form.edtGuiName, QStringLiteral("Taken Ltd"));
@@ -186,8 +188,8 @@ private slots:
                  QStringLiteral("1"));
     }
 
-    // Stopped at step 2 by a taken company name: the row gets the attempt's time, the name is mended, and
-    // Retry, still offered, finishes the record.
+    // Stopped at step 2 by a taken company name: the row has no time until the log is read again, the name is
+    // mended, and Retry, still offered, finishes the record.
     void aMendedFieldIsRetried()
     {
         FBed.Servers->Host().Exec(
@@ -205,7 +207,7 @@ private slots:
             PvSettle();
             TProvision *r = Form.Current();
             QVERIFY(r && !r->IsNew() && !r->Complete());
-            QVERIFY(!Form.rqgItems->Cells(TProvisionForm::pcTime, RowOfCurrent(Form)).isEmpty());
+            QCOMPARE(Form.rqgItems->Cells(TProvisionForm::pcTime, RowOfCurrent(Form)), QString());
             const TDateTime failedAt = r->LastAttempt();
             PvType(Form.edtURLName, QStringLiteral("freename"));
             QVERIFY(Form.btnRetry->isVisible());
@@ -226,6 +228,36 @@ private slots:
                      QStringLiteral("SELECT complete || ':' || pellor_url_company_name FROM tenant_provision "
                                     "WHERE orgarea_gui_description = 'Taken Ltd'")),
                  QStringLiteral("1:freename"));
+    }
+
+    // The last attempt is the log's: none after a start or a retry (the client's clock is no one's record),
+    // the server's time once the log is read again.
+    void theLastAttemptIsReadFromTheLog()
+    {
+        QVERIFY(FBed.Start());
+        TDateTime afterStart = -1;
+        QString cellAfterStart;
+        QVERIFY(Run([&](TProvisionForm &Form) {
+            Fill(Form, QStringLiteral("Nordic Foods"), QStringLiteral("nordicfoods"), QStringLiteral("4687100100"));
+            MessageBoxHook::Activate();
+            Form.btnCreate->click();
+            PvSettle();
+            QVERIFY(Form.Current() && Form.Current()->Complete());
+            afterStart = Form.Current()->LastAttempt();
+            cellAfterStart = Form.rqgItems->Cells(TProvisionForm::pcTime, RowOfCurrent(Form));
+            Form.accept();
+        }));
+        QCOMPARE(afterStart, TDateTime(0));
+        QCOMPARE(cellAfterStart, QString());
+        FBed.Host().Exec("UPDATE tenant_provision SET last_attempt = '20261201 08:30:00' WHERE orgarea_name = "
+                         "'nordicfoods'");
+        QString reopened;
+        QVERIFY(Run([&](TProvisionForm &Form) {
+            for (int r = 1; r < Form.rqgItems->RowCount(); ++r)
+                if (Form.RecordOfRow(r) && Form.RecordOfRow(r)->DBName() == QLatin1String("nordicfoods"))
+                    reopened = Form.rqgItems->Cells(TProvisionForm::pcTime, r);
+        }));
+        QCOMPARE(reopened, QLocale().toString(QDateTime(QDate(2026, 12, 1), QTime(8, 30)), QLocale::ShortFormat));
     }
 
     // A log record past step 1: its fields locked, and their labels with them.
@@ -394,6 +426,35 @@ private slots:
             QCOMPARE(Form.width(), width);
             Form.reject();
         }));
+    }
+
+    // Widths kept from an opening whose log had no time and a short switch id: the next opening's rows are not
+    // cut in those columns.
+    void keptWidthsWidenToTheLogsRows()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(Run([&](TProvisionForm &Form) {
+            Form.SetWide(true);
+            Form.reject();
+        }));
+        FBed.Host().Exec(
+            "INSERT INTO tenant_provision (orgarea_name, orgarea_gui_description, pellor_url_company_name, "
+            "company_domain, switch_customer_id, entrance_list, template_orgarea_name, active_user, completed_step, "
+            "complete, last_attempt, last_error_message) VALUES ('nordicnet', 'Nordic Net', 'nordicnet', "
+            "'nordicnet.example.com', 'nordicnet.switch.example.com', '+4687100700', 'nor', 'admin', 5, 1, "
+            "'20261225 00:22:41', '')");
+        QStringList cut;
+        QVERIFY(Run([&](TProvisionForm &Form) {
+            Form.SetWide(true);
+            SettleEvents();
+            TRQGridFrame *g = Form.rqgItems;
+            for (int r = 1; r < g->RowCount(); ++r)
+                for (int c : {int(TProvisionForm::pcTime), int(TProvisionForm::pcSwitch)})
+                    if (g->RQObjects(r) && g->NeededColWidth(c, r, r) > g->ColWidth(c))
+                        cut << g->Cells(c, r);
+            Form.reject();
+        }));
+        QCOMPARE(cut, QStringList());
     }
 
     // On the demo's log, the first opening of the log shows every column whole without sideways scrolling,

@@ -380,6 +380,26 @@ private slots:
         }));
     }
 
+    // Opened on one area and turned to another: the other area's names and start objects are not cut while
+    // the description has room to spare.
+    void anAreasRowsShowInFull()
+    {
+        QVERIFY(FBed.Servers->LoadDemoData());
+        QVERIFY(FBed.Start());
+        QStringList cut;
+        QVERIFY(FBed.InShownWindow([&](TQuorQueueForm &Form) {
+            ChooseArea(Form.AreaFilter, QStringLiteral("North"));
+            QqSettle();
+            TRQGridFrame *g = Form.rqgQueues;
+            QVERIFY(g->ColCount() == 3);
+            for (int r = 1; r < g->RowCount(); ++r)
+                for (int c = 0; c < 2; ++c)
+                    if (g->RQObjects(r) && g->NeededColWidth(c, r, r) > g->ColWidth(c))
+                        cut << g->Cells(c, r);
+        }));
+        QCOMPARE(cut, QStringList());
+    }
+
     void screenshot()
     {
         const QString dir = qEnvironmentVariable("QUOR_SCREENSHOT_DIR");

@@ -282,6 +282,11 @@ private slots:
             AccTypePassword(g, QStringLiteral("pa55word"));
             g->HideEditor();
             AccType(g, 2, blank, QStringLiteral("AS west"));
+            // The new account takes its place among the others by user name.
+            QStringList order;
+            for (int i = 0; i < Form.Accounts()->Count(); ++i)
+                order << Form.Accounts()->GetItem(i)->GuiName();
+            QCOMPARE(order, (QStringList{"0000", "1001", "1002", "appsrv1", "gateway", "voicegw"}));
             Form.accept();
             QVERIFY(!Form.isVisible());
         }));

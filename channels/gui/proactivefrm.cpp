@@ -400,6 +400,7 @@ void TProactiveForm::SetUpRuleGrid(TRQGridFrame *Grid, bool Behavioural)
         binding->SetColumns({order, shortName, name, active, percent, type, pages, seconds, delay, comment});
     }
     binding->SetList(FRules.get());
+    AddsLast(Grid);
     Grid->OnHeaderClick = [](TRQGridFrame *, int, Qt::KeyboardModifiers, bool, bool &Allow) { Allow = false; };
     Grid->OnSelChanged = [this](TRQGridFrame *) {
         if (!FLoading)

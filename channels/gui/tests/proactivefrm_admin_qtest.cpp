@@ -278,6 +278,58 @@ private slots:
                  QStringList({"0 *.north.example/help*", "1 https://north.example/shop"}));
     }
 
+    // A rule or URL added while the first row is current goes last: the others keep their evaluation order.
+    void addedRowsGoLast_data()
+    {
+        QTest::addColumn<QString>("grid");
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("rule, + button") << "rules" << false;
+        QTest::newRow("rule, Insert key") << "rules" << true;
+        QTest::newRow("URL, + button") << "urls" << false;
+        QTest::newRow("URL, Insert key") << "urls" << true;
+    }
+    void addedRowsGoLast()
+    {
+        QFETCH(QString, grid);
+        QFETCH(bool, byKey);
+        const bool rules = grid == QLatin1String("rules");
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.show();
+            ChooseArea(form.affArea, QStringLiteral("North"));
+            TRQGridFrame *frame = rules ? form.rqgAuto : form.rqgURLs;
+            frame->GoToCell(rules ? pacName : pucUrl, 1);
+            if (byKey) {
+                frame->Grid()->setFocus();
+                QTest::keyClick(frame->Grid(), Qt::Key_Insert);
+            } else {
+                (rules ? form.gmfAuto : form.gmfURL)->btnAdd->click();
+            }
+            QTRY_VERIFY(frame->CurrentEditor());
+            QCOMPARE(frame->Row(), frame->RowCount() - 1);
+            qobject_cast<QLineEdit *>(frame->CurrentEditor())->setText(rules ? QStringLiteral("Test")
+                                                                             : QStringLiteral("https://north.example/new"));
+            frame->CommitEditor();
+            if (rules) {
+                QTRY_COMPARE(frame->CurrentEditor(), static_cast<QWidget *>(form.edtARuleName));
+                form.edtARuleName->setText(QStringLiteral("Test rule"));
+                frame->CommitEditor();
+                QCOMPARE(PwKeys(form.rqgAuto), QStringList({"norTime", "norShop", "norCart", "norTest"}));
+            }
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        if (rules)
+            QCOMPARE(FBed.Column("SELECT rule_name || ' ' || position_within_group FROM proactive_rule WHERE "
+                                 "orgarea_name = 'nor' AND qualification_type <> 'directVisit' ORDER BY "
+                                 "position_within_group"),
+                     QStringList({"norTime 0", "norShop 1", "norCart 2", "norTest 3"}));
+        else
+            QCOMPARE(FBed.Column("SELECT position || ' ' || url_pattern FROM proactive_rule_url WHERE rule_name = "
+                                 "'norTime' ORDER BY position"),
+                     QStringList({"0 https://north.example/", "1 *.north.example/help*", "2 https://north.example/new"}));
+    }
+
     void movingSavesOnlyTheMovedRules()
     {
         QVERIFY(FBed.Start());

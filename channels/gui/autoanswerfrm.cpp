@@ -35,6 +35,8 @@ const QString AafValueCaption = QStringLiteral("Value");
 const QString AafAnswerCaption = QStringLiteral("Automatic answer");
 const QString AafSaveFailed = QStringLiteral("The change could not be saved because: %1");
 const QString AafSaveQuestion = QStringLiteral("Do you want to save changes?");
+// The memo holds at most this many characters.
+constexpr int AafMemoMaxLength = 7500;
 
 TCondition &AafCond(TRQObject &Obj)
 {
@@ -491,8 +493,8 @@ void TAutoAnswerForm::MemoChanged()
         return;
     const QString text = memAutoAnswer->toPlainText();
     QString filtered = AafFilterMemoText(text);
-    if (filtered.size() > 7500)
-        filtered.truncate(7500);
+    if (filtered.size() > AafMemoMaxLength)
+        filtered.truncate(AafMemoMaxLength);
     if (filtered != text) {
         Beep();
         QTextCursor cursor = memAutoAnswer->textCursor();
@@ -687,6 +689,12 @@ void TAutoAnswerForm::OpenFile()
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
+    // A file longer than the memo holds is refused whole, never cut.
+    QString msg;
+    if (!ValidateTextMsg(AafFilterMemoText(text), msg, 0, -1, TCharSet(), false, AafMemoMaxLength)) {
+        ShowInfo(msg);
+        return;
+    }
     memAutoAnswer->setPlainText(text); // filtered as typing is
     SetMemoModified(true);
     btnApply->setEnabled(true);

@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -675,9 +676,19 @@ void TAutoAnswerForm::DelAnswerClicked()
     RefillAnswerLists();
 }
 
+// The file-name completion is a window of its own: it would stay over the form after the dialog.
+static void AafCloseCompletions(QFileDialog *Dialog)
+{
+    for (QCompleter *c : Dialog->findChildren<QCompleter *>())
+        if (c->popup())
+            c->popup()->hide();
+}
+
 void TAutoAnswerForm::OpenFile()
 {
-    if (dlgOpen->exec() != QDialog::Accepted || dlgOpen->selectedFiles().isEmpty())
+    const int answer = dlgOpen->exec();
+    AafCloseCompletions(dlgOpen);
+    if (answer != QDialog::Accepted || dlgOpen->selectedFiles().isEmpty())
         return;
     QFile file(dlgOpen->selectedFiles().first());
     if (!file.open(QIODevice::ReadOnly)) {
@@ -703,7 +714,9 @@ void TAutoAnswerForm::OpenFile()
 void TAutoAnswerForm::SaveFile()
 {
     dlgSave->selectFile(windowTitle() + QStringLiteral(".txt"));
-    if (dlgSave->exec() != QDialog::Accepted || dlgSave->selectedFiles().isEmpty())
+    const int answer = dlgSave->exec();
+    AafCloseCompletions(dlgSave);
+    if (answer != QDialog::Accepted || dlgSave->selectedFiles().isEmpty())
         return;
     QFile file(dlgSave->selectedFiles().first());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {

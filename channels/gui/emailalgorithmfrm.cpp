@@ -15,6 +15,7 @@
 #include "shell/kit/standardform.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
@@ -288,7 +289,13 @@ TEmailAlgorithmForm::TEmailAlgorithmForm(QWidget *Owner) : QDialog(Owner)
             FMethodSaved = false;
     });
     connect(memKeywords, &QPlainTextEdit::textChanged, this, [this] { KeywordsChanged(); });
-    connect(btnSaveKeywords, &QPushButton::clicked, this, [this] { SaveKeywords(); });
+    // After "Save keyword" the box shows what was stored: the lines skipped (empty, repeated, too long)
+    // are not left standing as if saved.
+    connect(btnSaveKeywords, &QPushButton::clicked, this, [this] {
+        SaveKeywords();
+        if (FKeywordsSaved)
+            LoadKeywords();
+    });
     connect(btnOpen, &QPushButton::clicked, this, [this] { OpenFile(); });
     connect(btnSaveAs, &QPushButton::clicked, this, [this] { SaveFile(); });
     connect(chShowHelp, &QCheckBox::toggled, this, [this](bool On) {
@@ -536,21 +543,26 @@ void TEmailAlgorithmForm::SaveKeywords()
     bool refused = false;
     QSet<QString> seen;
     const QStringList lines = memKeywords->toPlainText().split(QLatin1Char('\n'));
+    // One call a keyword: a long list takes a while, shown by the busy cursor.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     for (QString line : lines) {
         line.remove(QLatin1Char('\r'));
         if (line.isEmpty() || seen.contains(line.toLower()))
             continue;
         seen.insert(line.toLower());
         if (line.size() > MaxKeywordLength) {
+            QApplication::restoreOverrideCursor();
             RunMessageBox(QMessageBox::Information,
                           QStringLiteral("The keyword was too long (max %1) and will not be saved").arg(MaxKeywordLength),
                           QMessageBox::Ok, QMessageBox::Ok);
+            QApplication::setOverrideCursor(Qt::WaitCursor);
             continue;
         }
         const int code = EmailAddCatKeyword(FKeywordCategory, line);
         if (code != 0 && code != 3)
             refused = true;
     }
+    QApplication::restoreOverrideCursor();
     // A refused addition leaves the keywords unsaved: the next category choice or the closing sends them again.
     if (!refused)
         FSavedKeywordText = memKeywords->toPlainText();

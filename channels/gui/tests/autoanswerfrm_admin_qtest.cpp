@@ -10,6 +10,7 @@
 #include "shell/kit/gridframe.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -312,6 +313,38 @@ private slots:
         QCOMPARE(FBed.Value("SELECT answer_text FROM email_auto_answer WHERE answer_name = 'thanks'"),
                  opened ? QString(text).replace(QLatin1Char('\n'), QStringLiteral("\\n")) + QStringLiteral("\\n")
                         : QStringLiteral("Thank you.\\nWe answer soon.\\n"));
+    }
+
+    // A file name completed in the open dialog leaves no completion over the window.
+    void noCompletionStaysAfterTheFileDialog()
+    {
+        QTemporaryDir dir;
+        for (const char *name : {"answer.txt", "answerold.txt"}) {
+            QFile f(dir.filePath(QLatin1String(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("Thanks\n");
+        }
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TAutoAnswerForm &form) {
+            form.show();
+            form.pgcAutoAnswer->setCurrentWidget(form.tsEdit);
+            QVERIFY(RunInModal<QFileDialog>([&] { form.pbnOpen->click(); }, [&](QFileDialog &d) {
+                d.setDirectory(dir.path());
+                auto *name = d.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                QVERIFY(name && name->completer());
+                QCompleter *completer = name->completer();
+                QTRY_VERIFY([&] {
+                    completer->setCompletionPrefix(QStringLiteral("ans"));
+                    completer->complete();
+                    return completer->popup()->isVisible();
+                }());
+                d.selectFile(dir.filePath(QStringLiteral("answer.txt")));
+                static_cast<QDialog &>(d).done(QDialog::Accepted);
+            }));
+            for (QCompleter *c : form.dlgOpen->findChildren<QCompleter *>())
+                QVERIFY(!c->popup() || !c->popup()->isVisible());
+            form.btnCancel->click();
+        }));
     }
 
     // A refused save shows its reason and keeps Apply enabled; answers in use cannot be deleted.

@@ -13,6 +13,7 @@
 #include "shell/kit/gridframe.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
@@ -399,6 +400,31 @@ private slots:
         QCOMPARE(Writes(), 0); // nothing left to write on closing
         QCOMPARE(FBed.Column("SELECT keyword FROM email_category_keyword WHERE category_name = 'Orders' ORDER BY id"),
                  (QStringList{"Alpha", "Beta", QString(30, QLatin1Char('c'))}));
+    }
+
+    // After "Save keyword" the box holds what was stored: no skipped line is left standing as if saved.
+    void theBoxShowsWhatWasStored()
+    {
+        Host().Exec("UPDATE email_active_algorithm SET algorithm_name = 'Tallyra Keyword'");
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TEmailAlgorithmForm &form) {
+            EalChoose(form.cbCategoryForKeyword, QStringLiteral("Orders"));
+            QString text;
+            for (int i = 0; i < 200; ++i)
+                text += QStringLiteral("kw%1\nKW%1\n\n").arg(i);
+            form.memKeywords->setPlainText(text + QString(31, QLatin1Char('d')));
+            MessageBoxHook::Reset();
+            MessageBoxHook::Activate();
+            form.btnSaveKeywords->click();
+            QCOMPARE(MessageBoxHook::ShownTexts(),
+                     QStringList{"The keyword was too long (max 30) and will not be saved"});
+            QVERIFY(form.KeywordsSaved());
+            QCOMPARE(form.memKeywords->toPlainText(),
+                     FBed.Column("SELECT keyword FROM email_category_keyword WHERE category_name = 'Orders' ORDER BY id")
+                         .join(QLatin1Char('\n')));
+            QCOMPARE(form.memKeywords->toPlainText().count(QLatin1Char('\n')), 199);
+            QVERIFY(!QApplication::overrideCursor());
+        }));
     }
 
     // A refused addition leaves the keywords unsaved, so closing sends them again; Cancel on the question

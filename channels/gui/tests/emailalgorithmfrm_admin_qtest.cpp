@@ -492,6 +492,41 @@ private slots:
         QCOMPARE(FBed.Value("SELECT algorithm_name FROM email_active_algorithm"), QStringLiteral("Tallyra Keyword"));
     }
 
+    // The parameter rows striped: the second and fourth data rows shaded, the third not, the current one
+    // highlighted.
+    void parameterRowsStriped()
+    {
+        Host().Exec("INSERT INTO email_algorithm_param (algorithm_name, alg_param_name, alg_param_value, list_order) "
+                    "VALUES ('Tallyra Keyword', 'p3', '1', 3), ('Tallyra Keyword', 'p4', '1', 4), "
+                    "('Tallyra Keyword', 'p5', '1', 5)");
+        Host().Exec("UPDATE email_active_algorithm SET algorithm_name = 'Tallyra Keyword'");
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TEmailAlgorithmForm &form) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            TRQGridFrame *grid = form.sgCategoryParams;
+            QCOMPARE(grid->RowCount(), 5);
+            QVERIFY(!grid->Gridlines());
+            grid->GoToCell(0, 1);
+            SettleEvents();
+            const QImage image = grid->Grid()->viewport()->grab().toImage();
+            auto colour = [&](int Row) {
+                const QRect r = grid->Grid()->visualRect(grid->Grid()->model()->index(Row - TRQGridFrame::FixedRows(), 0));
+                return image.pixelColor(r.right() - 2, r.center().y());
+            };
+            const QColor window = ColorToQColor(clWindow);
+            QCOMPARE(colour(1), ColorToQColor(clHighlight));
+            QCOMPARE(colour(3), window);
+            QColor shaded = window.toHsl();
+            shaded.setHslF(shaded.hslHueF(), shaded.hslSaturationF(), shaded.lightnessF() - 8.0 / 240.0);
+            for (int row : {2, 4}) {
+                const QColor c = colour(row);
+                QVERIFY2(std::abs(c.red() - shaded.toRgb().red()) <= 1 && std::abs(c.blue() - shaded.toRgb().blue()) <= 1,
+                         qPrintable(QStringLiteral("row %1: %2").arg(row).arg(c.name())));
+            }
+        }));
+    }
+
     // "Save to file" read back by Python as lines; "Download from file" of files Python wrote in UTF-8
     // without a byte-order mark and in Latin-1.
     void keywordFiles()

@@ -242,10 +242,15 @@ void TUdataUdata::Write(const QString &Method, const QString &Operation, bool Wi
 
 void TUdataUdata::SaveExceptions()
 {
+    // Only sent here: the type's transaction may still roll back (ExceptionsCommitted marks them).
     FExceptions.SaveAll2DB(false);
+}
+
+void TUdataUdata::ExceptionsCommitted(bool FieldDeleted)
+{
     for (int i = FExceptions.Count() - 1; i >= 0; --i) {
         TRQObject *e = FExceptions.GetRQObject(i);
-        if (e->IsDeleted())
+        if (FieldDeleted || e->IsDeleted())
             FExceptions.DeleteIndex(i);
         else
             e->SetSaved();
@@ -453,6 +458,12 @@ void TUdataContactType::ChangeInDB()
             f->SetChanged();
         ++n;
     }
+    // The fields this save deletes on the server (their exceptions go with them there).
+    QList<TUdataUdata *> deleted;
+    for (const TRQObjectList *list : {&FAvailable, &FSelected})
+        for (TRQObject *o : *list)
+            if (o->IsDeleted() && !o->IsNew())
+                deleted << static_cast<TUdataUdata *>(o);
     ModelSession().BeginTransaction();
     try {
         FAvailable.SaveAllDeleted(false);
@@ -462,6 +473,12 @@ void TUdataContactType::ChangeInDB()
         ModelSession().RollbackTransaction();
         throw;
     }
+    // Committed: only now are the fields and their exceptions marked saved.
+    for (TUdataUdata *f : deleted)
+        f->ExceptionsCommitted(true);
+    for (TRQObject *o : FSelected)
+        if (!o->IsDeleted())
+            static_cast<TUdataUdata *>(o)->ExceptionsCommitted(false);
     // The deleted selected fields are gone from the server: they are available again.
     for (int i = FSelected.Count() - 1; i >= 0; --i) {
         if (FSelected.GetRQObject(i)->IsDeleted())

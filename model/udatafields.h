@@ -87,6 +87,9 @@ private:
     friend class TUdataContactType;
     void Write(const QString &Method, const QString &Operation, bool WithValues);
     void SaveExceptions();
+    // After the commit of the whole type: the deleted exceptions go and the rest are saved; a field the
+    // commit deleted has no exceptions left on the server, so it keeps none.
+    void ExceptionsCommitted(bool FieldDeleted);
 
     QString FContactSourceType;
     bool FEditable = true;

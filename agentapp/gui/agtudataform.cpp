@@ -182,7 +182,9 @@ void TAgtUdataFrm::SetUpGrid()
     TEditorColumn guiName;
     guiName.Caption = QStringLiteral("Contact data key");
     guiName.Text = [keyless](const TRQObject &o) { return &o == keyless ? QString() : UdataGuiText(&o); };
-    guiName.Write = [this](TRQObject &o, const QString &v) { ChooseKey(o, v); };
+    guiName.Write = [this](TRQObject &o, const QString &v) { ChooseKey(o, KeyOfText(v)); };
+    // Keys of one description stay apart: the item chosen carries its key.
+    guiName.WriteItem = [this](TRQObject &o, const QVariant &Item) { ChooseKey(o, Item.toString()); };
     guiName.CanEdit = [this](const TRQObject &) { return !TaskMode(); };
     guiName.Editor = cbGuiName;
     guiName.Elastic = 1;
@@ -391,13 +393,22 @@ int TAgtUdataFrm::RowPosition(const TRQObject *Row) const
     return at >= 0 ? at + 1 : 0;
 }
 
-void TAgtUdataFrm::ChooseKey(TRQObject &Row, const QString &Text)
+QString TAgtUdataFrm::KeyOfText(const QString &Text) const
+{
+    if (FType)
+        for (TRQObject *o : FType->Available())
+            if (UdataGuiText(o) == Text)
+                return o->DBName();
+    return QString();
+}
+
+void TAgtUdataFrm::ChooseKey(TRQObject &Row, const QString &Key)
 {
     if (!FType)
         return;
     TUdataUdata *chosen = nullptr;
     for (TRQObject *o : FType->Available())
-        if (UdataGuiText(o) == Text)
+        if (o->DBName() == Key)
             chosen = static_cast<TUdataUdata *>(o);
     const int row = cggKeys->RowOf(&Row);
     if (!chosen || chosen == &Row || row < TRQGridFrame::FixedRows())

@@ -77,7 +77,10 @@ private:
     void ModeChanged();
     void CountMarks();
     void UpdateActions();
-    void ChooseKey(TRQObject &Row, const QString &Text);
+    // The row takes the available field of that key.
+    void ChooseKey(TRQObject &Row, const QString &Key);
+    // The key of the first available field shown with that text.
+    QString KeyOfText(const QString &Text) const;
     void WriteMode(TRQObject &Row, const QString &Text);
     void DropKeylessRow();
     int RowPosition(const TRQObject *Row) const;

@@ -334,6 +334,8 @@ QWidget *TClientSettingsFrm::BuildAgentPage()
         Bind(edSubject, {QStringLiteral("wj_email_subj")}, [this] {
             const QSignalBlocker block(edSubject);
             edSubject->setText(FSettings->Value(QStringLiteral("wj_email_subj")));
+            // A subject longer than the edit shows from its start, not from its end.
+            edSubject->setCursorPosition(0);
         });
         btnPropagateAdr = NewPropagate(grid, 0);
         btnPropagateAdr->setObjectName(QStringLiteral("btnPropagateAdr"));

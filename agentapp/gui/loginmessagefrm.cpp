@@ -7,6 +7,7 @@
 #include "base/textutils.h"
 #include "model/modelsession.h"
 #include "model/orgarea.h"
+#include "users/gui/areasubareas.h"
 #include "shell/kit/areafilterframe.h"
 
 #include <QCheckBox>
@@ -77,6 +78,9 @@ TLoginMessageFrm::TLoginMessageFrm(QWidget *Owner)
     tsOrgArea = new QWidget;
     tsOrgArea->setObjectName(QStringLiteral("tsOrgArea"));
     auto *org = new QVBoxLayout(tsOrgArea);
+    // Every sub area of an area held whole is offered from the first opening, not only those the
+    // session happened to read.
+    LoadAreaSubAreas(ModelSession().GetAccessibleAreas());
     AreaFilter = new TAreaFilterFrame(tsOrgArea, nullptr, aflHorisontal);
     AreaFilter->setObjectName(QStringLiteral("AreaFilter"));
     AreaFilter->SetShowAllSubs(true);

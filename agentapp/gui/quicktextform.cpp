@@ -10,6 +10,7 @@
 #include "connection/session/rquser.h"
 #include "model/modelsession.h"
 #include "model/orgarea.h"
+#include "users/gui/areasubareas.h"
 #include "model/sysparams.h"
 #include "model/udata.h"
 #include "shell/core/modalresult.h"
@@ -119,6 +120,9 @@ TQuickTextForm::TQuickTextForm(QWidget *Owner) : TStandardForm(Owner)
     setWindowTitle(QString(QtfCaption).remove(QLatin1Char('&')));
     setMinimumSize(300, 300);
 
+    // Every sub area of an area held whole is offered from the first opening, not only those the
+    // session happened to read.
+    LoadAreaSubAreas(ModelSession().GetAccessibleAreas());
     auto *layout = new QVBoxLayout(pnlMain);
     AreaFilter = new TAreaFilterFrame(pnlMain, nullptr, aflHorisontal);
     AreaFilter->setObjectName(QStringLiteral("AreaFilter"));

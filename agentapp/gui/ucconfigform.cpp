@@ -67,9 +67,10 @@ bool NameChar(char16_t c)
     return (c >= 32 && c <= 126) || (c >= 161 && c <= 172) || (c >= 174 && c <= 255);
 }
 
+// The characters of the directory's key rule, "." among them (stored names hold one).
 bool ShortNameChar(char16_t c)
 {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '.';
 }
 
 const TCharSet &PasswordChars(bool JQW)

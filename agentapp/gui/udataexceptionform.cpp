@@ -326,6 +326,12 @@ bool TUdataExceptionFrm::AskSave()
 bool TUdataExceptionFrm::eventFilter(QObject *Watched, QEvent *Event)
 {
     // Enter and Escape in the three editors go back to the grid; Escape never cancels the window there.
+    // The form sees the keys of all its controls: elsewhere Escape closes the window as in any other.
+    const bool editor = Watched && (Watched == static_cast<QObject *>(cbDBName) ||
+                                    Watched == static_cast<QObject *>(cbGuiName) ||
+                                    Watched == static_cast<QObject *>(edtException));
+    if (!editor)
+        return TStandardForm::eventFilter(Watched, Event);
     if (Event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(Event);
         if (key->modifiers() == Qt::NoModifier &&

@@ -45,9 +45,9 @@ public:
     TAreaFilterFrame *AreaFilter;
     QComboBox *cbContactSourceType;
     TRQGridFrame *cggExceptions;
-    QComboBox *cbDBName;
-    QComboBox *cbGuiName;
-    QLineEdit *edtException;
+    QComboBox *cbDBName = nullptr;
+    QComboBox *cbGuiName = nullptr;
+    QLineEdit *edtException = nullptr;
     QPushButton *btnDelete;
 
 protected:

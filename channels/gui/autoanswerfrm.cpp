@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -35,6 +36,8 @@ const QString AafValueCaption = QStringLiteral("Value");
 const QString AafAnswerCaption = QStringLiteral("Automatic answer");
 const QString AafSaveFailed = QStringLiteral("The change could not be saved because: %1");
 const QString AafSaveQuestion = QStringLiteral("Do you want to save changes?");
+// The memo holds at most this many characters.
+constexpr int AafMemoMaxLength = 7500;
 
 TCondition &AafCond(TRQObject &Obj)
 {
@@ -491,8 +494,8 @@ void TAutoAnswerForm::MemoChanged()
         return;
     const QString text = memAutoAnswer->toPlainText();
     QString filtered = AafFilterMemoText(text);
-    if (filtered.size() > 7500)
-        filtered.truncate(7500);
+    if (filtered.size() > AafMemoMaxLength)
+        filtered.truncate(AafMemoMaxLength);
     if (filtered != text) {
         Beep();
         QTextCursor cursor = memAutoAnswer->textCursor();
@@ -673,9 +676,19 @@ void TAutoAnswerForm::DelAnswerClicked()
     RefillAnswerLists();
 }
 
+// The file-name completion is a window of its own: it would stay over the form after the dialog.
+static void AafCloseCompletions(QFileDialog *Dialog)
+{
+    for (QCompleter *c : Dialog->findChildren<QCompleter *>())
+        if (c->popup())
+            c->popup()->hide();
+}
+
 void TAutoAnswerForm::OpenFile()
 {
-    if (dlgOpen->exec() != QDialog::Accepted || dlgOpen->selectedFiles().isEmpty())
+    const int answer = dlgOpen->exec();
+    AafCloseCompletions(dlgOpen);
+    if (answer != QDialog::Accepted || dlgOpen->selectedFiles().isEmpty())
         return;
     QFile file(dlgOpen->selectedFiles().first());
     if (!file.open(QIODevice::ReadOnly)) {
@@ -687,6 +700,12 @@ void TAutoAnswerForm::OpenFile()
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
+    // A file longer than the memo holds is refused whole, never cut.
+    QString msg;
+    if (!ValidateTextMsg(AafFilterMemoText(text), msg, 0, -1, TCharSet(), false, AafMemoMaxLength)) {
+        ShowInfo(msg);
+        return;
+    }
     memAutoAnswer->setPlainText(text); // filtered as typing is
     SetMemoModified(true);
     btnApply->setEnabled(true);
@@ -695,7 +714,9 @@ void TAutoAnswerForm::OpenFile()
 void TAutoAnswerForm::SaveFile()
 {
     dlgSave->selectFile(windowTitle() + QStringLiteral(".txt"));
-    if (dlgSave->exec() != QDialog::Accepted || dlgSave->selectedFiles().isEmpty())
+    const int answer = dlgSave->exec();
+    AafCloseCompletions(dlgSave);
+    if (answer != QDialog::Accepted || dlgSave->selectedFiles().isEmpty())
         return;
     QFile file(dlgSave->selectedFiles().first());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {

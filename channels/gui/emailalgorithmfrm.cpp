@@ -7,6 +7,7 @@
 #include "base/textutils.h"
 #include "channels/emailalgorithm.h"
 #include "model/textchecks.h"
+#include "shell/core/colour.h"
 #include "shell/core/delimited.h"
 #include "shell/kit/errorhandler.h"
 #include "shell/kit/gridframe.h"
@@ -15,6 +16,9 @@
 #include "shell/kit/standardform.h"
 
 #include <QAbstractItemView>
+#include <QPainter>
+#include <QStyleOptionViewItem>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
@@ -39,6 +43,45 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The parameter grid's rows striped as string grids are: without grid lines, a data row whose number
+// differs in parity from the number of fixed rows is darkened by 8 (on the 0..240 lightness scale).
+class TStripedGridFrame : public TRQGridFrame
+{
+public:
+    using TRQGridFrame::TRQGridFrame;
+
+    void GridDrawCell(QPainter *Painter, const QStyleOptionViewItem &Option, int ACol, int ARow) override
+    {
+        const QRect rect = Option.rect;
+        if (ARow < FixedRows() || rect.isEmpty()) {
+            TRQGridFrame::GridDrawCell(Painter, Option, ACol, ARow);
+            return;
+        }
+        QColor fg = ColorToQColor(clWindowText);
+        QColor bg = ColorToQColor(clWindow);
+        if (RowCount() == 1) {
+            fg = ColorToQColor(clBtnText);
+            bg = ColorToQColor(clBtnFace);
+        } else if (ARow == Row()) {
+            fg = ColorToQColor(clHighlightText);
+            bg = ColorToQColor(clHighlight);
+        } else if (!Gridlines() && ARow % 2 != FixedRows() % 2) {
+            bg = bg.toHsl();
+            bg.setHslF(bg.hslHueF(), bg.hslSaturationF(), std::max(0.0f, float(bg.lightnessF() - 8.0 / 240.0)));
+            bg = bg.toRgb();
+        }
+        Painter->save();
+        Painter->fillRect(rect, bg);
+        Painter->setPen(fg);
+        Painter->setFont(font());
+        const QFontMetrics fm(font());
+        const QRect text(rect.left() + 2, rect.top() + (rect.height() - fm.height()) / 2, rect.width() - 2, fm.height());
+        Painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          fm.elidedText(Cells(ACol, ARow), Qt::ElideRight, std::max(0, text.width())));
+        Painter->restore();
+    }
+};
 
 const QString HelpText = QStringLiteral(
     "\u00b7 Is not case sensitive. This means that 'computer' and 'Computer' are identical keywords and they will "
@@ -149,7 +192,7 @@ TEmailAlgorithmForm::TEmailAlgorithmForm(QWidget *Owner) : QDialog(Owner)
     btnAddCategory = Button(gbAlgorithmProperties, "btnAddCategory", QStringLiteral("Add category..."));
     btnDelCategory = Button(gbAlgorithmProperties, "btnDelCategory", QStringLiteral("Delete category"));
     btnDelCategory->setEnabled(false);
-    sgCategoryParams = new TRQGridFrame(gbAlgorithmProperties);
+    sgCategoryParams = new TStripedGridFrame(gbAlgorithmProperties);
     sgCategoryParams->setObjectName(QStringLiteral("sgCategoryParams"));
     sgCategoryParams->setMinimumHeight(6 * (sgCategoryParams->fontMetrics().height() + 6) + 4);
     lblCategoryParams = Label(gbAlgorithmProperties, "lblCategoryParams", QStringLiteral("Parameters"), sgCategoryParams);
@@ -288,7 +331,13 @@ TEmailAlgorithmForm::TEmailAlgorithmForm(QWidget *Owner) : QDialog(Owner)
             FMethodSaved = false;
     });
     connect(memKeywords, &QPlainTextEdit::textChanged, this, [this] { KeywordsChanged(); });
-    connect(btnSaveKeywords, &QPushButton::clicked, this, [this] { SaveKeywords(); });
+    // After "Save keyword" the box shows what was stored: the lines skipped (empty, repeated, too long)
+    // are not left standing as if saved.
+    connect(btnSaveKeywords, &QPushButton::clicked, this, [this] {
+        SaveKeywords();
+        if (FKeywordsSaved)
+            LoadKeywords();
+    });
     connect(btnOpen, &QPushButton::clicked, this, [this] { OpenFile(); });
     connect(btnSaveAs, &QPushButton::clicked, this, [this] { SaveFile(); });
     connect(chShowHelp, &QCheckBox::toggled, this, [this](bool On) {
@@ -536,21 +585,26 @@ void TEmailAlgorithmForm::SaveKeywords()
     bool refused = false;
     QSet<QString> seen;
     const QStringList lines = memKeywords->toPlainText().split(QLatin1Char('\n'));
+    // One call a keyword: a long list takes a while, shown by the busy cursor.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     for (QString line : lines) {
         line.remove(QLatin1Char('\r'));
         if (line.isEmpty() || seen.contains(line.toLower()))
             continue;
         seen.insert(line.toLower());
         if (line.size() > MaxKeywordLength) {
+            QApplication::restoreOverrideCursor();
             RunMessageBox(QMessageBox::Information,
                           QStringLiteral("The keyword was too long (max %1) and will not be saved").arg(MaxKeywordLength),
                           QMessageBox::Ok, QMessageBox::Ok);
+            QApplication::setOverrideCursor(Qt::WaitCursor);
             continue;
         }
         const int code = EmailAddCatKeyword(FKeywordCategory, line);
         if (code != 0 && code != 3)
             refused = true;
     }
+    QApplication::restoreOverrideCursor();
     // A refused addition leaves the keywords unsaved: the next category choice or the closing sends them again.
     if (!refused)
         FSavedKeywordText = memKeywords->toPlainText();

@@ -400,6 +400,7 @@ void TProactiveForm::SetUpRuleGrid(TRQGridFrame *Grid, bool Behavioural)
         binding->SetColumns({order, shortName, name, active, percent, type, pages, seconds, delay, comment});
     }
     binding->SetList(FRules.get());
+    AddsLast(Grid);
     Grid->OnHeaderClick = [](TRQGridFrame *, int, Qt::KeyboardModifiers, bool, bool &Allow) { Allow = false; };
     Grid->OnSelChanged = [this](TRQGridFrame *) {
         if (!FLoading)
@@ -798,6 +799,12 @@ void TProactiveForm::showEvent(QShowEvent *Event)
 {
     TStandardForm::showEvent(Event);
     SizeOffersPanel();
+    RestorePageWidth();
+    if (FStoredPageWidth > 0)
+        QTimer::singleShot(0, this, [this] {
+            RestorePageWidth();
+            FStoredPageWidth = 0;
+        });
     // The columns fitted by the standard form at the first showing; later area loads refit the rules.
     FWidthsStored = FWidthsStored || HadStoredLayout();
     if (!HadStoredLayout()) {
@@ -832,9 +839,15 @@ int TProactiveForm::NeededGridWidth(TRQGridFrame *Grid)
 
 void TProactiveForm::FitRuleColumns()
 {
-    // Without widths kept from an earlier opening the columns fit what the area shows.
-    if (FWidthsStored)
+    // Without widths kept from an earlier opening the columns fit what the area shows; with them, a
+    // column only widens for a longer text of the area now shown, so nothing is cut.
+    if (FWidthsStored) {
+        for (TRQGridFrame *grid : {rqgAuto, rqgDirect, rqgURLs})
+            for (int c = 0; c < grid->ColCount(); ++c)
+                if (grid->Elastic(c) <= 0)
+                    grid->SetColWidth(c, std::max(grid->ColWidth(c), grid->NeededColWidth(c, 0, grid->RowCount() - 1)));
         return;
+    }
     for (TRQGridFrame *grid : {rqgAuto, rqgDirect}) {
         for (int c = 0; c + 1 < grid->ColCount(); ++c)
             grid->FitColumn(c, true, true);
@@ -874,5 +887,23 @@ void TProactiveForm::SetFormData(TFormData *Data)
     if (my->PageControlWidth > 0) {
         const int total = sptURL->width();
         sptURL->setSizes({my->PageControlWidth, std::max(1, total - my->PageControlWidth)});
+        FStoredPageWidth = my->PageControlWidth;
     }
+}
+
+void TProactiveForm::RestorePageWidth()
+{
+    // The splitter shares out a width change by its stretch factors: the kept width goes back in only
+    // once the window is laid out at its own size, so the URL pane is as wide as it was.
+    if (FStoredPageWidth <= 0)
+        return;
+    if (QLayout *l = layout())
+        l->activate();
+    const QList<int> sizes = sptURL->sizes();
+    if (sizes.size() < 2)
+        return;
+    const int total = sizes.at(0) + sizes.at(1);
+    const int left = std::clamp(FStoredPageWidth, std::min(pcRules->minimumWidth(), total),
+                                std::max(std::min(pcRules->minimumWidth(), total), total - pnlURL->minimumWidth()));
+    sptURL->setSizes({left, total - left});
 }

@@ -144,6 +144,7 @@ private:
     void FitRuleColumns();
     // The rules shown and the URLs each as wide as their columns need, the window growing for them.
     void WidenUrlPane();
+    void RestorePageWidth();
     static int NeededGridWidth(TRQGridFrame *Grid);
     void WidenRoutingPane();
     void AttachSplitter();
@@ -174,6 +175,8 @@ private:
     bool FChatFirst = false;
     bool FFiltering = false;
     bool FOffersSized = false;
+    // The page control's width kept from the last opening, put back once the window has its size.
+    int FStoredPageWidth = 0;
     TProactiveRule *FDragRule = nullptr;
     TProactiveRule *FPressRule = nullptr;
     QPoint FPressPos;
@@ -181,4 +184,7 @@ private:
     TListEditor *FDestBinding = nullptr;
     std::unique_ptr<class TRQObjectList> FFormRows;
     std::unique_ptr<class TRQObjectList> FDestRows;
+    // Without a current rule (or with a deleted one) the offer and routing rows show this empty rule's
+    // forms and destinations: the fixed rows stay, their cells empty and locked.
+    std::unique_ptr<TProactiveRule> FNoRule;
 };

@@ -51,6 +51,19 @@ inline QLineEdit *NewEdit(QWidget *Parent, const char *Name, int MaxLength)
     return edit;
 }
 
+// Rows are evaluation order: Insert, the "+" button and the menu append a new row after the last one,
+// whatever row is current. Called after the binding's SetColumns, which sets the grid's add event.
+inline void AddsLast(TRQGridFrame *Grid)
+{
+    TAddEvent add = Grid->OnAdd();
+    Grid->SetOnAdd([add](TRQGridFrame *Sender, int ARow, bool Query, TAddAction &Action) {
+        if (Action == aaInsert)
+            Action = aaAdd;
+        if (add)
+            add(Sender, ARow, Query, Action);
+    });
+}
+
 // The URL grid of the window (proactiveurlsfrm.cpp).
 TRQGridFrame *NewUrlGrid(QWidget *Parent);
 

@@ -231,6 +231,7 @@ void TProactiveForm::SetUpOffers()
     sptOffer->setStretchFactor(0, 1);
     sptOffer->setStretchFactor(1, 3);
 
+    FNoRule = std::make_unique<TProactiveRule>();
     FFormRows = std::make_unique<TRQObjectList>();
     FFormRows->SetSorted(false);
     FDestRows = std::make_unique<TRQObjectList>();
@@ -461,12 +462,12 @@ void TProactiveForm::ShowChatFirst(bool Value)
     }
     FFormRows->Clear();
     FDestRows->Clear();
-    if (rule) {
-        for (int combo : FormRowCombos())
-            FFormRows->Add(rule->Form(TOfferComboType(combo)));
-        for (int type : DestinationRowTypes())
-            FDestRows->Add(rule->Destination(TDestinationType(type)));
-    }
+    if (!rule || rule->IsDeleted())
+        rule = FNoRule.get();
+    for (int combo : FormRowCombos())
+        FFormRows->Add(rule->Form(TOfferComboType(combo)));
+    for (int type : DestinationRowTypes())
+        FDestRows->Add(rule->Destination(TDestinationType(type)));
     FFormsBinding->Fill(true);
     FDestBinding->Fill(true);
     if (selected && rqgForms->RowOf(selected) >= TRQGridFrame::FixedRows())
@@ -481,16 +482,6 @@ void TProactiveForm::OffersRefresh()
     // 1. The order; the rows are given the rule's forms and destinations.
     FFormRows->Clear();
     ShowChatFirst(rule ? rule->ChatFirst() : false);
-    if (!rule) {
-        for (TRQGridFrame *grid : {rqgForms, rqgDestination}) {
-            grid->HideEditor();
-            grid->Clear();
-        }
-        FFormRows->Clear();
-        FDestRows->Clear();
-        FFormsBinding->Fill(true);
-        FDestBinding->Fill(true);
-    }
     // 2. The custom entrance.
     {
         const QSignalBlocker block(cbCustomEntr);

@@ -176,6 +176,7 @@ void TProactiveForm::SetUpUrlGrid()
     url.Rule = [](const TRQObject &, const QString &v, QString &Err) { return TWebID::ValidValue(v, Err); };
     url.Write = [](TRQObject &o, const QString &v) { o.SetValue(v); };
     FUrlBinding->SetColumns({order, type, url});
+    AddsLast(rqgURLs);
     // The URL panel is never narrower than the grid's captions with the move buttons beside them.
     {
         int captions = 2 * rqgURLs->Grid()->frameWidth() + 4 + gmfURL->sizeHint().width() +

@@ -294,6 +294,91 @@ private slots:
         QCOMPARE(Stored(), (QStringList{"1:comment:2:optional", "2:extra:1:optional"}));
     }
 
+    // Task-type overrides are marked saved only once the type's transaction is committed.
+    void overridesOfARolledBackSaveAreSentAgain()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TAgtUdataFrm &form) {
+            form.show();
+            TRQGridFrame *grid = form.cggKeys;
+            // The last field changes itself; the one before it gets an override.
+            const int segment = AuRowOfKey(grid, QStringLiteral("segment"));
+            grid->GoToCell(aucLines, segment);
+            grid->Edit(aucLines, segment);
+            form.sedLines->setText(QStringLiteral("3"));
+            grid->CommitEditor();
+            AuChooseTask(form, QStringLiteral("7"));
+            AuChoose(grid, aucMode, AuRowOfKey(grid, QStringLiteral("comment")), QStringLiteral("Locked"));
+            TSpFault fault;
+            fault.ResultCode = 2;
+            fault.Times = 1;
+            Host().InjectFault(QStringLiteral("AUdataChangeRQAUdata"), fault);
+            QString error;
+            QVERIFY(!form.Save(error));
+            QCOMPARE(StoredOverrides(), (QStringList{"5:comment:mandatory"}));
+            QVERIFY2(form.Save(error), qPrintable(error));
+            QCOMPARE(grid->Cells(aucMode, AuRowOfKey(grid, QStringLiteral("comment"))), QStringLiteral("Locked"));
+        }));
+        QCOMPARE(StoredOverrides(), (QStringList{"5:comment:mandatory", "7:comment:locked"}));
+        QCOMPARE(Stored().at(2), QStringLiteral("3:segment:3:mandatory"));
+    }
+
+    // A field deleted on the server loses its overrides there: selected again, it shows none and has none.
+    void aDeletedFieldSelectedAgainHasNoOverrides()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TAgtUdataFrm &form) {
+            form.show();
+            TRQGridFrame *grid = form.cggKeys;
+            grid->GoToCell(aucDBName, AuRowOfKey(grid, QStringLiteral("comment")));
+            form.actDel->trigger();
+            QString error;
+            QVERIFY2(form.Save(error), qPrintable(error));
+            QCOMPARE(StoredOverrides(), QStringList());
+            form.actAdd->trigger();
+            form.cbGuiName->setCurrentIndex(form.cbGuiName->findData(QStringLiteral("comment")));
+            grid->CommitEditor();
+            QVERIFY2(form.Save(error), qPrintable(error));
+            AuChooseTask(form, QStringLiteral("5"));
+            QCOMPARE(grid->Cells(aucMode, AuRowOfKey(grid, QStringLiteral("comment"))), QStringLiteral("(Optional)"));
+        }));
+        QCOMPARE(StoredOverrides(), QStringList());
+        QVERIFY(InWindow([&](TAgtUdataFrm &form) {
+            AuChooseTask(form, QStringLiteral("5"));
+            QCOMPARE(form.cggKeys->Cells(aucMode, AuRowOfKey(form.cggKeys, QStringLiteral("comment"))),
+                     QStringLiteral("(Optional)"));
+        }));
+    }
+
+    // Two keys of one description: the row stores the key of the item chosen.
+    void keysOfOneDescriptionStoredByTheirKey_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("the first") << "extra";
+        QTest::newRow("the second") << "extra2";
+    }
+    void keysOfOneDescriptionStoredByTheirKey()
+    {
+        QFETCH(QString, key);
+        Host().Exec("INSERT INTO udata (udata_key, gui_description, type, stat_mode, is_permanent) VALUES "
+                    "('extra2', 'Extra', 'write', 'store', 0)");
+        Host().Exec("INSERT INTO udata_subset (contact_source_type, udata_key) VALUES ('ivr', 'extra2')");
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TAgtUdataFrm &form) {
+            form.show();
+            form.actAdd->trigger();
+            QCOMPARE(form.cggKeys->CurrentEditor(), form.cbGuiName);
+            const int at = form.cbGuiName->findData(key);
+            QVERIFY(at >= 0);
+            form.cbGuiName->setCurrentIndex(at);
+            form.cggKeys->CommitEditor();
+            QCOMPARE(AuColumn(form.cggKeys, aucDBName), (QStringList{"ani", "comment", "segment", key}));
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        QCOMPARE(Stored().last(), QStringLiteral("4:%1:1:optional").arg(key));
+    }
+
     void theTypeQuestion_data()
     {
         QTest::addColumn<int>("answer");

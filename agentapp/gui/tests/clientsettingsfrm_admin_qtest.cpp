@@ -713,6 +713,9 @@ private slots:
                 if (w->objectName().startsWith(QLatin1String("ch_")))
                     QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
             QCOMPARE(form.cbSender->currentText(), QStringLiteral("shop@east.example"));
+            // The subject is shown from its start.
+            QCOMPARE(form.edSubject->text(), QStringLiteral("Message from East customer service"));
+            QCOMPARE(form.edSubject->cursorPosition(), 0);
             QCOMPARE(form.cbTerminal->currentText(), QStringLiteral("Desktop phone"));
             QVERIFY(form.rbQmSession->isChecked());
             CsChoose(form.cbTerminal, QStringLiteral("Softphone"));

@@ -685,6 +685,50 @@ private slots:
         }));
     }
 
+    // Each of the demo's first records is a record of its own: edited, it is saved as a pending change.
+    void theDemoRecordsAreSaved_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("deployed with a pending change") << "Gold customer returns";
+        QTest::newRow("deployed") << "Silver customer returns";
+    }
+    void theDemoRecordsAreSaved()
+    {
+        QFETCH(QString, title);
+        FBed.End();
+        QVERIFY(FBed.Begin());
+        QVERIFY(FBed.Servers->LoadDemoData());
+        Host().Exec("INSERT OR IGNORE INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description) VALUES "
+                    "('admin', 'est', 'East')");
+        SetRight(QStringLiteral("own"));
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TInformationGuideFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("East"));
+            form.cbGuide->setCurrentIndex(form.cbGuide->findText(QStringLiteral("Products")));
+            form.btnSearch->click();
+            TRQGridFrame *grid = form.cggGuideRecords;
+            const int row = IgfRowOf(grid, title);
+            QVERIFY(row > 0);
+            grid->GoToCell(0, row);
+            QVERIFY(RunInModal<TInformationGuideRecordFrm>([&] { form.btnUpdateText->click(); },
+                                                           [](TInformationGuideRecordFrm &dialog) {
+                                                               dialog.CopyFrame->SetText(QStringLiteral("Changed text."));
+                                                               dialog.CopyFrame->MarkModified();
+                                                               dialog.btnOK->click();
+                                                               QVERIFY2(!dialog.isVisible(), qPrintable(MessageBoxHook::ShownTexts().join(" | ")));
+                                                           }));
+            QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
+            QCOMPARE(grid->Cells(2, IgfRowOf(grid, title)), QStringLiteral("Updated"));
+        }));
+        QCOMPARE(FBed.Column(QStringLiteral("SELECT status || ':' || text FROM guide_record WHERE gui_record_id = (SELECT "
+                                            "gui_record_id FROM guide_record WHERE title = '%1' AND status = 'deployed') "
+                                            "ORDER BY version_id").arg(title)),
+                 (QStringList{QStringLiteral("deployed:") +
+                                  FBed.Value(QStringLiteral("SELECT text FROM guide_record WHERE title = '%1' AND status = "
+                                                            "'deployed'").arg(title)),
+                              QStringLiteral("updated:Changed text.")}));
+    }
+
     void theDemoGuide()
     {
         FBed.End();

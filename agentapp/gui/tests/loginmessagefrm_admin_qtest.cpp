@@ -282,6 +282,21 @@ private slots:
     }
 
     // An administrator with the whole area reaches the messages of its sub areas through the sub-area choice.
+    // At the first opening after the start, with no message in any sub area, every sub area of the
+    // area held whole is offered.
+    void everySubAreaAtTheFirstOpening()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TLoginMessageFrm &form) {
+            form.show();
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            const QStringList items = ComboItems(form.AreaFilter->cbSubArea);
+            QVERIFY2(items.contains(QStringLiteral("North team 1")) && items.contains(QStringLiteral("North team 2")),
+                     qPrintable(items.join(QStringLiteral(", "))));
+            QVERIFY(!items.contains(QStringLiteral("South team")));
+        }));
+    }
+
     void theWholeAreaOffersItsSubAreas()
     {
         Host().Exec("INSERT INTO login_message (orgarea_name, subarea_name, login_message, enabled) VALUES "

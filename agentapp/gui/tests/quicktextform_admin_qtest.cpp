@@ -358,6 +358,21 @@ private slots:
         }));
     }
 
+    // At the first opening after the start, with no quick text in any sub area, every sub area of the
+    // area held whole is offered, in the choice and in the sub-area frame.
+    void everySubAreaAtTheFirstOpening()
+    {
+        Store(QStringLiteral("q2"), QStringLiteral("open"), QStringLiteral("x"));
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TQuickTextForm &form) {
+            Open(form);
+            const QStringList items = ComboItems(form.AreaFilter->cbSubArea);
+            QVERIFY2(items.contains(QStringLiteral("North team 1")) && items.contains(QStringLiteral("North team 2")),
+                     qPrintable(items.join(QStringLiteral(", "))));
+            QVERIFY(!items.contains(QStringLiteral("South team")));
+        }));
+    }
+
     void modifyRightAndARefusedSave()
     {
         Grant(QStringLiteral("modify"));

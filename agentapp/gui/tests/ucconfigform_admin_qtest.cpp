@@ -478,6 +478,26 @@ private slots:
                  QStringList{QStringLiteral("North partners")});
     }
 
+    // The short name is typed with every character its rule allows, "." too; the others never reach it.
+    void shortNamesTypedAsTheRuleAllows()
+    {
+        SetSystem(QStringLiteral("vandro"), 0);
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TUcConfigForm &form) {
+            form.show();
+            ChooseArea(form.affArea, QStringLiteral("North"));
+            TRQGridFrame *dirs = form.cggDir;
+            const int shortCol = form.DirColumnIndex(TUcConfigForm::dcShortName);
+            dirs->GoToCell(shortCol, dirs->RowCount() - 1);
+            dirs->Edit(shortCol, dirs->RowCount() - 1);
+            QCOMPARE(dirs->CurrentEditor(), static_cast<QWidget *>(form.edtDir));
+            QTest::keyClicks(form.edtDir, QStringLiteral("north.day-2 x"));
+            QCOMPARE(form.edtDir->text(), QStringLiteral("north.day2x"));
+            dirs->CommitEditor();
+            QVERIFY(UcRowOf(dirs, QStringLiteral("north.day2x")) > 0);
+        }));
+    }
+
     void directoriesAndEntrances()
     {
         SetSystem(QStringLiteral("vandro"), 0);

@@ -10,11 +10,13 @@
 #include "shell/admin/mainfrm.h"
 #include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
+#include "shell/kit/accessiblegrid.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/listeditor.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -94,6 +96,40 @@ private slots:
     {
         Host().ClearFaults();
         FBed.EndChecked();
+    }
+
+    // Escape closes the window wherever the focus is outside the cell editors.
+    void escapeCloses_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("the grid") << "cggExceptions";
+        QTest::newRow("OK") << "btnOK";
+        QTest::newRow("Cancel") << "btnCancel";
+        QTest::newRow("the type choice") << "cbContactSourceType";
+    }
+    void escapeCloses()
+    {
+        QFETCH(QString, focus);
+        QVERIFY(FBed.Start());
+        bool closed = false;
+        QVERIFY(InWindow([&](TUdataExceptionFrm &form) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            QHash<QString, QWidget *> widgets;
+            widgets.insert(QStringLiteral("cggExceptions"), form.cggExceptions->Grid());
+            widgets.insert(QStringLiteral("btnOK"), form.btnOK);
+            widgets.insert(QStringLiteral("btnCancel"), form.btnCancel);
+            widgets.insert(QStringLiteral("cbContactSourceType"), form.cbContactSourceType);
+            QWidget *w = widgets.value(focus);
+            QVERIFY(w);
+            w->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), w);
+            QTest::keyClick(w, Qt::Key_Escape);
+            closed = !form.isVisible();
+            if (!closed)
+                form.reject();
+        }));
+        QVERIFY(closed);
     }
 
     void choosingTypingClearingAndDeleting()

@@ -10,7 +10,9 @@
 #include "shell/kit/gridframe.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -258,6 +260,91 @@ private slots:
                  QStringLiteral("['Tack för ditt brev.', 'Vänliga hälsningar']"));
         QCOMPARE(FBed.Value("SELECT answer_text FROM email_auto_answer WHERE answer_name = 'thanks'"),
                  QStringLiteral("Tack f\u00f6r ditt brev.\\nV\u00e4nliga h\u00e4lsningar\\n"));
+    }
+
+    // A file is opened whole or refused with the length rule's message: never cut.
+    void longAnswerFiles_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("lineLength");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("7,500 characters") << 1 << 7500 << true;
+        QTest::newRow("750 lines within the limit") << 750 << 9 << true; // the last line feed is dropped
+        QTest::newRow("7,501 characters") << 1 << 7501 << false;
+        QTest::newRow("10,000 lines") << 10000 << 20 << false;
+    }
+    void longAnswerFiles()
+    {
+        QFETCH(int, lines);
+        QFETCH(int, lineLength);
+        QFETCH(bool, opened);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString in = dir.filePath(QStringLiteral("long.txt"));
+        QString text;
+        for (int i = 0; i < lines; ++i)
+            text += QString(lineLength, QLatin1Char('a' + i % 26)) + QLatin1Char('\n');
+        {
+            QFile f(in);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(text.toLatin1());
+        }
+        text.chop(1);
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TAutoAnswerForm &form) {
+            form.show();
+            form.pgcAutoAnswer->setCurrentWidget(form.tsEdit);
+            QVERIFY(RunInModal<QFileDialog>([&] { form.pbnOpen->click(); }, [&](QFileDialog &d) {
+                d.selectFile(in);
+                static_cast<QDialog &>(d).done(QDialog::Accepted);
+            }));
+            if (opened) {
+                QCOMPARE(form.memAutoAnswer->toPlainText(), text);
+                QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
+            } else {
+                QCOMPARE(form.memAutoAnswer->toPlainText(), QStringLiteral("Thank you.\nWe answer soon."));
+                QCOMPARE(MessageBoxHook::ShownTexts(),
+                         QStringList{"Value is too long; it can be no more than 7500 characters."});
+                QVERIFY(!form.MemoModified());
+            }
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        QCOMPARE(FBed.Value("SELECT answer_text FROM email_auto_answer WHERE answer_name = 'thanks'"),
+                 opened ? QString(text).replace(QLatin1Char('\n'), QStringLiteral("\\n")) + QStringLiteral("\\n")
+                        : QStringLiteral("Thank you.\\nWe answer soon.\\n"));
+    }
+
+    // A file name completed in the open dialog leaves no completion over the window.
+    void noCompletionStaysAfterTheFileDialog()
+    {
+        QTemporaryDir dir;
+        for (const char *name : {"answer.txt", "answerold.txt"}) {
+            QFile f(dir.filePath(QLatin1String(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("Thanks\n");
+        }
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TAutoAnswerForm &form) {
+            form.show();
+            form.pgcAutoAnswer->setCurrentWidget(form.tsEdit);
+            QVERIFY(RunInModal<QFileDialog>([&] { form.pbnOpen->click(); }, [&](QFileDialog &d) {
+                d.setDirectory(dir.path());
+                auto *name = d.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                QVERIFY(name && name->completer());
+                QCompleter *completer = name->completer();
+                QTRY_VERIFY([&] {
+                    completer->setCompletionPrefix(QStringLiteral("ans"));
+                    completer->complete();
+                    return completer->popup()->isVisible();
+                }());
+                d.selectFile(dir.filePath(QStringLiteral("answer.txt")));
+                static_cast<QDialog &>(d).done(QDialog::Accepted);
+            }));
+            for (QCompleter *c : form.dlgOpen->findChildren<QCompleter *>())
+                QVERIFY(!c->popup() || !c->popup()->isVisible());
+            form.btnCancel->click();
+        }));
     }
 
     // A refused save shows its reason and keeps Apply enabled; answers in use cannot be deleted.

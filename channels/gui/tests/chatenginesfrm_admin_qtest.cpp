@@ -197,6 +197,24 @@ private slots:
                  QStringLiteral("1:15:45"));
     }
 
+    // The demo on a system without areas (its own kind): each engine shows origins of its own.
+    void theDemoFillsTheWindow()
+    {
+        Host().Exec("DELETE FROM chat_engine_origin");
+        Host().Exec("DELETE FROM chat_engine");
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TChatEnginesFrm &form) {
+            form.show();
+            for (const char *engine : {"web1", "web2"}) {
+                form.rqgEngines->GoToCell(cecDesc, RowOfKey(form.rqgEngines, engine));
+                QVERIFY(form.ShownOrigins());
+                QVERIFY2(form.ShownOrigins()->Count() > 0, engine);
+            }
+        }));
+    }
+
     void newEngineDeletedAndCancelSendNothing()
     {
         QVERIFY(FBed.Start());

@@ -13,6 +13,7 @@
 #include "shell/kit/gridframe.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
@@ -401,6 +402,31 @@ private slots:
                  (QStringList{"Alpha", "Beta", QString(30, QLatin1Char('c'))}));
     }
 
+    // After "Save keyword" the box holds what was stored: no skipped line is left standing as if saved.
+    void theBoxShowsWhatWasStored()
+    {
+        Host().Exec("UPDATE email_active_algorithm SET algorithm_name = 'Tallyra Keyword'");
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TEmailAlgorithmForm &form) {
+            EalChoose(form.cbCategoryForKeyword, QStringLiteral("Orders"));
+            QString text;
+            for (int i = 0; i < 200; ++i)
+                text += QStringLiteral("kw%1\nKW%1\n\n").arg(i);
+            form.memKeywords->setPlainText(text + QString(31, QLatin1Char('d')));
+            MessageBoxHook::Reset();
+            MessageBoxHook::Activate();
+            form.btnSaveKeywords->click();
+            QCOMPARE(MessageBoxHook::ShownTexts(),
+                     QStringList{"The keyword was too long (max 30) and will not be saved"});
+            QVERIFY(form.KeywordsSaved());
+            QCOMPARE(form.memKeywords->toPlainText(),
+                     FBed.Column("SELECT keyword FROM email_category_keyword WHERE category_name = 'Orders' ORDER BY id")
+                         .join(QLatin1Char('\n')));
+            QCOMPARE(form.memKeywords->toPlainText().count(QLatin1Char('\n')), 199);
+            QVERIFY(!QApplication::overrideCursor());
+        }));
+    }
+
     // A refused addition leaves the keywords unsaved, so closing sends them again; Cancel on the question
     // puts the list back on the category the box shows.
     void refusedKeywordAndCancel()
@@ -464,6 +490,41 @@ private slots:
         QCOMPARE(FBed.Value("SELECT alg_param_value FROM email_algorithm_param WHERE alg_param_name = 'confidence'"),
                  QStringLiteral("0.75"));
         QCOMPARE(FBed.Value("SELECT algorithm_name FROM email_active_algorithm"), QStringLiteral("Tallyra Keyword"));
+    }
+
+    // The parameter rows striped: the second and fourth data rows shaded, the third not, the current one
+    // highlighted.
+    void parameterRowsStriped()
+    {
+        Host().Exec("INSERT INTO email_algorithm_param (algorithm_name, alg_param_name, alg_param_value, list_order) "
+                    "VALUES ('Tallyra Keyword', 'p3', '1', 3), ('Tallyra Keyword', 'p4', '1', 4), "
+                    "('Tallyra Keyword', 'p5', '1', 5)");
+        Host().Exec("UPDATE email_active_algorithm SET algorithm_name = 'Tallyra Keyword'");
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TEmailAlgorithmForm &form) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            TRQGridFrame *grid = form.sgCategoryParams;
+            QCOMPARE(grid->RowCount(), 5);
+            QVERIFY(!grid->Gridlines());
+            grid->GoToCell(0, 1);
+            SettleEvents();
+            const QImage image = grid->Grid()->viewport()->grab().toImage();
+            auto colour = [&](int Row) {
+                const QRect r = grid->Grid()->visualRect(grid->Grid()->model()->index(Row - TRQGridFrame::FixedRows(), 0));
+                return image.pixelColor(r.right() - 2, r.center().y());
+            };
+            const QColor window = ColorToQColor(clWindow);
+            QCOMPARE(colour(1), ColorToQColor(clHighlight));
+            QCOMPARE(colour(3), window);
+            QColor shaded = window.toHsl();
+            shaded.setHslF(shaded.hslHueF(), shaded.hslSaturationF(), shaded.lightnessF() - 8.0 / 240.0);
+            for (int row : {2, 4}) {
+                const QColor c = colour(row);
+                QVERIFY2(std::abs(c.red() - shaded.toRgb().red()) <= 1 && std::abs(c.blue() - shaded.toRgb().blue()) <= 1,
+                         qPrintable(QStringLiteral("row %1: %2").arg(row).arg(c.name())));
+            }
+        }));
     }
 
     // "Save to file" read back by Python as lines; "Download from file" of files Python wrote in UTF-8

@@ -278,6 +278,101 @@ private slots:
                  QStringList({"0 *.north.example/help*", "1 https://north.example/shop"}));
     }
 
+    // A rule or URL added while the first row is current goes last: the others keep their evaluation order.
+    void addedRowsGoLast_data()
+    {
+        QTest::addColumn<QString>("grid");
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("rule, + button") << "rules" << false;
+        QTest::newRow("rule, Insert key") << "rules" << true;
+        QTest::newRow("URL, + button") << "urls" << false;
+        QTest::newRow("URL, Insert key") << "urls" << true;
+    }
+    void addedRowsGoLast()
+    {
+        QFETCH(QString, grid);
+        QFETCH(bool, byKey);
+        const bool rules = grid == QLatin1String("rules");
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.show();
+            ChooseArea(form.affArea, QStringLiteral("North"));
+            TRQGridFrame *frame = rules ? form.rqgAuto : form.rqgURLs;
+            frame->GoToCell(rules ? pacName : pucUrl, 1);
+            if (byKey) {
+                frame->Grid()->setFocus();
+                QTest::keyClick(frame->Grid(), Qt::Key_Insert);
+            } else {
+                (rules ? form.gmfAuto : form.gmfURL)->btnAdd->click();
+            }
+            QTRY_VERIFY(frame->CurrentEditor());
+            QCOMPARE(frame->Row(), frame->RowCount() - 1);
+            qobject_cast<QLineEdit *>(frame->CurrentEditor())->setText(rules ? QStringLiteral("Test")
+                                                                             : QStringLiteral("https://north.example/new"));
+            frame->CommitEditor();
+            if (rules) {
+                QTRY_COMPARE(frame->CurrentEditor(), static_cast<QWidget *>(form.edtARuleName));
+                form.edtARuleName->setText(QStringLiteral("Test rule"));
+                frame->CommitEditor();
+                QCOMPARE(PwKeys(form.rqgAuto), QStringList({"norTime", "norShop", "norCart", "norTest"}));
+            }
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        if (rules)
+            QCOMPARE(FBed.Column("SELECT rule_name || ' ' || position_within_group FROM proactive_rule WHERE "
+                                 "orgarea_name = 'nor' AND qualification_type <> 'directVisit' ORDER BY "
+                                 "position_within_group"),
+                     QStringList({"norTime 0", "norShop 1", "norCart 2", "norTest 3"}));
+        else
+            QCOMPARE(FBed.Column("SELECT position || ' ' || url_pattern FROM proactive_rule_url WHERE rule_name = "
+                                 "'norTime' ORDER BY position"),
+                     QStringList({"0 https://north.example/", "1 *.north.example/help*", "2 https://north.example/new"}));
+    }
+
+    // Without a rule to show (the blank row current, or a deleted rule) the offers keep their fixed rows,
+    // empty and locked.
+    void fixedOfferRowsWithoutARule_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("the blank row") << false;
+        QTest::newRow("a deleted rule") << true;
+    }
+    void fixedOfferRowsWithoutARule()
+    {
+        QFETCH(bool, deleted);
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.show();
+            ChooseArea(form.affArea, QStringLiteral("North"));
+            if (deleted) {
+                form.rqgAuto->GoToCell(pacName, PwRowOfKey(form.rqgAuto, "norShop"));
+                form.rqgAuto->StdDel();
+            } else {
+                form.rqgAuto->GoToCell(pacComment, form.rqgAuto->RowCount() - 1);
+            }
+            QStringList kinds, offers;
+            for (int r = 1; r < form.rqgForms->RowCount(); ++r) {
+                kinds << form.rqgForms->Cells(0, r);
+                offers << form.rqgForms->Cells(1, r);
+                QVERIFY(!form.rqgForms->IsCellEditable(1, r));
+            }
+            QCOMPARE(kinds, (QStringList{"Callback and chat", "Callback", "Chat", "Custom, with entrance",
+                                         "Custom, without entrance"}));
+            QCOMPARE(offers, QStringList(5, QString()));
+            QCOMPARE(form.rqgDestination->RowCount() - 1, 2);
+            for (int r = 1; r < form.rqgDestination->RowCount(); ++r)
+                for (int c = 1; c < form.rqgDestination->ColCount(); ++c) {
+                    QCOMPARE(form.rqgDestination->Cells(c, r), QString());
+                    QVERIFY(!form.rqgDestination->IsCellEditable(c, r));
+                }
+            // Back on a rule, its own offers again.
+            form.rqgAuto->GoToCell(pacName, PwRowOfKey(form.rqgAuto, "norTime"));
+            QCOMPARE(form.rqgForms->RowCount() - 1, 5);
+            QVERIFY(form.rqgForms->IsCellEditable(1, 1));
+        }));
+    }
+
     void movingSavesOnlyTheMovedRules()
     {
         QVERIFY(FBed.Start());
@@ -746,6 +841,47 @@ private slots:
             form.show();
             QCOMPARE(form.rqgAuto->ColWidth(pacName), width);
         }));
+    }
+
+    // Kept widths: after an area change a column still shows the longest text of the area now shown.
+    void keptWidthsGrowForTheAreaShown()
+    {
+        Host().Exec("INSERT INTO proactive_rule (orgarea_name, rule_name, rule_gui_description, position_within_group, "
+                    "qualification_type, qualification_time) VALUES ('sou', 'souLong', 'A rather long rule name', 0, "
+                    "'timeOnPage', 30)");
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.show();
+            ChooseArea(form.affArea, QStringLiteral("North"));
+            form.rqgAuto->SetColWidth(pacName, 30);
+            form.btnCancel->click();
+        }));
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.show();
+            ChooseArea(form.affArea, QStringLiteral("North"));
+            ChooseArea(form.affArea, QStringLiteral("South"));
+            TRQGridFrame *grid = form.rqgAuto;
+            QVERIFY2(grid->ColWidth(pacName) >= grid->NeededColWidth(pacName, 0, grid->RowCount() - 1),
+                     qPrintable(QString::number(grid->ColWidth(pacName))));
+        }));
+    }
+
+    // The panes keep their widths from one opening to the next.
+    void paneWidthsKeptOnReopening()
+    {
+        QVERIFY(FBed.Start());
+        QList<int> widths;
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(InWindow([&](TProactiveForm &form) {
+                form.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&form));
+                ChooseArea(form.affArea, QStringLiteral("North"));
+                SettleEvents();
+                widths << form.pnlURL->width();
+                form.btnCancel->click();
+            }));
+        QVERIFY2(widths.at(0) == widths.at(1) && widths.at(1) == widths.at(2),
+                 qPrintable(QStringLiteral("%1 %2 %3").arg(widths.at(0)).arg(widths.at(1)).arg(widths.at(2))));
     }
 
     // The demo's rules read by the program and passing its own checks.

@@ -91,6 +91,28 @@ private slots:
         FBed.EndChecked();
     }
 
+    // The demo on a system without areas (its own kind): a company name, the web API on, origins shown
+    // and editable.
+    void theDemoFillsTheWindow()
+    {
+        Host().Exec("DELETE FROM websdk_origin");
+        Host().Exec("DELETE FROM websdk_orgarea_param");
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TWebSDKForm &form) {
+            form.show();
+            QCOMPARE(form.lblCompany->text(), QStringLiteral("Company name in URL:s \u2013 quor"));
+            QVERIFY(!form.rqgOrigins->ReadOnly());
+            QVERIFY(form.chWebAPI->isEnabled() && form.chWebAPI->isChecked());
+            QStringList origins;
+            for (int r = 1; r < form.rqgOrigins->RowCount(); ++r)
+                if (!form.rqgOrigins->Cells(0, r).isEmpty())
+                    origins << form.rqgOrigins->Cells(0, r);
+            QCOMPARE(origins.size(), 2);
+        }));
+    }
+
     void withoutCompanyNameReadOnly()
     {
         QVERIFY(FBed.Start());

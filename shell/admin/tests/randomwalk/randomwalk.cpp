@@ -1,4 +1,5 @@
 #include "randomwalk.h"
+#include "windowsnapshot.h"
 
 #include "base/exceptions.h"
 #include "base/gui/controlhelpers.h"
@@ -10,6 +11,8 @@
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/core/adminrights.h"
 #include "shell/kit/errorhandler.h"
+#include "shell/kit/accessiblegrid.h"
+#include "shell/kit/gridframe.h"
 #include "shell/kit/standardform.h"
 #include "testserver/fixture.h"
 
@@ -32,6 +35,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabBar>
@@ -48,8 +52,10 @@
 #include <csignal>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
+#include <tuple>
 
 #include <unistd.h>
 
@@ -268,8 +274,11 @@ class TWalker : public QObject
 public:
     TWalker(TMainFrm &main, TQuorTestServers &servers, const TWalkSpec &spec, TWalkEnd end, THangWatch &watch,
             TWalkResult &result)
-        : FMain(main), FServers(servers), FSpec(spec), FEnd(end), FRng(spec.Seed), FWatch(watch), FResult(result)
+        : FMain(main), FServers(servers), FSpec(spec), FEnd(end), FRng(spec.Seed), FOracleRng(spec.Seed ^ 0x0ac1eULL),
+          FWatch(watch), FResult(result)
     {
+        for (const QString &step : spec.Script.split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts))
+            FScript << step.trimmed();
         FClock.start();
         FTimer.setSingleShot(true);
         connect(&FTimer, &QTimer::timeout, this, &TWalker::Step);
@@ -289,6 +298,17 @@ public:
     void SetTerminated() { FTerminated = true; }
     bool Interrupted() const { return FPhase == Signalled || FPhase == Lost; }
     bool SessionDropped() const { return FPhase == Lost; }
+    // The program is started again on the same databases to compare what was saved (set when the walk
+    // chose the restart for its last comparison).
+    const std::optional<TWindowSnapshot> &RestartExpect() const { return FRestartExpect; }
+    // A walker of the started-again program: it opens the window, compares and leaves it with Cancel.
+    void CompareAfterRestart(const TWindowSnapshot &expect, const QString &why)
+    {
+        FExpect = expect;
+        FExpectWhy = why;
+        FPhase = Ending;
+        FRestarted = true;
+    }
     void Fail(const QString &why)
     {
         Log(QStringLiteral("FAILURE: ") + why);
@@ -318,6 +338,8 @@ private:
     };
 
     std::uint64_t Pick(std::uint64_t n) { return n ? FRng() % n : 0; }
+    // The oracle's choices come from a sequence of their own: a walk's random steps stay as they were.
+    bool OracleChance(int percent) { return FSpec.Active && int(FOracleRng() % 100) < percent; }
     bool Chance(int percent) { return int(Pick(100)) < percent; }
     template <class T> T &PickOf(QList<T> &list) { return list[qsizetype(Pick(std::uint64_t(list.size())))]; }
 
@@ -395,6 +417,10 @@ private:
             NoWindowOpen();
             return;
         }
+        if (modal != FLastModal) {
+            ++FModalChanges;
+            FLastModal = modal;
+        }
         if (FAwaitingWindow) {
             FAwaitingWindow = false;
             FWindowOpen = true;
@@ -403,6 +429,22 @@ private:
             Log(QStringLiteral("window %1 open").arg(Describe(modal)));
             if (auto *box = qobject_cast<QMessageBox *>(modal))
                 Fail(QStringLiteral("the action showed a box instead of its window: ") + box->text());
+            WatchWindow(modal);
+            if (FExpect)
+                FVerifyStage = 1;
+            else if (FOpened == 1 && FScript.isEmpty() && FPhase == Walking && OracleChance(FSpec.WorkShare))
+                FWorkStage = 1;
+        }
+        if (FVerifyStage > 0) {
+            if (modal == FWindow) {
+                Count();
+                Verify();
+                return;
+            }
+            Log(QStringLiteral("no comparison: %1 came up while the window was made to show the same")
+                    .arg(Describe(modal)));
+            FVerifyStage = 0;
+            FExpect.reset();
         }
         if (IsOutsideWindow(modal)) {
             Count();
@@ -416,10 +458,27 @@ private:
                 Log(QStringLiteral("end: %1").arg(WalkEndName(FEnd)));
             } else {
                 Count();
-                if (ModalDepth() > FSpec.MaxDepth)
+                if (FEscapeBefore && modal == FWindow)
+                    CompareAfterEscape();
+                if (FCloseToCheck)
+                    CloseToCheck(modal);
+                else if (FWorkStage > 0)
+                    Work(modal);
+                else if (ModalDepth() > FSpec.MaxDepth)
                     Answer(modal);
-                else
+                else if (EscapeQuestion(modal))
+                    ;
+                else if (!FScript.isEmpty())
+                    ScriptStep(modal);
+                else {
+                    if (modal == FWindow && FSpec.Active) {
+                        FPreStep = TakeSnapshot(modal);
+                        FPreStepChanges = FModalChanges;
+                    } else {
+                        FPreStep.reset();
+                    }
                     Act(modal);
+                }
                 return;
             }
         }
@@ -475,7 +534,347 @@ private:
             Interrupt();
             return;
         }
+        if (FExpect && !FFinalChecked && (FPhase == Walking || FPhase == Ending) && FAction) {
+            // What the last OK saved: the window opened again, or the program started again.
+            if (!FRestarted && OracleChance(FSpec.RestartShare)) {
+                FRestartExpect = FExpect;
+                FRestartWhy = FExpectWhy;
+                FFinalChecked = true;
+                Log(QStringLiteral("restart the program to compare what was saved"));
+                CloseMain();
+                return;
+            }
+            Count();
+            Log(QStringLiteral("reopen %1 to compare what was saved").arg(FSpec.Action));
+            FAwaitingWindow = true;
+            FAction->trigger();
+            return;
+        }
         CloseMain();
+    }
+
+public:
+    QString RestartWhy() const { return FRestartWhy; }
+
+private:
+    // --- The oracle ---------------------------------------------------------------------------------
+
+    // The window's hiding after OK keeps what it showed; its tab bars tell which tabs were shown.
+    void WatchWindow(QWidget *window)
+    {
+        window->installEventFilter(this);
+        FTabsShown.clear();
+        for (QTabBar *bar : window->findChildren<QTabBar *>()) {
+            if (bar->window() != window)
+                continue;
+            const QString key = WidgetKey(window, bar);
+            FTabsShown[key] << bar->currentIndex();
+            connect(bar, &QTabBar::currentChanged, this, [this, key](int i) {
+                if (!FTabsShown[key].contains(i))
+                    FTabsShown[key] << i;
+            });
+        }
+    }
+
+    TWindowSnapshot Shoot(QWidget *window)
+    {
+        TWindowSnapshot shot = TakeSnapshot(window);
+        shot.Tabs = FTabsShown;
+        for (QTabBar *bar : window->findChildren<QTabBar *>()) {
+            const QString key = WidgetKey(window, bar);
+            if (bar->window() == window && shot.Tabs.contains(key)) {
+                shot.Tabs[key].removeAll(bar->currentIndex());
+                shot.Tabs[key] << bar->currentIndex();
+            }
+        }
+        return shot;
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide && watched == FWindow && (FPhase == Walking || FPhase == Ending) &&
+            !FCloseToCheck) {
+            auto *d = qobject_cast<QDialog *>(FWindow.data());
+            if (d && IsOkResult(d->result())) {
+                FExpect = Shoot(d);
+                FExpectWhy = QStringLiteral("OK");
+                Log(QStringLiteral("OK accepted: what the window shows is kept (%1 values, %2 grids)")
+                        .arg(FExpect->Values.size())
+                        .arg(FExpect->Grids.size()));
+                if (qEnvironmentVariableIsSet("QUOR_WALK_SHOW_KEPT")) {
+                    for (auto it = FExpect->Values.cbegin(); it != FExpect->Values.cend(); ++it)
+                        Log(QStringLiteral("  %1 = %2").arg(it.key(), Quoted(it.value())));
+                    for (auto it = FExpect->Grids.cbegin(); it != FExpect->Grids.cend(); ++it)
+                        Log(QStringLiteral("  %1: %2 rows").arg(it.key()).arg(it->Rows.size()));
+                }
+            }
+        }
+        return false;
+    }
+
+    // The window opened again: made to show what it showed (the areas, tabs and rows), then compared.
+    void Verify()
+    {
+        if (FVerifyStage == 1) {
+            const QStringList done = AlignWindowTo(FWindow, *FExpect);
+            Log(QStringLiteral("compare with what %1 saved%2").arg(FExpectWhy,
+                                                               done.isEmpty() ? QString()
+                                                                              : QStringLiteral("; choose ") +
+                                                                                    done.join(QStringLiteral(", "))));
+            FVerifyStage = 2;
+            return;
+        }
+        const QStringList diff = CompareSnapshots(*FExpect, Shoot(FWindow));
+        ++FResult.Compared;
+        FResult.Restarted += FRestarted ? 1 : 0;
+        if (!diff.isEmpty())
+            Fail(QStringLiteral("the window opened again%1 does not show what %2 saved: %3")
+                     .arg(FRestarted ? QStringLiteral(" after a restart") : QString(), FExpectWhy,
+                          diff.join(QStringLiteral("; "))));
+        else
+            Log(QStringLiteral("the same as saved"));
+        FExpect.reset();
+        FVerifyStage = 0;
+        if (FPhase == Ending || FResult.StepsTaken >= FSpec.Steps) {
+            // The walk is over: the window is left as it is.
+            FFinalChecked = true;
+            FPhase = Ending;
+            FEnd = TWalkEnd::Cancel;
+            FEndAttempts = 0;
+        }
+    }
+
+    // After Apply the window is closed to look (no question answered Yes, no step in it).
+    void CloseToCheck(QWidget *modal)
+    {
+        if (++FCloseAttempts > 6) {
+            Log(QStringLiteral("the window did not close to compare: no comparison"));
+            FCloseToCheck = false;
+            FExpect.reset();
+            return;
+        }
+        if (modal != FWindow) {
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                QAbstractButton *no = box->button(QMessageBox::No);
+                if (!no)
+                    no = box->button(QMessageBox::Cancel);
+                Log(QStringLiteral("answer %1 with %2").arg(Quoted(box->text().simplified()), Describe(no)));
+                if (no)
+                    no->click();
+                else
+                    QTest::keyClick(box, Qt::Key_Escape);
+            } else if (auto *d = qobject_cast<QDialog *>(modal)) {
+                Log(QStringLiteral("Escape in %1").arg(Describe(modal)));
+                d->reject();
+            }
+            return;
+        }
+        QAbstractButton *cancel = nullptr;
+        if (auto *f = qobject_cast<TStandardForm *>(modal))
+            cancel = f->btnCancel;
+        if (!cancel || !cancel->isVisible() || !cancel->isEnabled())
+            cancel = ButtonByText(modal, {QStringLiteral("Cancel"), QStringLiteral("Close")});
+        if (cancel) {
+            Click(cancel);
+        } else {
+            Log(QStringLiteral("Escape in %1").arg(Describe(modal)));
+            QTest::keyClick(modal, Qt::Key_Escape);
+        }
+    }
+
+    // Apply clicked in the window: accepted when it asked nothing and the window stays.
+    void AfterApply(int changesBefore)
+    {
+        if (!FWindow || QApplication::activeModalWidget() != FWindow || FModalChanges != changesBefore ||
+            FPhase != Walking || !OracleChance(FSpec.CheckShare))
+            return;
+        FExpect = Shoot(FWindow);
+        FExpectWhy = QStringLiteral("Apply");
+        FCloseToCheck = true;
+        FCloseAttempts = 0;
+        Log(QStringLiteral("Apply accepted: the window is closed to compare what it shows"));
+    }
+
+    // A question with a Cancel over the window, asked by the step just taken in it: Escape, and the
+    // window must be as before the step.
+    bool EscapeQuestion(QWidget *modal)
+    {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (!box || !FPreStep || FPreStepChanges + 1 != FModalChanges || ModalDepth() != 2 || !FWindow ||
+            !FWindow->isVisible())
+            return false;
+        bool cancel = false;
+        for (QAbstractButton *b : box->buttons())
+            cancel = cancel || box->buttonRole(b) == QMessageBox::RejectRole;
+        if (!cancel || !OracleChance(FSpec.EscapeShare))
+            return false;
+        Log(QStringLiteral("Escape at the question %1").arg(Quoted(box->text().simplified())));
+        FEscapeBefore = std::move(FPreStep);
+        FPreStep.reset();
+        FEscapeChanges = FModalChanges;
+        FEscapeQuestion = box->text().simplified();
+        QTest::keyClick(box, Qt::Key_Escape);
+        return true;
+    }
+
+    void CompareAfterEscape()
+    {
+        if (FModalChanges == FEscapeChanges + 1) {
+            const QStringList diff = CompareSnapshots(*FEscapeBefore, TakeSnapshot(FWindow));
+            if (!diff.isEmpty())
+                Fail(QStringLiteral("after Escape on the question %1 the window is not as before: %2")
+                         .arg(Quoted(FEscapeQuestion), diff.join(QStringLiteral("; "))));
+        }
+        FEscapeBefore.reset();
+    }
+
+    // The walk starts where an administrator is after some work: a new object typed on a grid's blank
+    // row (its first typed cell, a plausible value, another if refused) and applied.
+    void Work(QWidget *modal)
+    {
+        if (modal != FWindow) {
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                Log(QStringLiteral("work: Escape at %1").arg(Quoted(box->text().simplified())));
+                QTest::keyClick(box, Qt::Key_Escape);
+            } else if (auto *d = qobject_cast<QDialog *>(modal)) {
+                Log(QStringLiteral("work: Escape in %1").arg(Describe(modal)));
+                d->reject();
+            }
+            return;
+        }
+        if (FWorkStage == 2) {
+            // Typed: a new row came, or another value is tried.
+            if (FWorkGrid && FWorkGrid->RowCount() > FWorkRows) {
+                FWorkStage = 3;
+            } else if (++FWorkTries >= 3) {
+                Log(QStringLiteral("work: no value was taken"));
+                FWorkStage = 0;
+                return;
+            } else {
+                FWorkStage = 1;
+            }
+        }
+        if (FWorkStage == 3) {
+            FWorkStage = 0;
+            if (QAbstractButton *apply = ButtonByText(modal, {QStringLiteral("Apply")})) {
+                const int changes = FModalChanges;
+                Click(apply);
+                AfterApply(changes);
+            }
+            return;
+        }
+        TRQGridFrame *grid = nullptr;
+        int col = -1;
+        for (TRQGridFrame *g : Visible<TRQGridFrame>(modal)) {
+            if (!g->EmptyEnding() || g->ReadOnly() || g->RowCount() < 2 || !g->Grid()->isVisible())
+                continue;
+            const int blank = g->RowCount() - 1;
+            if (!g->RowIsBlank(blank))
+                continue;
+            for (int c = 0; c < g->ColCount() && col < 0; ++c)
+                if (qobject_cast<QLineEdit *>(g->Control(c)) && !g->IsCheckBox(c) && g->IsCellEditable(c, blank))
+                    col = c;
+            if (col >= 0) {
+                grid = g;
+                break;
+            }
+        }
+        if (!grid) {
+            Log(QStringLiteral("work: no blank row to add on"));
+            FWorkStage = 0;
+            return;
+        }
+        const QString values[] = {QStringLiteral("walk%1").arg(FSpec.Seed % 1000), QStringLiteral("W%1").arg(FSpec.Seed % 90 + 10),
+                                  QStringLiteral("7")};
+        const QString value = values[FWorkTries % 3];
+        FWorkGrid = grid;
+        FWorkRows = grid->RowCount();
+        QAbstractItemView *view = grid->Grid();
+        const QModelIndex index = view->model()->index(grid->RowCount() - 1 - TRQGridFrame::FixedRows(), col);
+        view->scrollTo(index);
+        const QRect r = view->visualRect(index);
+        FWorkStage = 2;
+        if (!r.isValid()) {
+            FWorkStage = 0;
+            return;
+        }
+        Log(QStringLiteral("work: type %1 into the blank row of %2, column \"%3\", and Enter")
+                .arg(Quoted(value), Describe(grid), grid->Captions(col)));
+        const int changes = FModalChanges;
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+        if (FModalChanges != changes || QApplication::activeModalWidget() != modal)
+            return;
+        Type(modal, value);
+        if (FModalChanges != changes || QApplication::activeModalWidget() != modal)
+            return;
+        if (QWindow *handle = modal->windowHandle())
+            QTest::keyClick(handle, Qt::Key_Return);
+    }
+
+    // One step of a written-out walk.
+    void ScriptStep(QWidget *modal)
+    {
+        const QString step = FScript.takeFirst();
+        if (QApplication::activeWindow() != modal) {
+            // Written-out steps go where they are meant: the window is made active first.
+            modal->activateWindow();
+            QApplication::setActiveWindow(modal);
+        }
+        static const QRegularExpression typeInto(QStringLiteral("^type (.*) into (\\S+)$"));
+        static const QRegularExpression choose(QStringLiteral("^choose (.*) in (\\S+)$"));
+        if (const auto m = typeInto.match(step); m.hasMatch()) {
+            auto *w = modal->findChild<QWidget *>(m.captured(2));
+            if (!w) {
+                Fail(QStringLiteral("script: no %1 in the window").arg(m.captured(2)));
+                return;
+            }
+            w->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+            Log(QStringLiteral("type %1 into %2").arg(Quoted(m.captured(1)), Describe(w)));
+            Type(modal, m.captured(1));
+        } else if (const auto c = choose.match(step); c.hasMatch()) {
+            auto *box = modal->findChild<QComboBox *>(c.captured(2));
+            const int i = box ? box->findText(c.captured(1)) : -1;
+            if (i < 0) {
+                Fail(QStringLiteral("script: no %1 in %2").arg(c.captured(1), c.captured(2)));
+                return;
+            }
+            Log(QStringLiteral("choose \"%1\" in %2").arg(c.captured(1), Describe(box)));
+            box->setFocus(Qt::OtherFocusReason);
+            box->setCurrentIndex(i);
+            Q_EMIT box->activated(i);
+        } else if (step.startsWith(QLatin1String("key "))) {
+            const QString name = step.mid(4);
+            const QKeySequence seq(name);
+            if (seq.isEmpty()) {
+                Fail(QStringLiteral("script: no key %1").arg(name));
+                return;
+            }
+            Log(QStringLiteral("key %1").arg(name));
+            const QKeyCombination k = seq[0];
+            if (QWindow *handle = modal->windowHandle())
+                QTest::keyClick(handle, k.key(), k.keyboardModifiers());
+        } else if (step.startsWith(QLatin1String("click "))) {
+            QAbstractButton *b = ButtonByText(modal, {step.mid(6)});
+            if (!b) {
+                Fail(QStringLiteral("script: no button %1").arg(step.mid(6)));
+                return;
+            }
+            Click(b);
+        } else if (step.startsWith(QLatin1String("tab "))) {
+            for (QTabBar *bar : Visible<QTabBar>(modal)) {
+                for (int i = 0; i < bar->count(); ++i) {
+                    if (bar->tabText(i).remove(QLatin1Char('&')) == step.mid(4)) {
+                        Log(QStringLiteral("tab \"%1\"").arg(step.mid(4)));
+                        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+                        return;
+                    }
+                }
+            }
+            Fail(QStringLiteral("script: no tab %1").arg(step.mid(4)));
+        } else {
+            Fail(QStringLiteral("script: a step not known: ") + step);
+        }
     }
 
     void CloseMain()
@@ -666,9 +1065,15 @@ private:
             roll -= kinds[kind].Weight;
         }
         switch (kind) {
-        case 0:
-            Click(PickOf(buttons));
+        case 0: {
+            QAbstractButton *b = PickOf(buttons);
+            const int changes = FModalChanges;
+            const bool apply = window == FWindow && ButtonByText(window, {QStringLiteral("Apply")}) == b;
+            Click(b);
+            if (apply)
+                AfterApply(changes);
             break;
+        }
         case 1: {
             QTabBar *bar = PickOf(tabs);
             const int i = int(Pick(std::uint64_t(bar->count())));
@@ -763,7 +1168,10 @@ private:
     // the first key and the editor takes the rest).
     void Type(QWidget *window, const QString &text)
     {
+        const int changes = FModalChanges;
         for (QChar ch : text) {
+            if (AskedMeanwhile(changes))
+                return;
             QWidget *to = QApplication::focusWidget();
             if (!to || to->window() != window)
                 to = window;
@@ -779,6 +1187,9 @@ private:
                 return; // a key opened something: the next step sees to it
         }
     }
+
+    // A box came and went inside the step (an oracle's walk stops the step there, as a user would).
+    bool AskedMeanwhile(int changes) const { return FSpec.Active && FModalChanges != changes; }
 
     void Key(QWidget *window)
     {
@@ -849,10 +1260,14 @@ private:
         } else if (what < 6) {
             const QString text = SomeText();
             Log(QStringLiteral("click %1 and type %2").arg(where, Quoted(text)));
+            const int changes = FModalChanges;
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-            if (!guard || QApplication::activeModalWidget() != window || QApplication::activePopupWidget())
+            if (!guard || QApplication::activeModalWidget() != window || QApplication::activePopupWidget() ||
+                AskedMeanwhile(changes))
                 return;
             Type(window, text);
+            if (AskedMeanwhile(changes))
+                return;
             if (Chance(60) && QApplication::activeModalWidget() == window && !QApplication::activePopupWidget()) {
                 const bool enter = Chance(70);
                 Log(enter ? QStringLiteral("key Enter") : QStringLiteral("key Tab"));
@@ -874,6 +1289,33 @@ private:
     TWalkSpec FSpec;
     TWalkEnd FEnd;
     std::mt19937_64 FRng;
+    std::mt19937_64 FOracleRng;
+    QStringList FScript;
+    // The oracle: what the last accepted OK or Apply saved, to compare with the window opened again.
+    std::optional<TWindowSnapshot> FExpect;
+    QString FExpectWhy;
+    std::optional<TWindowSnapshot> FRestartExpect;
+    QString FRestartWhy;
+    QMap<QString, QList<int>> FTabsShown;
+    int FVerifyStage = 0;
+    bool FFinalChecked = false;
+    bool FRestarted = false;
+    bool FCloseToCheck = false;
+    int FCloseAttempts = 0;
+    // Modal windows seen on top one after another: a box that came and went counts.
+    QPointer<QWidget> FLastModal;
+    int FModalChanges = 0;
+    // The window before the step now taken in it, and before the question Escape answered.
+    std::optional<TWindowSnapshot> FPreStep;
+    int FPreStepChanges = 0;
+    std::optional<TWindowSnapshot> FEscapeBefore;
+    int FEscapeChanges = 0;
+    QString FEscapeQuestion;
+    // The work at the start.
+    int FWorkStage = 0;
+    int FWorkTries = 0;
+    int FWorkRows = 0;
+    QPointer<TRQGridFrame> FWorkGrid;
     THangWatch &FWatch;
     TWalkResult &FResult;
     QTimer FTimer;
@@ -977,6 +1419,19 @@ TWalkResult RunRandomWalk(const TWalkSpec &spec, TSignalHandOff &endRequests)
                         .arg(spec.Seed)
                         .arg(spec.Steps)
                         .arg(WalkEndName(result.End));
+    // The oracle's settings, where they are not the defaults.
+    const TWalkSpec defaults;
+    if (!spec.Active)
+        result.Replay += QStringLiteral(" --passive");
+    for (const auto &[value, standard, name] :
+         {std::tuple{spec.RestartShare, defaults.RestartShare, "--restart-share"},
+          std::tuple{spec.CheckShare, defaults.CheckShare, "--check-share"},
+          std::tuple{spec.WorkShare, defaults.WorkShare, "--work-share"},
+          std::tuple{spec.EscapeShare, defaults.EscapeShare, "--escape-share"}})
+        if (value != standard)
+            result.Replay += QStringLiteral(" %1 %2").arg(QLatin1String(name)).arg(value);
+    if (!spec.Script.isEmpty())
+        result.Replay += QStringLiteral(" --script '%1'").arg(spec.Script);
     SetReplay(result.Replay);
 #ifdef QUOR_WALK_ASAN
     static bool deathCallback = false;
@@ -1019,68 +1474,89 @@ TWalkResult RunRandomWalk(const TWalkSpec &spec, TSignalHandOff &endRequests)
             EditorRegistry().Clear();
             RegisterAdminEditors(EditorRegistry());
             THangWatch watch(spec.HangSeconds);
-            // Started with a ticket (elevated access), so the windows only elevated access opens are
-            // walked too, and every window shows all it can do.
-            TMainFrm frm(TestServerSessionFactory(servers, {QStringLiteral("-t"), QStringLiteral("T-4711")}));
-            frm.SetDocumentOpener([](const QString &) { return true; });
-            TWalker walker(frm, servers, spec, result.End, watch, result);
-            if (app) {
-                app->SetHandler([&exceptions, &walker](const std::exception *e, const QString &trace) {
-                    const bool refusal = e && dynamic_cast<const ERQDatabaseException *>(e);
-                    // Once the server has dropped the session, a window still running finds no
-                    // connection: that is the lost connection told once more, logged while the program
-                    // ends.
-                    const bool afterLoss = e && walker.SessionDropped() && dynamic_cast<const ERQException *>(e);
-                    const QString what = e ? QString::fromLatin1(typeid(*e).name()) + QStringLiteral(": ") +
-                                                 QString::fromUtf8(e->what())
-                                           : QStringLiteral("an exception of unknown type");
-                    if (afterLoss)
-                        walker.Log(QStringLiteral("after the lost connection: ") + what);
-                    else if (!refusal)
-                        exceptions << what + QStringLiteral("\n") + trace;
-                    if (e)
-                        AdminEventsException(*e, trace);
-                    else
-                        AdminEventsUnknownException(trace);
+            std::optional<TWindowSnapshot> restartExpect;
+            QString restartWhy;
+            for (int session = 1; session <= 2; ++session) {
+                if (session == 2) {
+                    if (!restartExpect || !result.Failures.isEmpty())
+                        break;
+                    // As after a restart: the layouts of the run are gone, the hives stay.
+                    ClearFormDataList();
+                    EditorRegistry().Clear();
+                    RegisterAdminEditors(EditorRegistry());
+                    exceptions.clear();
+                }
+                // Started with a ticket (elevated access), so the windows only elevated access opens are
+                // walked too, and every window shows all it can do.
+                TMainFrm frm(TestServerSessionFactory(servers, {QStringLiteral("-t"), QStringLiteral("T-4711")}));
+                frm.SetDocumentOpener([](const QString &) { return true; });
+                TWalker walker(frm, servers, spec, result.End, watch, result);
+                if (session == 2)
+                    walker.CompareAfterRestart(*restartExpect, restartWhy);
+                if (app) {
+                    app->SetHandler([&exceptions, &walker](const std::exception *e, const QString &trace) {
+                        const bool refusal = e && dynamic_cast<const ERQDatabaseException *>(e);
+                        // Once the server has dropped the session, a window still running finds no
+                        // connection: that is the lost connection told once more, logged while the program
+                        // ends.
+                        const bool afterLoss = e && walker.SessionDropped() && dynamic_cast<const ERQException *>(e);
+                        const QString what = e ? QString::fromLatin1(typeid(*e).name()) + QStringLiteral(": ") +
+                                                     QString::fromUtf8(e->what())
+                                               : QStringLiteral("an exception of unknown type");
+                        if (afterLoss)
+                            walker.Log(QStringLiteral("after the lost connection: ") + what);
+                        else if (!refusal)
+                            exceptions << what + QStringLiteral("\n") + trace;
+                        if (e)
+                            AdminEventsException(*e, trace);
+                        else
+                            AdminEventsUnknownException(trace);
+                    });
+                }
+                frm.SetTerminate([&walker] {
+                    walker.SetTerminated();
+                    QCoreApplication::exit(0);
                 });
-            }
-            frm.SetTerminate([&walker] {
-                walker.SetTerminated();
-                QCoreApplication::exit(0);
-            });
-            QObject::connect(&endRequests, &TSignalHandOff::Requested, &frm,
-                             [&frm](int) { frm.CloseOnRequest(); });
-            QObject::connect(&frm, &TMainFrm::StartFinished, &walker, [&walker, &frm](bool ok) {
-                if (!ok || !frm.Started()) {
-                    walker.Fail(QStringLiteral("the log-in did not succeed"));
-                    QCoreApplication::exit(1);
-                    return;
+                QObject::connect(&endRequests, &TSignalHandOff::Requested, &frm,
+                                 [&frm](int) { frm.CloseOnRequest(); });
+                QObject::connect(&frm, &TMainFrm::StartFinished, &walker, [&walker, &frm](bool ok) {
+                    if (!ok || !frm.Started()) {
+                        walker.Fail(QStringLiteral("the log-in did not succeed"));
+                        QCoreApplication::exit(1);
+                        return;
+                    }
+                    walker.Started();
+                });
+                walker.Begin();
+                const bool created = frm.FormCreate();
+                {
+                    TAdminDesktop desktop;
+                    if (created) {
+                        frm.show();
+                        QCoreApplication::exec();
+                    } else {
+                        walker.Fail(QStringLiteral("the main window was not created"));
+                    }
                 }
-                walker.Started();
-            });
-            walker.Begin();
-            const bool created = frm.FormCreate();
-            {
-                TAdminDesktop desktop;
-                if (created) {
-                    frm.show();
-                    QCoreApplication::exec();
-                } else {
-                    walker.Fail(QStringLiteral("the main window was not created"));
-                }
+                if (walker.Interrupted() && result.End != TWalkEnd::Lost && !walker.Terminated())
+                    walker.Fail(QStringLiteral("the program did not end itself after %1").arg(WalkEndName(result.End)));
+                if (result.End != TWalkEnd::Lost &&
+                    !servers.Central().WaitForReceived(QStringLiteral("unregisterClient"), session, 10000))
+                    walker.Fail(QStringLiteral("the central server received no unregisterClient"));
+                for (const TSpMalformedCall &c : servers.Host().MalformedCalls())
+                    walker.Fail(QStringLiteral("malformed call ") + c.Procedure + QLatin1Char(' ') + c.Parameter +
+                                QStringLiteral(": ") + c.Problem);
+                for (const QString &p : std::as_const(qtProblems))
+                    walker.Fail(QStringLiteral("Qt: ") + p);
+                for (const QString &e : std::as_const(exceptions))
+                    walker.Fail(QStringLiteral("exception at the last handler: ") + e);
+                qtProblems.clear();
+                servers.Host().ClearMalformedCalls();
+                restartExpect = walker.RestartExpect();
+                restartWhy = walker.RestartWhy();
+                if (restartExpect)
+                    walker.Log(QStringLiteral("the program is started again"));
             }
-            if (walker.Interrupted() && result.End != TWalkEnd::Lost && !walker.Terminated())
-                walker.Fail(QStringLiteral("the program did not end itself after %1").arg(WalkEndName(result.End)));
-            if (result.End != TWalkEnd::Lost &&
-                !servers.Central().WaitForReceived(QStringLiteral("unregisterClient"), 1, 10000))
-                walker.Fail(QStringLiteral("the central server received no unregisterClient"));
-            for (const TSpMalformedCall &c : servers.Host().MalformedCalls())
-                walker.Fail(QStringLiteral("malformed call ") + c.Procedure + QLatin1Char(' ') + c.Parameter +
-                            QStringLiteral(": ") + c.Problem);
-            for (const QString &p : std::as_const(qtProblems))
-                walker.Fail(QStringLiteral("Qt: ") + p);
-            for (const QString &e : std::as_const(exceptions))
-                walker.Fail(QStringLiteral("exception at the last handler: ") + e);
             if (app)
                 app->SetHandler({});
         }

@@ -35,7 +35,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabBar>
@@ -46,6 +48,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -445,6 +448,8 @@ private:
                     .arg(Describe(modal)));
             FVerifyStage = 0;
             FExpect.reset();
+            FTried.clear();
+            FBeforeChoice.reset();
         }
         if (IsOutsideWindow(modal)) {
             Count();
@@ -559,6 +564,27 @@ public:
 private:
     // --- The oracle ---------------------------------------------------------------------------------
 
+    // The drop-downs and radio buttons seen choosing what their window shows (window class/key), for
+    // the run: they are chosen again before a comparison and are no values of their own.
+    static QSet<QString> &Choosers()
+    {
+        static QSet<QString> choosers;
+        return choosers;
+    }
+
+    // A choice the walk made in the window: when more than the control changed, it is a chooser.
+    void LearnChooser(QWidget *window, QWidget *control)
+    {
+        if (!FPreStep || window != FWindow || !control || QApplication::activeModalWidget() != window ||
+            FModalChanges != FPreStepChanges)
+            return;
+        const QString key = WidgetKey(window, control);
+        QStringList changed = CompareSnapshots(*FPreStep, TakeSnapshot(window), 1000);
+        changed.removeIf([&key](const QString &line) { return line.startsWith(key + QLatin1Char(':')); });
+        if (!changed.isEmpty())
+            Choosers().insert(FPreStep->Window + QLatin1Char('/') + key);
+    }
+
     // The window's hiding after OK keeps what it showed; its tab bars tell which tabs were shown.
     void WatchWindow(QWidget *window)
     {
@@ -595,8 +621,9 @@ private:
         if (event->type() == QEvent::Hide && watched == FWindow && (FPhase == Walking || FPhase == Ending) &&
             !FCloseToCheck) {
             auto *d = qobject_cast<QDialog *>(FWindow.data());
-            if (d && IsOkResult(d->result())) {
-                FExpect = Shoot(d);
+            if (d && IsOkResult(d->result()) && FPreOk && FPreOkChanges == FModalChanges) {
+                FExpect = std::move(FPreOk);
+                FPreOk.reset();
                 FExpectWhy = QStringLiteral("OK");
                 Log(QStringLiteral("OK accepted: what the window shows is kept (%1 values, %2 grids)")
                         .arg(FExpect->Values.size())
@@ -613,18 +640,61 @@ private:
     }
 
     // The window opened again: made to show what it showed (the areas, tabs and rows), then compared.
+    // A drop-down or radio button that differs is chosen as it was: when that changes what the window
+    // shows, it was a choice of what to show (an area, a kind of objects); when not, its difference
+    // stands.
     void Verify()
     {
-        if (FVerifyStage == 1) {
+        if (FVerifyStage == 1 || FVerifyStage == 3) {
             const QStringList done = AlignWindowTo(FWindow, *FExpect);
-            Log(QStringLiteral("compare with what %1 saved%2").arg(FExpectWhy,
-                                                               done.isEmpty() ? QString()
-                                                                              : QStringLiteral("; choose ") +
-                                                                                    done.join(QStringLiteral(", "))));
-            FVerifyStage = 2;
+            if (FVerifyStage == 1)
+                Log(QStringLiteral("compare with what %1 saved%2")
+                        .arg(FExpectWhy, done.isEmpty() ? QString() : QStringLiteral("; choose ") + done.join(QStringLiteral(", "))));
+            else if (!done.isEmpty())
+                Log(QStringLiteral("choose ") + done.join(QStringLiteral(", ")));
+            ++FVerifyStage;
             return;
         }
-        const QStringList diff = CompareSnapshots(*FExpect, Shoot(FWindow));
+        TWindowSnapshot now = Shoot(FWindow);
+        if (FVerifyStage == 4 && FBeforeChoice) {
+            // After a choice: did it change anything else? Then it chose what the window shows; if not,
+            // it is put back and compared as a value.
+            QStringList changed = CompareSnapshots(*FBeforeChoice, now, 1000);
+            changed.removeIf([this](const QString &line) { return line.startsWith(FChoice + QLatin1Char(':')); });
+            if (!changed.isEmpty()) {
+                Log(QStringLiteral("%1 chooses what the window shows").arg(FChoice));
+                Choosers().insert(FExpect->Window + QLatin1Char('/') + FChoice);
+                FBeforeChoice.reset();
+            } else {
+                const QString back = FBeforeChoice->Values.value(FChoice);
+                FBeforeChoice.reset();
+                if (!Choosers().contains(FExpect->Window + QLatin1Char('/') + FChoice)) {
+                    Log(QStringLiteral("choose \"%1\" in %2 again").arg(back, FChoice));
+                    MakeChoice(FWindow, FChoice, back);
+                    FVerifyStage = 3;
+                    return;
+                }
+            }
+        }
+        QList<QPair<QString, QString>> choices = ChoicesToMake(FWindow, *FExpect, now);
+        choices.removeIf([this](const QPair<QString, QString> &c) { return FTried.contains(c.first); });
+        // The controls known to choose what the window shows first.
+        std::stable_partition(choices.begin(), choices.end(), [this](const QPair<QString, QString> &c) {
+            return Choosers().contains(FExpect->Window + QLatin1Char('/') + c.first);
+        });
+        if (!choices.isEmpty() && FTried.size() < 6 && !CompareSnapshots(*FExpect, now).isEmpty()) {
+            FChoice = choices.first().first;
+            FTried << FChoice;
+            FBeforeChoice = now;
+            Log(QStringLiteral("choose \"%1\" in %2").arg(choices.first().second, FChoice));
+            MakeChoice(FWindow, FChoice, choices.first().second);
+            FVerifyStage = 3;
+            return;
+        }
+        for (const QString &chooser : Choosers())
+            if (chooser.startsWith(FExpect->Window + QLatin1Char('/')))
+                FExpect->Values.remove(chooser.mid(FExpect->Window.size() + 1));
+        const QStringList diff = CompareSnapshots(*FExpect, now);
         ++FResult.Compared;
         FResult.Restarted += FRestarted ? 1 : 0;
         if (!diff.isEmpty())
@@ -634,6 +704,7 @@ private:
         else
             Log(QStringLiteral("the same as saved"));
         FExpect.reset();
+        FTried.clear();
         FVerifyStage = 0;
         if (FPhase == Ending || FResult.StepsTaken >= FSpec.Steps) {
             // The walk is over: the window is left as it is.
@@ -713,6 +784,12 @@ private:
         FPreStep.reset();
         FEscapeChanges = FModalChanges;
         FEscapeQuestion = box->text().simplified();
+        FEscapeAnswer.clear();
+        connect(box, &QMessageBox::buttonClicked, this, [this, box](QAbstractButton *b) {
+            FEscapeAnswer = b->text().remove(QLatin1Char('&'));
+            if (box->buttonRole(b) != QMessageBox::RejectRole)
+                FEscapeAnswer += QStringLiteral(", not Cancel");
+        });
         QTest::keyClick(box, Qt::Key_Escape);
         return true;
     }
@@ -720,10 +797,10 @@ private:
     void CompareAfterEscape()
     {
         if (FModalChanges == FEscapeChanges + 1) {
-            const QStringList diff = CompareSnapshots(*FEscapeBefore, TakeSnapshot(FWindow));
+            const QStringList diff = CompareSnapshots(*FEscapeBefore, TakeSnapshot(FWindow), 12, true);
             if (!diff.isEmpty())
-                Fail(QStringLiteral("after Escape on the question %1 the window is not as before: %2")
-                         .arg(Quoted(FEscapeQuestion), diff.join(QStringLiteral("; "))));
+                Fail(QStringLiteral("after Escape on the question %1 (it answered %2) the window is not as before: %3")
+                         .arg(Quoted(FEscapeQuestion), FEscapeAnswer, diff.join(QStringLiteral("; "))));
         }
         FEscapeBefore.reset();
     }
@@ -1069,9 +1146,12 @@ private:
             QAbstractButton *b = PickOf(buttons);
             const int changes = FModalChanges;
             const bool apply = window == FWindow && ButtonByText(window, {QStringLiteral("Apply")}) == b;
+            QPointer<QAbstractButton> radio(qobject_cast<QRadioButton *>(b));
             Click(b);
             if (apply)
                 AfterApply(changes);
+            if (radio)
+                LearnChooser(window, radio);
             break;
         }
         case 1: {
@@ -1096,6 +1176,8 @@ private:
                 Q_EMIT box->activated(i);
             if (guard)
                 Q_EMIT box->textActivated(box->itemText(i));
+            if (guard)
+                LearnChooser(window, box);
             break;
         }
         case 3:
@@ -1128,7 +1210,40 @@ private:
     void Click(QAbstractButton *b)
     {
         Log(QStringLiteral("click %1").arg(Describe(b)));
+        QWidget *window = b->window();
+        const bool ok = window == FWindow && IsOkButton(window, b) && (FPhase == Walking || FPhase == Ending);
+        if (ok) {
+            // What the window shows as OK is clicked (a window may empty its grids on the way out);
+            // kept when the window then closes with OK and asked nothing on the way.
+            FPreOk.reset();
+            if (QString open = OpenCellEditor(window); !open.isEmpty()) {
+                Log(QStringLiteral("a cell editor is open in %1: no comparison at this OK").arg(open));
+            } else {
+                FPreOk = Shoot(window);
+                FPreOkChanges = FModalChanges;
+            }
+        }
         QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->width() / 2, b->height() / 2));
+        if (ok)
+            FPreOk.reset();
+    }
+
+    static bool IsOkButton(QWidget *window, QAbstractButton *b)
+    {
+        if (auto *f = qobject_cast<TStandardForm *>(window); f && b == f->btnOK)
+            return true;
+        QString t = b->text();
+        t.remove(QLatin1Char('&'));
+        return t.trimmed().compare(QLatin1String("OK"), Qt::CaseInsensitive) == 0;
+    }
+
+    // The grid of the window whose cell editor is open, empty for none.
+    static QString OpenCellEditor(QWidget *window)
+    {
+        for (TRQGridFrame *g : window->findChildren<TRQGridFrame *>())
+            if (g->window() == window && g->CurrentEditor() && g->CurrentEditor()->isVisible())
+                return WidgetKey(window, g);
+        return QString();
     }
 
     void ContextMenu(QWidget *w, QPoint at)
@@ -1295,9 +1410,14 @@ private:
     std::optional<TWindowSnapshot> FExpect;
     QString FExpectWhy;
     std::optional<TWindowSnapshot> FRestartExpect;
+    std::optional<TWindowSnapshot> FPreOk;
+    int FPreOkChanges = 0;
     QString FRestartWhy;
     QMap<QString, QList<int>> FTabsShown;
     int FVerifyStage = 0;
+    QString FChoice;
+    QStringList FTried; // the controls chosen as they were in this comparison
+    std::optional<TWindowSnapshot> FBeforeChoice;
     bool FFinalChecked = false;
     bool FRestarted = false;
     bool FCloseToCheck = false;
@@ -1311,6 +1431,7 @@ private:
     std::optional<TWindowSnapshot> FEscapeBefore;
     int FEscapeChanges = 0;
     QString FEscapeQuestion;
+    QString FEscapeAnswer;
     // The work at the start.
     int FWorkStage = 0;
     int FWorkTries = 0;

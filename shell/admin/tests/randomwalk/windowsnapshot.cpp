@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -35,8 +36,8 @@ struct TKnownChange
 };
 
 const TKnownChange KnownServerChanges[] = {
-    // Filled by the triage of the walks: one line a value, with the reason.
-    {"*", "^$", "(none)"},
+    // Not stored at all: a setting of the window's next step.
+    {"TIvrGroupDnFrm", "^sedCount$", "how many numbers the next Add adds; it starts at 1"},
 };
 
 bool IsKnownChange(const QString &window, const QString &key)
@@ -62,6 +63,8 @@ bool IsInsideOther(const QWidget *window, const QWidget *w)
         if (QByteArray(p->metaObject()->className()).contains("FindBar"))
             return true;
         if (qobject_cast<const QLineEdit *>(p)) // a spin edit's own parts
+            return true;
+        if (qobject_cast<const TAreaFilterFrame *>(p)) // the choice of the area shown (chosen again first)
             return true;
     }
     return false;
@@ -188,9 +191,9 @@ void CompareGrids(const QString &window, const QString &key, const TGridShot &be
         }
     }
     for (const QStringList &m : std::as_const(missing))
-        out << QStringLiteral("%1: row shown at the save is not there: %2").arg(key, RowText(columns, m));
+        out << QStringLiteral("%1: a row shown before is not there: %2").arg(key, RowText(columns, m));
     for (const QStringList &m : std::as_const(left))
-        out << QStringLiteral("%1: row not shown at the save: %2").arg(key, RowText(columns, m));
+        out << QStringLiteral("%1: a row not shown before: %2").arg(key, RowText(columns, m));
 }
 
 } // namespace
@@ -214,7 +217,9 @@ TWindowSnapshot TakeSnapshot(QWidget *window)
         if (w->window() != window || IsInsideOther(window, w))
             continue;
         if (auto *grid = qobject_cast<TRQGridFrame *>(w)) {
-            s.Grids.insert(WidgetKey(window, w), ShootGrid(grid));
+            TGridShot shot = ShootGrid(grid);
+            shot.Hidden = !grid->isVisibleTo(window);
+            s.Grids.insert(WidgetKey(window, w), shot);
             continue;
         }
         QString value;
@@ -251,6 +256,8 @@ TWindowSnapshot TakeSnapshot(QWidget *window)
         }
         if (shown)
             s.Values.insert(WidgetKey(window, w), value);
+        if (shown && w->hasFocus())
+            s.Focus = WidgetKey(window, w);
         if (auto *filter = qobject_cast<TAreaFilterFrame *>(w))
             s.AreaFilter.insert(WidgetKey(window, w), filter->cbOrgArea->currentText() + QLatin1Char('|') +
                                                           filter->cbSubArea->currentText());
@@ -258,7 +265,7 @@ TWindowSnapshot TakeSnapshot(QWidget *window)
     return s;
 }
 
-QStringList CompareSnapshots(const TWindowSnapshot &before, const TWindowSnapshot &after, int limit)
+QStringList CompareSnapshots(const TWindowSnapshot &before, const TWindowSnapshot &after, int limit, bool skipFocus)
 {
     QStringList out;
     if (before.Window != after.Window) {
@@ -266,17 +273,17 @@ QStringList CompareSnapshots(const TWindowSnapshot &before, const TWindowSnapsho
         return out;
     }
     for (auto it = before.Values.cbegin(); it != before.Values.cend(); ++it) {
-        if (IsKnownChange(before.Window, it.key()))
+        if (IsKnownChange(before.Window, it.key()) || (skipFocus && it.key() == before.Focus))
             continue;
         const auto a = after.Values.constFind(it.key());
         if (a == after.Values.cend())
             out << QStringLiteral("%1: not there (it showed \"%2\")").arg(it.key(), it.value().left(60));
         else if (a.value() != it.value())
-            out << QStringLiteral("%1: shows \"%2\", at the save \"%3\"")
+            out << QStringLiteral("%1: shows \"%2\", before \"%3\"")
                        .arg(it.key(), a.value().left(60), it.value().left(60));
     }
     for (auto it = before.Grids.cbegin(); it != before.Grids.cend(); ++it) {
-        if (IsKnownChange(before.Window, it.key()))
+        if (IsKnownChange(before.Window, it.key()) || (it->Hidden && it->Rows.isEmpty()))
             continue;
         const auto a = after.Grids.constFind(it.key());
         if (a == after.Grids.cend())
@@ -292,6 +299,66 @@ QStringList CompareSnapshots(const TWindowSnapshot &before, const TWindowSnapsho
     return out;
 }
 
+namespace {
+
+// An item chosen as the user chooses it: the list closes on it.
+void ChooseInCombo(QComboBox *combo, int i)
+{
+    QPointer<QComboBox> guard(combo);
+    combo->setFocus(Qt::OtherFocusReason);
+    combo->setCurrentIndex(i);
+    if (guard)
+        Q_EMIT combo->activated(i);
+    if (guard)
+        Q_EMIT combo->textActivated(combo->itemText(i));
+}
+
+QWidget *WidgetOfKey(QWidget *window, const QString &key)
+{
+    for (QWidget *w : window->findChildren<QWidget *>())
+        if (w->window() == window && WidgetKey(window, w) == key)
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
+QList<QPair<QString, QString>> ChoicesToMake(QWidget *window, const TWindowSnapshot &before,
+                                             const TWindowSnapshot &now)
+{
+    QList<QPair<QString, QString>> choices;
+    for (auto it = before.Values.cbegin(); it != before.Values.cend(); ++it) {
+        const auto n = now.Values.constFind(it.key());
+        if (n == now.Values.cend() || n.value() == it.value())
+            continue;
+        QWidget *w = WidgetOfKey(window, it.key());
+        if (!w || !w->isEnabled() || !w->isVisibleTo(window))
+            continue;
+        if (auto *combo = qobject_cast<QComboBox *>(w); combo && combo->findText(it.value()) >= 0)
+            choices << qMakePair(it.key(), it.value());
+        else if (qobject_cast<QRadioButton *>(w) && it.value() == QLatin1String("chosen"))
+            choices << qMakePair(it.key(), it.value());
+    }
+    return choices;
+}
+
+bool MakeChoice(QWidget *window, const QString &key, const QString &value)
+{
+    QWidget *w = WidgetOfKey(window, key);
+    if (auto *combo = qobject_cast<QComboBox *>(w)) {
+        const int i = combo->findText(value);
+        if (i < 0)
+            return false;
+        ChooseInCombo(combo, i);
+        return true;
+    }
+    if (auto *radio = qobject_cast<QRadioButton *>(w)) {
+        radio->click();
+        return true;
+    }
+    return false;
+}
+
 QStringList AlignWindowTo(QWidget *window, const TWindowSnapshot &before)
 {
     QStringList done;
@@ -304,14 +371,14 @@ QStringList AlignWindowTo(QWidget *window, const TWindowSnapshot &before)
         if (filter->cbOrgArea->currentText() != org) {
             const int i = filter->cbOrgArea->findText(org);
             if (i >= 0 && filter->cbOrgArea->isEnabled()) {
-                filter->ChooseOrgIndex(i);
+                ChooseInCombo(filter->cbOrgArea, i);
                 done << QStringLiteral("area \"%1\"").arg(org);
             }
         }
         if (filter->cbSubArea->currentText() != sub) {
             const int i = filter->cbSubArea->findText(sub);
             if (i >= 0 && filter->cbSubArea->isEnabled()) {
-                filter->ChooseSubIndex(i);
+                ChooseInCombo(filter->cbSubArea, i);
                 done << QStringLiteral("sub-area \"%1\"").arg(sub);
             }
         }

@@ -32,6 +32,7 @@ struct TGridShot
     QList<bool> Typed;          // the column takes typed values (a read-only one is the server's)
     QList<TGridRowShot> Rows;   // without the blank row and rows marked deleted
     QStringList CurrentRow;     // the cells of the current row (to find it again), empty for none
+    bool Hidden = false;        // on a page not shown (a tab page not current)
 };
 
 struct TWindowSnapshot
@@ -43,18 +44,30 @@ struct TWindowSnapshot
     // tab bar key -> the tabs shown while the window was open, the current one last (the walk fills it:
     // a tab read when it is first shown is shown again before the comparison)
     QMap<QString, QList<int>> Tabs;
+    QString Focus;                     // the key of the editor with the focus (its text may not be taken yet)
     bool IsEmpty() const { return Values.isEmpty() && Grids.isEmpty(); }
 };
 
 TWindowSnapshot TakeSnapshot(QWidget *window);
 
 // The differences, one line each (at most limit), leaving out the known ones of the window
-// (KnownServerChanges).
-QStringList CompareSnapshots(const TWindowSnapshot &before, const TWindowSnapshot &after, int limit = 12);
+// (KnownServerChanges). A grid on a page not shown that was empty in before is left out (a window reads
+// a page when it is shown, and may drop it when it is left); with skipFocus the editor that had the
+// focus in before is left out too (its typed text is the window's to take or put back).
+QStringList CompareSnapshots(const TWindowSnapshot &before, const TWindowSnapshot &after, int limit = 12,
+                             bool skipFocus = false);
 
 // Makes the opened-again window show what the snapshot was taken on: the same areas chosen in its area
 // filters, the tabs shown that were shown, and in every grid the row that was current current again. Returns what it did.
 QStringList AlignWindowTo(QWidget *window, const TWindowSnapshot &before);
+
+// The drop-downs and radio buttons that show another value than in before, with the value to choose
+// again ("chosen" for a radio button): each may be a choice of what the window shows (an area, a kind
+// of objects) rather than a value of its own.
+QList<QPair<QString, QString>> ChoicesToMake(QWidget *window, const TWindowSnapshot &before,
+                                             const TWindowSnapshot &now);
+// Chooses the value in the control of that key as a user would; false when it cannot be chosen.
+bool MakeChoice(QWidget *window, const QString &key, const QString &value);
 
 // The key of a widget in its window: the objectNames from the window down ("frmInfo/sedPopPort");
 // an unnamed widget is named by its class and place among its siblings of that class.

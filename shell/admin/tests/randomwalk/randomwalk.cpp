@@ -646,15 +646,30 @@ private:
     void Verify()
     {
         if (FVerifyStage == 1 || FVerifyStage == 3) {
+            // Again while it changes something (a row chosen in one grid fills another), at most 3 times.
             const QStringList done = AlignWindowTo(FWindow, *FExpect);
-            if (FVerifyStage == 1)
+            if (FVerifyStage == 1 && FAlignPasses == 0)
                 Log(QStringLiteral("compare with what %1 saved%2")
                         .arg(FExpectWhy, done.isEmpty() ? QString() : QStringLiteral("; choose ") + done.join(QStringLiteral(", "))));
             else if (!done.isEmpty())
                 Log(QStringLiteral("choose ") + done.join(QStringLiteral(", ")));
+            if (!done.isEmpty() && ++FAlignPasses < 3)
+                return;
+            FAlignPasses = 0;
             ++FVerifyStage;
             return;
         }
+        // A window that shows a chosen row after a pause (a single-shot timer of its own running) is
+        // given the pause, within 3 s.
+        if (Settling(FWindow)) {
+            if (!FSettleSince.isValid())
+                FSettleSince.start();
+            if (FSettleSince.elapsed() < 3000) {
+                FTimer.start(10);
+                return;
+            }
+        }
+        FSettleSince.invalidate();
         TWindowSnapshot now = Shoot(FWindow);
         if (FVerifyStage == 4 && FBeforeChoice) {
             // After a choice: did it change anything else? Then it chose what the window shows; if not,
@@ -713,6 +728,14 @@ private:
             FEnd = TWalkEnd::Cancel;
             FEndAttempts = 0;
         }
+    }
+
+    static bool Settling(QWidget *window)
+    {
+        for (QTimer *t : window->findChildren<QTimer *>())
+            if (t->isActive() && t->isSingleShot() && t->interval() > 0)
+                return true;
+        return false;
     }
 
     // After Apply the window is closed to look (no question answered Yes, no step in it).
@@ -1218,6 +1241,8 @@ private:
             FPreOk.reset();
             if (QString open = OpenCellEditor(window); !open.isEmpty()) {
                 Log(QStringLiteral("a cell editor is open in %1: no comparison at this OK").arg(open));
+            } else if (Settling(window)) {
+                Log(QStringLiteral("the window is about to show a choice: no comparison at this OK"));
             } else {
                 FPreOk = Shoot(window);
                 FPreOkChanges = FModalChanges;
@@ -1415,6 +1440,8 @@ private:
     QString FRestartWhy;
     QMap<QString, QList<int>> FTabsShown;
     int FVerifyStage = 0;
+    int FAlignPasses = 0;
+    QElapsedTimer FSettleSince;
     QString FChoice;
     QStringList FTried; // the controls chosen as they were in this comparison
     std::optional<TWindowSnapshot> FBeforeChoice;

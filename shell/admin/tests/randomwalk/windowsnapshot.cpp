@@ -33,22 +33,34 @@ struct TKnownChange
     const char *Window;
     const char *Key;
     const char *Why;
+    // For a grid: its rows are matched by this column, and a row shown on one side only is no
+    // difference (rows the user opens under another, shown until the window is closed).
+    const char *RowKey = nullptr;
 };
 
 const TKnownChange KnownServerChanges[] = {
+    // Rows shown while the user has them open.
+    {"TDialogueFrm", "^pnlMain/splMain/pnlAccess/splAccess/rqgAccess$",
+     "the A numbers of a B number are rows shown while it is opened", "A/B (Access number)"},
     // Not stored at all: a setting of the window's next step.
     {"TIvrGroupDnFrm", "^sedCount$", "how many numbers the next Add adds; it starts at 1"},
 };
 
-bool IsKnownChange(const QString &window, const QString &key)
+const TKnownChange *KnownChange(const QString &window, const QString &key)
 {
     for (const TKnownChange &k : KnownServerChanges) {
         if (qstrcmp(k.Window, "*") != 0 && window != QLatin1String(k.Window))
             continue;
         if (QRegularExpression(QString::fromLatin1(k.Key)).match(key).hasMatch())
-            return true;
+            return &k;
     }
-    return false;
+    return nullptr;
+}
+
+bool IsKnownChange(const QString &window, const QString &key)
+{
+    const TKnownChange *k = KnownChange(window, key);
+    return k && !k->RowKey;
 }
 
 // Inside something whose children are not the window's own values: a grid's cell editors and its
@@ -190,6 +202,17 @@ void CompareGrids(const QString &window, const QString &key, const TGridShot &be
                 missing << want;
         }
     }
+    if (const TKnownChange *k = KnownChange(window, key); k && k->RowKey) {
+        // Rows matched by their key column: one shown on one side only is none of the comparison's.
+        const int kc = int(columns.indexOf(QString::fromLatin1(k->RowKey)));
+        auto keyed = [kc](const QList<QStringList> &rows, const QStringList &r) {
+            return std::any_of(rows.begin(), rows.end(), [&](const QStringList &o) { return o.value(kc) == r.value(kc); });
+        };
+        const QList<QStringList> missingAll = missing;
+        const QList<QStringList> leftAll = left;
+        missing.removeIf([&](const QStringList &r) { return kc < 0 || !keyed(leftAll, r); });
+        left.removeIf([&](const QStringList &r) { return kc < 0 || !keyed(missingAll, r); });
+    }
     for (const QStringList &m : std::as_const(missing))
         out << QStringLiteral("%1: a row shown before is not there: %2").arg(key, RowText(columns, m));
     for (const QStringList &m : std::as_const(left))
@@ -254,6 +277,10 @@ TWindowSnapshot TakeSnapshot(QWidget *window)
         } else {
             shown = false;
         }
+        // An editor on a page not shown shows what the page last showed (a detail of the row current
+        // then, or nothing if the page was never read): only a grid's rows are kept there.
+        if (shown && !w->isVisibleTo(window))
+            shown = false;
         if (shown)
             s.Values.insert(WidgetKey(window, w), value);
         if (shown && w->hasFocus())
@@ -400,10 +427,14 @@ QStringList AlignWindowTo(QWidget *window, const TWindowSnapshot &before)
         const auto shot = before.Grids.constFind(WidgetKey(window, grid));
         if (shot == before.Grids.cend() || shot->CurrentRow.isEmpty())
             continue;
-        // The row with the most cells as they were.
+        // The row with the most cells as they were; the blank row when that was current.
         int best = -1;
         int bestSame = 0;
-        for (int r = 1; r < grid->RowCount(); ++r) {
+        const bool blank =
+            std::all_of(shot->CurrentRow.begin(), shot->CurrentRow.end(), [](const QString &c) { return c.isEmpty(); });
+        if (blank && grid->RowIsBlank(grid->RowCount() - 1))
+            best = grid->RowCount() - 1;
+        for (int r = 1; r < grid->RowCount() && !blank; ++r) {
             int same = 0;
             for (int c = 0; c < grid->ColCount(); ++c)
                 same += !shot->CurrentRow.value(c).isEmpty() && grid->Cells(c, r) == shot->CurrentRow.value(c);
@@ -412,6 +443,10 @@ QStringList AlignWindowTo(QWidget *window, const TWindowSnapshot &before)
                 bestSame = same;
             }
         }
+        if (qEnvironmentVariableIsSet("QUOR_WALK_SHOW_KEPT"))
+            done << QStringLiteral("(%1: row %2, best %3 of %4 same, current was %5)")
+                        .arg(WidgetKey(window, grid)).arg(grid->Row()).arg(best).arg(bestSame)
+                        .arg(shot->CurrentRow.join(QLatin1Char('|')).left(80));
         if (best > 0 && best != grid->Row()) {
             grid->GoToCell(std::max(0, grid->Col()), best);
             done << QStringLiteral("row %1 of %2").arg(best).arg(WidgetKey(window, grid));

@@ -1,9 +1,10 @@
 // What a window shows of its stored state, kept so that the random walk can compare it with the same
 // window opened again (or after a restart): every grid frame's rows and cells, keyed by the column
 // captions, and every editor's value (line edits, spin boxes, drop-downs, check and radio boxes, text
-// fields), in every tab and page of the window, keyed by the objectNames from the window down.
+// fields), keyed by the objectNames from the window down.
 //
-// Not stored state is left out: the current row and cell, scroll positions, widths, the find bar's
+// On a page not shown (a tab page not current, a hidden panel) only the grids' rows are kept: an editor
+// there shows what the page last showed. Not stored state is left out: the current row and cell, scroll positions, widths, the find bar's
 // filter (its hidden rows count as rows), open cell editors, read-only and password fields, labels.
 // Row order does not count (the rows are compared as a set); a row new at the snapshot counts its
 // typed cells only (its generated key and the server's own cells are filled in at the save).

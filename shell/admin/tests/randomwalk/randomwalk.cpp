@@ -797,10 +797,15 @@ private:
         if (!box || !FPreStep || FPreStepChanges + 1 != FModalChanges || ModalDepth() != 2 || !FWindow ||
             !FWindow->isVisible())
             return false;
+        // A question (Yes or No) with a Cancel: a refusal's OK and Cancel (OK opens the editor again,
+        // Cancel puts the old value back and lets the step go on) is none.
         bool cancel = false;
-        for (QAbstractButton *b : box->buttons())
+        bool question = false;
+        for (QAbstractButton *b : box->buttons()) {
             cancel = cancel || box->buttonRole(b) == QMessageBox::RejectRole;
-        if (!cancel || !OracleChance(FSpec.EscapeShare))
+            question = question || box->buttonRole(b) == QMessageBox::YesRole || box->buttonRole(b) == QMessageBox::NoRole;
+        }
+        if (!cancel || !question || !OracleChance(FSpec.EscapeShare))
             return false;
         Log(QStringLiteral("Escape at the question %1").arg(Quoted(box->text().simplified())));
         FEscapeBefore = std::move(FPreStep);

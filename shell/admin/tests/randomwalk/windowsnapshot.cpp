@@ -160,7 +160,11 @@ void CompareGrids(const QString &window, const QString &key, const TGridShot &be
             continue;
         const int a = int(after.Columns.indexOf(caption));
         if (a < 0) {
-            out << QStringLiteral("%1: column \"%2\" is no longer shown").arg(key, caption);
+            // A column empty in every row holds nothing to store (a position added and left empty).
+            const bool empty = std::all_of(before.Rows.begin(), before.Rows.end(),
+                                           [c](const TGridRowShot &r) { return r.Cells.value(c).isEmpty(); });
+            if (!empty)
+                out << QStringLiteral("%1: column \"%2\" is no longer shown").arg(key, caption);
             continue;
         }
         from << c;
@@ -185,6 +189,12 @@ void CompareGrids(const QString &window, const QString &key, const TGridShot &be
             if (r.New != (pass == 1))
                 continue;
             const QStringList want = project(r.Cells, from);
+            // A new row with nothing typed in it holds nothing to store.
+            bool typedAny = false;
+            for (qsizetype c = 0; c < want.size(); ++c)
+                typedAny = typedAny || (typed.at(c) && !want.at(c).isEmpty());
+            if (r.New && !typedAny)
+                continue;
             qsizetype found = -1;
             for (qsizetype i = 0; i < left.size() && found < 0; ++i) {
                 bool same = true;
@@ -248,9 +258,13 @@ TWindowSnapshot TakeSnapshot(QWidget *window)
         QString value;
         bool shown = true;
         if (auto *line = qobject_cast<QLineEdit *>(w)) {
-            shown = !line->isReadOnly() && line->echoMode() == QLineEdit::Normal;
+            // A selection list's value box is the value the next item chosen gets, not a stored one.
+            shown = !line->isReadOnly() && line->echoMode() == QLineEdit::Normal &&
+                    !(w->parentWidget() && w->parentWidget()->parentWidget() &&
+                      w->parentWidget()->parentWidget()->inherits("TSelectionListFrame"));
             value = line->text();
         } else if (auto *spin = qobject_cast<QAbstractSpinBox *>(w)) {
+            // (QAbstractSpinBox: date and time edits; the kit's spin edit is a line edit.)
             shown = !spin->isReadOnly();
             value = spin->text();
         } else if (auto *combo = qobject_cast<QComboBox *>(w)) {

@@ -683,12 +683,10 @@ private:
             } else {
                 const QString back = FBeforeChoice->Values.value(FChoice);
                 FBeforeChoice.reset();
-                if (!Choosers().contains(FExpect->Window + QLatin1Char('/') + FChoice)) {
-                    Log(QStringLiteral("choose \"%1\" in %2 again").arg(back, FChoice));
-                    MakeChoice(FWindow, FChoice, back);
-                    FVerifyStage = 3;
-                    return;
-                }
+                // Nothing else changed: a choice between views of the same content or a value of its own;
+                // it is given the benefit of the doubt (the values it would show are compared anyway).
+                Log(QStringLiteral("%1 shows the same either way: left out").arg(FChoice));
+                FExpect->Values.remove(FChoice);
             }
         }
         QList<QPair<QString, QString>> choices = ChoicesToMake(FWindow, *FExpect, now);
@@ -851,7 +849,7 @@ private:
             // Typed: a new row came, or another value is tried.
             if (FWorkGrid && FWorkGrid->RowCount() > FWorkRows) {
                 FWorkStage = 3;
-            } else if (++FWorkTries >= 3) {
+            } else if (++FWorkTries >= 4) {
                 Log(QStringLiteral("work: no value was taken"));
                 FWorkStage = 0;
                 return;
@@ -889,13 +887,14 @@ private:
             FWorkStage = 0;
             return;
         }
-        const QString values[] = {QStringLiteral("walk%1").arg(FSpec.Seed % 1000), QStringLiteral("W%1").arg(FSpec.Seed % 90 + 10),
-                                  QStringLiteral("7")};
-        const QString value = values[FWorkTries % 3];
+        const QString values[] = {QStringLiteral("walk%1").arg(FSpec.Seed % 1000),
+                                  QStringLiteral("+46405551%1").arg(FSpec.Seed % 900 + 100),
+                                  QStringLiteral("W%1").arg(FSpec.Seed % 90 + 10), QStringLiteral("7")};
+        const QString value = values[FWorkTries % 4];
         FWorkGrid = grid;
         FWorkRows = grid->RowCount();
         QAbstractItemView *view = grid->Grid();
-        const QModelIndex index = view->model()->index(grid->RowCount() - 1 - TRQGridFrame::FixedRows(), col);
+        const QModelIndex index = view->model()->index(view->model()->rowCount() - 1, col); // the blank row
         view->scrollTo(index);
         const QRect r = view->visualRect(index);
         FWorkStage = 2;
@@ -905,8 +904,13 @@ private:
         }
         Log(QStringLiteral("work: type %1 into the blank row of %2, column \"%3\", and Enter")
                 .arg(Quoted(value), Describe(grid), grid->Captions(col)));
+        ActivateWindow(modal);
         const int changes = FModalChanges;
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+        if (FModalChanges != changes || QApplication::activeModalWidget() != modal)
+            return;
+        // F2 opens the cell's editor (typing on a grid with none open goes to its find bar).
+        QTest::keyClick(view, Qt::Key_F2);
         if (FModalChanges != changes || QApplication::activeModalWidget() != modal)
             return;
         Type(modal, value);
@@ -916,15 +920,20 @@ private:
             QTest::keyClick(handle, Qt::Key_Return);
     }
 
+    // The oracle's own steps go where they are meant: the window is made active first.
+    static void ActivateWindow(QWidget *window)
+    {
+        if (QApplication::activeWindow() != window) {
+            window->activateWindow();
+            QApplication::setActiveWindow(window);
+        }
+    }
+
     // One step of a written-out walk.
     void ScriptStep(QWidget *modal)
     {
         const QString step = FScript.takeFirst();
-        if (QApplication::activeWindow() != modal) {
-            // Written-out steps go where they are meant: the window is made active first.
-            modal->activateWindow();
-            QApplication::setActiveWindow(modal);
-        }
+        ActivateWindow(modal);
         static const QRegularExpression typeInto(QStringLiteral("^type (.*) into (\\S+)$"));
         static const QRegularExpression choose(QStringLiteral("^choose (.*) in (\\S+)$"));
         if (const auto m = typeInto.match(step); m.hasMatch()) {

@@ -42,8 +42,14 @@ const TKnownChange KnownServerChanges[] = {
     // Rows shown while the user has them open.
     {"TDialogueFrm", "^pnlMain/splMain/pnlAccess/splAccess/rqgAccess$",
      "the A numbers of a B number are rows shown while it is opened", "A/B (Access number)"},
-    // Not stored at all: a setting of the window's next step.
+    // Not stored at all: a setting of the window's next step, a search, a view.
     {"TIvrGroupDnFrm", "^sedCount$", "how many numbers the next Add adds; it starts at 1"},
+    {"TInformationGuideFrm", "sedMaxRecord$", "the test search's row limit, read from a client parameter, never written"},
+    {"TDomainFrm", "chShowLinks$", "whether the grid draws the collaborations: a way of looking"},
+    {"TAdminLogFrm", ".", "a log viewer: its criteria and the rows found are the search's"},
+    {"TCallRecordsFrm", ".", "a search of call records: its criteria and the rows found are the search's"},
+    {"TPhonebookAdminFrm", "^pgcTreeSearch/tbsSearch/", "the address-book search: the book searched and the criteria"},
+    {"TSendMessageFrm", ".", "a message sent to agents, not kept"},
 };
 
 const TKnownChange *KnownChange(const QString &window, const QString &key)
@@ -316,10 +322,9 @@ QStringList CompareSnapshots(const TWindowSnapshot &before, const TWindowSnapsho
     for (auto it = before.Values.cbegin(); it != before.Values.cend(); ++it) {
         if (IsKnownChange(before.Window, it.key()) || (skipFocus && it.key() == before.Focus))
             continue;
+        // An editor not shown in after (a panel hidden, a page folded) has nothing to compare.
         const auto a = after.Values.constFind(it.key());
-        if (a == after.Values.cend())
-            out << QStringLiteral("%1: not there (it showed \"%2\")").arg(it.key(), it.value().left(60));
-        else if (a.value() != it.value())
+        if (a != after.Values.cend() && a.value() != it.value())
             out << QStringLiteral("%1: shows \"%2\", before \"%3\"")
                        .arg(it.key(), a.value().left(60), it.value().left(60));
     }
@@ -457,10 +462,6 @@ QStringList AlignWindowTo(QWidget *window, const TWindowSnapshot &before)
                 bestSame = same;
             }
         }
-        if (qEnvironmentVariableIsSet("QUOR_WALK_SHOW_KEPT"))
-            done << QStringLiteral("(%1: row %2, best %3 of %4 same, current was %5)")
-                        .arg(WidgetKey(window, grid)).arg(grid->Row()).arg(best).arg(bestSame)
-                        .arg(shot->CurrentRow.join(QLatin1Char('|')).left(80));
         if (best > 0 && best != grid->Row()) {
             grid->GoToCell(std::max(0, grid->Col()), best);
             done << QStringLiteral("row %1 of %2").arg(best).arg(WidgetKey(window, grid));

@@ -67,6 +67,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption quietOpt(QStringLiteral("quiet"), QStringLiteral("Log the steps of failed walks only."));
     const QCommandLineOption passiveOpt(QStringLiteral("passive"),
                                         QStringLiteral("The oracle compares only; it takes no steps of its own."));
+    const QCommandLineOption noOracleOpt(QStringLiteral("no-oracle"),
+                                         QStringLiteral("No oracle: the walk asserts only that the program stays sound."));
     const QCommandLineOption restartOpt(QStringLiteral("restart-share"),
                                         QStringLiteral("Percent of the last comparisons made after a restart."),
                                         QStringLiteral("percent"), QString::number(TWalkSpec().RestartShare));
@@ -82,7 +84,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption scriptOpt(QStringLiteral("script"),
                                        QStringLiteral("Steps written out, separated by ';', instead of random ones."),
                                        QStringLiteral("steps"));
-    parser.addOptions({actionOpt, seedOpt, stepsOpt, endOpt, endsOpt, hangOpt, quietOpt, passiveOpt, restartOpt,
+    parser.addOptions({actionOpt, seedOpt, stepsOpt, endOpt, endsOpt, hangOpt, quietOpt, passiveOpt, noOracleOpt, restartOpt,
                        checkOpt, workOpt, escapeOpt, scriptOpt});
     parser.process(app);
 
@@ -114,7 +116,8 @@ int main(int argc, char *argv[])
             spec.Steps = parser.value(stepsOpt).toInt();
             spec.HangSeconds = parser.value(hangOpt).toInt();
             spec.Quiet = parser.isSet(quietOpt);
-            spec.Active = !parser.isSet(passiveOpt);
+            spec.Compare = !parser.isSet(noOracleOpt);
+            spec.Active = spec.Compare && !parser.isSet(passiveOpt);
             spec.RestartShare = parser.value(restartOpt).toInt();
             spec.CheckShare = parser.value(checkOpt).toInt();
             spec.WorkShare = parser.value(workOpt).toInt();

@@ -619,7 +619,7 @@ private:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Hide && watched == FWindow && (FPhase == Walking || FPhase == Ending) &&
-            !FCloseToCheck) {
+            !FCloseToCheck && FSpec.Compare) {
             auto *d = qobject_cast<QDialog *>(FWindow.data());
             if (d && IsOkResult(d->result()) && FPreOk && FPreOkChanges == FModalChanges) {
                 FExpect = std::move(FPreOk);
@@ -647,7 +647,7 @@ private:
     {
         if (FVerifyStage == 1 || FVerifyStage == 3) {
             // Again while it changes something (a row chosen in one grid fills another), at most 3 times.
-            const QStringList done = AlignWindowTo(FWindow, *FExpect);
+            const QStringList done = AlignWindowTo(FWindow, *FExpect, FAlignPasses == 0 && FVerifyStage == 1);
             if (FVerifyStage == 1 && FAlignPasses == 0)
                 Log(QStringLiteral("compare with what %1 saved%2")
                         .arg(FExpectWhy, done.isEmpty() ? QString() : QStringLiteral("; choose ") + done.join(QStringLiteral(", "))));
@@ -778,7 +778,8 @@ private:
     void AfterApply(int changesBefore)
     {
         if (!FWindow || QApplication::activeModalWidget() != FWindow || FModalChanges != changesBefore ||
-            FPhase != Walking || !OracleChance(FSpec.CheckShare))
+            FPhase != Walking || !OracleChance(FSpec.CheckShare) || !OpenCellEditor(FWindow).isEmpty() ||
+            Settling(FWindow))
             return;
         FExpect = Shoot(FWindow);
         FExpectWhy = QStringLiteral("Apply");
@@ -1137,6 +1138,10 @@ private:
 
     void Act(QWidget *window)
     {
+        // The window worked in is the active one, as for a user (offscreen, a box that closed leaves
+        // none active, and a click then moves no focus).
+        if (FSpec.Active)
+            ActivateWindow(window);
         QList<QAbstractButton *> buttons = Visible<QAbstractButton>(window);
         // The window's own closing buttons now and then only: a walk is mostly inside it.
         if (window == FWindow && !Chance(8))
@@ -1583,7 +1588,9 @@ TWalkResult RunRandomWalk(const TWalkSpec &spec, TSignalHandOff &endRequests)
                         .arg(WalkEndName(result.End));
     // The oracle's settings, where they are not the defaults.
     const TWalkSpec defaults;
-    if (!spec.Active)
+    if (!spec.Compare)
+        result.Replay += QStringLiteral(" --no-oracle");
+    else if (!spec.Active)
         result.Replay += QStringLiteral(" --passive");
     for (const auto &[value, standard, name] :
          {std::tuple{spec.RestartShare, defaults.RestartShare, "--restart-share"},

@@ -50,6 +50,7 @@ struct TWalkSpec
     // question, WorkShare of the walks start by adding an object on the blank row and applying it);
     // a walk kept from before the oracle replays its own steps with Active off.
     bool Active = true;
+    bool Compare = true; // false: no oracle at all (the walk asserts only that the program stays sound)
     int RestartShare = 25; // percent
     int CheckShare = 30;   // percent
     int WorkShare = 30;    // percent

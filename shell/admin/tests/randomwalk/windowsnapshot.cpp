@@ -39,12 +39,18 @@ struct TKnownChange
 };
 
 const TKnownChange KnownServerChanges[] = {
-    // Rows shown while the user has them open.
+    // Shown while the user asks for them.
+    {"TDialogueFrm", "rqgFlowsGrid$", "hidden flows are rows shown while the user shows them", "ID"},
+    {"TDialogueFrm", "rqgFlowsGrid/Hidden$", "the column of hidden flows is shown with them"},
+    {"TDialogueFrm", "rqgObjects/Info$", "a menu's exit counts, filled in when its details are read"},
     {"TDialogueFrm", "^pnlMain/splMain/pnlAccess/splAccess/rqgAccess$",
      "the A numbers of a B number are rows shown while it is opened", "A/B (Access number)"},
     // Not stored at all: a setting of the window's next step, a search, a view.
-    {"TIvrGroupDnFrm", "^sedCount$", "how many numbers the next Add adds; it starts at 1"},
-    {"TInformationGuideFrm", "sedMaxRecord$", "the test search's row limit, read from a client parameter, never written"},
+    {"TIvrGroupDnFrm", "^(cbIvrGroup|edtDNNumber|sedCount)$", "the group, first number and quantity the next Add adds"},
+    {"TEscPointFrm", "^pnlMain/(edtEscalationPoint|cbFromOrgArea|cbToOrgArea|cbServices)$",
+     "the name, areas and service of the escalation point the next Add adds"},
+    {"TInformationGuideFrm", "(sedMaxRecord|fcbFreeText|cggCategories|cggGuideRecords|QRadioButton#\\d)$",
+     "the search of the guide's records (its keys, free text, kind, row limit) and the records it found"},
     {"TDomainFrm", "chShowLinks$", "whether the grid draws the collaborations: a way of looking"},
     {"TAdminLogFrm", ".", "a log viewer: its criteria and the rows found are the search's"},
     {"TCallRecordsFrm", ".", "a search of call records: its criteria and the rows found are the search's"},
@@ -105,6 +111,19 @@ QString Part(const QWidget *w)
     return QString::fromLatin1(w->metaObject()->className()) + QLatin1Char('#') + QString::number(index);
 }
 
+// A text as it is compared: without the blanks around it (the program trims what it stores), a
+// secret's mask as one mark whatever its characters.
+QString Comparable(const QString &text)
+{
+    const QString t = text.trimmed();
+    static const QRegularExpression mask(QStringLiteral("^[*\\x{25CF}\\x{2022}]{3,}$"));
+    if (mask.match(t).hasMatch())
+        return QStringLiteral("(secret)");
+    // Zero-width marks a grid draws by (a hidden flow's name) are no text of the value.
+    static const QRegularExpression marks(QStringLiteral("[\\x{200B}-\\x{200D}\\x{2060}\\x{FEFF}]"));
+    return QString(t).remove(marks);
+}
+
 TGridShot ShootGrid(TRQGridFrame *grid)
 {
     TGridShot shot;
@@ -125,7 +144,7 @@ TGridShot ShootGrid(TRQGridFrame *grid)
             return;
         TGridRowShot row;
         for (int c = 0; c < cols; ++c)
-            row.Cells << cells.value(c);
+            row.Cells << Comparable(cells.value(c));
         row.New = obj && obj->IsNew();
         shot.Rows << row;
     };
@@ -301,8 +320,11 @@ TWindowSnapshot TakeSnapshot(QWidget *window)
         // then, or nothing if the page was never read): only a grid's rows are kept there.
         if (shown && !w->isVisibleTo(window))
             shown = false;
+        // A disabled editor shows no value in force (a limit switched off shows a default).
+        if (shown && !w->isEnabled())
+            shown = false;
         if (shown)
-            s.Values.insert(WidgetKey(window, w), value);
+            s.Values.insert(WidgetKey(window, w), Comparable(value));
         if (shown && w->hasFocus())
             s.Focus = WidgetKey(window, w);
         if (auto *filter = qobject_cast<TAreaFilterFrame *>(w))
@@ -405,7 +427,7 @@ bool MakeChoice(QWidget *window, const QString &key, const QString &value)
     return false;
 }
 
-QStringList AlignWindowTo(QWidget *window, const TWindowSnapshot &before)
+QStringList AlignWindowTo(QWidget *window, const TWindowSnapshot &before, bool tabs)
 {
     QStringList done;
     for (TAreaFilterFrame *filter : window->findChildren<TAreaFilterFrame *>()) {
@@ -431,7 +453,7 @@ QStringList AlignWindowTo(QWidget *window, const TWindowSnapshot &before)
     }
     for (QTabBar *bar : window->findChildren<QTabBar *>()) {
         const auto shown = before.Tabs.constFind(WidgetKey(window, bar));
-        if (bar->window() != window || shown == before.Tabs.cend())
+        if (!tabs || bar->window() != window || shown == before.Tabs.cend())
             continue;
         for (int i : *shown) {
             if (i >= 0 && i < bar->count() && bar->isTabEnabled(i) && bar->currentIndex() != i) {

@@ -60,7 +60,7 @@ QStringList CompareSnapshots(const TWindowSnapshot &before, const TWindowSnapsho
 
 // Makes the opened-again window show what the snapshot was taken on: the same areas chosen in its area
 // filters, the tabs shown that were shown, and in every grid the row that was current current again. Returns what it did.
-QStringList AlignWindowTo(QWidget *window, const TWindowSnapshot &before);
+QStringList AlignWindowTo(QWidget *window, const TWindowSnapshot &before, bool tabs = true);
 
 // The drop-downs and radio buttons that show another value than in before, with the value to choose
 // again ("chosen" for a radio button): each may be a choice of what the window shows (an area, a kind

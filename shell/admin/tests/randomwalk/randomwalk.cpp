@@ -817,7 +817,12 @@ private:
             if (box->buttonRole(b) != QMessageBox::RejectRole)
                 FEscapeAnswer += QStringLiteral(", not Cancel");
         });
+        QPointer<QMessageBox> guard(box);
         QTest::keyClick(box, Qt::Key_Escape);
+        if (guard && guard->isVisible()) {
+            Fail(QStringLiteral("Escape did not answer the question %1").arg(Quoted(FEscapeQuestion)));
+            FEscapeBefore.reset();
+        }
         return true;
     }
 

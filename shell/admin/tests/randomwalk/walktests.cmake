@@ -1,6 +1,6 @@
 # Writes the ctest entries of the random walk: the actions the built program can walk (its --list),
 # GROUP of them a process, each walked three times (one walk ended through its window, one by SIGTERM,
-# one by SIGHUP), with the oracle (ESCAPE: its Escape share) unless an action is AWAITING a mend.
+# one by SIGHUP), with the oracle (ESCAPE: its Escape share; a smaller restart share than fresh walks) unless an action is AWAITING a mend.
 cmake_policy(SET CMP0057 NEW)
 set(ENV{ASAN_OPTIONS} detect_leaks=0)
 execute_process(COMMAND ${RUNNER} --list OUTPUT_VARIABLE listed RESULT_VARIABLE rc)
@@ -19,7 +19,7 @@ foreach(action ${actions})
   if(size GREATER_EQUAL GROUP OR n EQUAL count)
     list(JOIN group "," joined)
     list(JOIN group "_" name)
-    set(oracle "--escape-share ${ESCAPE}")
+    set(oracle "--escape-share ${ESCAPE} --restart-share 10")
     set(waiting FALSE)
     foreach(a ${group})
       if(a IN_LIST AWAITING)

@@ -56,6 +56,9 @@ const TKnownChange KnownServerChanges[] = {
     {"TCallRecordsFrm", ".", "a search of call records: its criteria and the rows found are the search's"},
     {"TPhonebookAdminFrm", "^pgcTreeSearch/tbsSearch/", "the address-book search: the book searched and the criteria"},
     {"TSendMessageFrm", ".", "a message sent to agents, not kept"},
+    {"TEmailAlgorithmForm", "chShowHelp$", "whether the help to add a keyword is shown"},
+    // Set by the server at the save.
+    {"TQuickTextForm", "cggQTexts/(User|Time) \\(Created / last modified\\)$", "who saved the text and when"},
 };
 
 const TKnownChange *KnownChange(const QString &window, const QString &key)

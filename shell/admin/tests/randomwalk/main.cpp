@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cstdio>
 #include <random>
@@ -64,7 +65,27 @@ int main(int argc, char *argv[])
     const QCommandLineOption hangOpt(QStringLiteral("hang"), QStringLiteral("Seconds without a step that count as a hang."),
                                      QStringLiteral("s"), QStringLiteral("90"));
     const QCommandLineOption quietOpt(QStringLiteral("quiet"), QStringLiteral("Log the steps of failed walks only."));
-    parser.addOptions({actionOpt, seedOpt, stepsOpt, endOpt, endsOpt, hangOpt, quietOpt});
+    const QCommandLineOption passiveOpt(QStringLiteral("passive"),
+                                        QStringLiteral("The oracle compares only; it takes no steps of its own."));
+    const QCommandLineOption noOracleOpt(QStringLiteral("no-oracle"),
+                                         QStringLiteral("No oracle: the walk asserts only that the program stays sound."));
+    const QCommandLineOption restartOpt(QStringLiteral("restart-share"),
+                                        QStringLiteral("Percent of the last comparisons made after a restart."),
+                                        QStringLiteral("percent"), QString::number(TWalkSpec().RestartShare));
+    const QCommandLineOption checkOpt(QStringLiteral("check-share"),
+                                      QStringLiteral("Percent of the accepted Apply after which the window is closed to compare."),
+                                      QStringLiteral("percent"), QString::number(TWalkSpec().CheckShare));
+    const QCommandLineOption workOpt(QStringLiteral("work-share"),
+                                     QStringLiteral("Percent of the walks that start by adding an object."),
+                                     QStringLiteral("percent"), QString::number(TWalkSpec().WorkShare));
+    const QCommandLineOption escapeOpt(QStringLiteral("escape-share"),
+                                       QStringLiteral("Percent of the questions answered with Escape and checked."),
+                                       QStringLiteral("percent"), QString::number(TWalkSpec().EscapeShare));
+    const QCommandLineOption scriptOpt(QStringLiteral("script"),
+                                       QStringLiteral("Steps written out, separated by ';', instead of random ones."),
+                                       QStringLiteral("steps"));
+    parser.addOptions({actionOpt, seedOpt, stepsOpt, endOpt, endsOpt, hangOpt, quietOpt, passiveOpt, noOracleOpt, restartOpt,
+                       checkOpt, workOpt, escapeOpt, scriptOpt});
     parser.process(app);
 
     QStringList actions = parser.value(actionOpt).split(QLatin1Char(','), Qt::SkipEmptyParts);
@@ -95,6 +116,15 @@ int main(int argc, char *argv[])
             spec.Steps = parser.value(stepsOpt).toInt();
             spec.HangSeconds = parser.value(hangOpt).toInt();
             spec.Quiet = parser.isSet(quietOpt);
+            spec.Compare = !parser.isSet(noOracleOpt);
+            spec.Active = spec.Compare && !parser.isSet(passiveOpt);
+            spec.RestartShare = parser.value(restartOpt).toInt();
+            spec.CheckShare = parser.value(checkOpt).toInt();
+            spec.WorkShare = parser.value(workOpt).toInt();
+            spec.EscapeShare = parser.value(escapeOpt).toInt();
+            spec.Script = parser.value(scriptOpt);
+            if (!spec.Script.isEmpty())
+                spec.Steps = int(spec.Script.split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts).size());
             std::mt19937_64 pick(spec.Seed ^ 0xe4dULL);
             const QString end = ends.at(i);
             bool ok = true;
@@ -115,8 +145,9 @@ int main(int argc, char *argv[])
             steps += r.StepsTaken;
             if (!r.Ok)
                 ++failed;
-            std::fprintf(stderr, "walk %s %s: %d steps, %d reopened, %s\n", qPrintable(action),
-                         qPrintable(WalkEndName(r.End)), r.StepsTaken, r.Reopened, r.Ok ? "sound" : "FAILED");
+            std::fprintf(stderr, "walk %s %s: %d steps, %d reopened, %d compared (%d after a restart), %s\n",
+                         qPrintable(action), qPrintable(WalkEndName(r.End)), r.StepsTaken, r.Reopened, r.Compared,
+                         r.Restarted, r.Ok ? "sound" : "FAILED");
         }
     }
     std::fprintf(stderr, "random walk: %d walks, %d steps, seed %llu\n", walks, steps,

@@ -43,6 +43,21 @@ struct TWalkSpec
     int MaxDepth = 3;     // dialogs stacked over the window before the walk answers instead of going deeper
     int HangSeconds = 90; // no step for this long: a hang
     bool Quiet = false;   // the steps are logged only when the walk fails
+    // The oracle. At every OK the window accepted, and at an accepted Apply after which the walk closes
+    // the window to look (CheckShare of them), what the window showed is kept and compared with the
+    // window opened again; at the end of a walk ended by OK or Apply, after a restart of the program
+    // on the same databases in RestartShare of the walks. Active: the oracle also steps in (Escape on a
+    // question, WorkShare of the walks start by adding an object on the blank row and applying it);
+    // a walk kept from before the oracle replays its own steps with Active off.
+    bool Active = true;
+    bool Compare = true; // false: no oracle at all (the walk asserts only that the program stays sound)
+    int RestartShare = 25; // percent
+    int CheckShare = 30;   // percent
+    int WorkShare = 30;    // percent
+    int EscapeShare = 40;  // percent of the questions with a Cancel over the window
+    // Steps written out instead of random ones, separated by ";" or ",": "type TEXT into NAME", "key NAME"
+    // (Tab, Enter, Escape...), "click TEXT" (a button's caption), "tab TEXT"; then the end.
+    QString Script;
 };
 
 struct TWalkResult
@@ -50,6 +65,8 @@ struct TWalkResult
     bool Ok = false;
     int StepsTaken = 0;
     int Reopened = 0;       // times the window was opened again after it closed before its end
+    int Compared = 0;       // times what was saved was compared with the window opened again
+    int Restarted = 0;      // of them after a restart
     TWalkEnd End = TWalkEnd::Seeded; // the end it took
     QStringList Failures;   // what went wrong (empty when Ok)
     QStringList Log;        // every step

@@ -1,0 +1,496 @@
+#include "windowsnapshot.h"
+
+#include "shell/kit/areafilterframe.h"
+#include "shell/kit/gridframe.h"
+
+#include "base/rqobject.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPointer>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTextEdit>
+#include <QTreeView>
+
+#include <algorithm>
+
+namespace {
+
+// Values the server (or the program, from what the server holds) sets otherwise than they were shown,
+// so that the window opened again shows another value on purpose. Window: its class; Key: a regular
+// expression over the editor's key, or over "grid key/column caption" for a grid's column.
+struct TKnownChange
+{
+    const char *Window;
+    const char *Key;
+    const char *Why;
+    // For a grid: its rows are matched by this column, and a row shown on one side only is no
+    // difference (rows the user opens under another, shown until the window is closed).
+    const char *RowKey = nullptr;
+};
+
+const TKnownChange KnownServerChanges[] = {
+    // Shown while the user asks for them.
+    {"TDialogueFrm", "rqgFlowsGrid$", "hidden flows are rows shown while the user shows them", "ID"},
+    {"TDialogueFrm", "rqgFlowsGrid/Hidden$", "the column of hidden flows is shown with them"},
+    {"TDialogueFrm", "rqgObjects/Info$", "a menu's exit counts, filled in when its details are read"},
+    {"TDialogueFrm", "^pnlMain/splMain/pnlAccess/splAccess/rqgAccess$",
+     "the A numbers of a B number are rows shown while it is opened", "A/B (Access number)"},
+    // Not stored at all: a setting of the window's next step, a search, a view.
+    {"TIvrGroupDnFrm", "^(cbIvrGroup|edtDNNumber|sedCount)$", "the group, first number and quantity the next Add adds"},
+    {"TEscPointFrm", "^pnlMain/(edtEscalationPoint|cbFromOrgArea|cbToOrgArea|cbServices)$",
+     "the name, areas and service of the escalation point the next Add adds"},
+    {"TInformationGuideFrm", "(sedMaxRecord|fcbFreeText|cggCategories|cggGuideRecords|QRadioButton#\\d)$",
+     "the search of the guide's records (its keys, free text, kind, row limit) and the records it found"},
+    {"TDomainFrm", "chShowLinks$", "whether the grid draws the collaborations: a way of looking"},
+    {"TAdminLogFrm", ".", "a log viewer: its criteria and the rows found are the search's"},
+    {"TCallRecordsFrm", ".", "a search of call records: its criteria and the rows found are the search's"},
+    {"TPhonebookAdminFrm", "^pgcTreeSearch/tbsSearch/", "the address-book search: the book searched and the criteria"},
+    {"TSendMessageFrm", ".", "a message sent to agents, not kept"},
+    {"TEmailAlgorithmForm", "chShowHelp$", "whether the help to add a keyword is shown"},
+    // Set by the server at the save.
+    {"TQuickTextForm", "cggQTexts/(User|Time) \\(Created / last modified\\)$", "who saved the text and when"},
+};
+
+const TKnownChange *KnownChange(const QString &window, const QString &key)
+{
+    for (const TKnownChange &k : KnownServerChanges) {
+        if (qstrcmp(k.Window, "*") != 0 && window != QLatin1String(k.Window))
+            continue;
+        if (QRegularExpression(QString::fromLatin1(k.Key)).match(key).hasMatch())
+            return &k;
+    }
+    return nullptr;
+}
+
+bool IsKnownChange(const QString &window, const QString &key)
+{
+    const TKnownChange *k = KnownChange(window, key);
+    return k && !k->RowKey;
+}
+
+// Inside something whose children are not the window's own values: a grid's cell editors and its
+// find bar, a drop-down's or spin box's own line edit, a menu.
+bool IsInsideOther(const QWidget *window, const QWidget *w)
+{
+    for (const QWidget *p = w->parentWidget(); p && p != window; p = p->parentWidget()) {
+        if (qobject_cast<const QAbstractItemView *>(p) || qobject_cast<const TRQGridFrame *>(p) ||
+            qobject_cast<const QComboBox *>(p) ||
+            qobject_cast<const QAbstractSpinBox *>(p) || qobject_cast<const QMenu *>(p))
+            return true;
+        if (QByteArray(p->metaObject()->className()).contains("FindBar"))
+            return true;
+        if (qobject_cast<const QLineEdit *>(p)) // a spin edit's own parts
+            return true;
+        if (qobject_cast<const TAreaFilterFrame *>(p)) // the choice of the area shown (chosen again first)
+            return true;
+    }
+    return false;
+}
+
+QString Part(const QWidget *w)
+{
+    if (!w->objectName().isEmpty())
+        return w->objectName();
+    const QWidget *parent = w->parentWidget();
+    int index = 0;
+    if (parent) {
+        for (const QObject *o : parent->children()) {
+            if (o == w)
+                break;
+            if (o->isWidgetType() && o->metaObject() == w->metaObject() && o->objectName().isEmpty())
+                ++index;
+        }
+    }
+    return QString::fromLatin1(w->metaObject()->className()) + QLatin1Char('#') + QString::number(index);
+}
+
+// A text as it is compared: without the blanks around it (the program trims what it stores), a
+// secret's mask as one mark whatever its characters.
+QString Comparable(const QString &text)
+{
+    const QString t = text.trimmed();
+    static const QRegularExpression mask(QStringLiteral("^[*\\x{25CF}\\x{2022}]{3,}$"));
+    if (mask.match(t).hasMatch())
+        return QStringLiteral("(secret)");
+    // Zero-width marks a grid draws by (a hidden flow's name) are no text of the value.
+    static const QRegularExpression marks(QStringLiteral("[\\x{200B}-\\x{200D}\\x{2060}\\x{FEFF}]"));
+    return QString(t).remove(marks);
+}
+
+TGridShot ShootGrid(TRQGridFrame *grid)
+{
+    TGridShot shot;
+    const int cols = grid->ColCount();
+    QMap<QString, int> seen;
+    for (int c = 0; c < cols; ++c) {
+        QString caption = grid->GetFullCaption(c);
+        const int n = ++seen[caption];
+        if (n > 1)
+            caption += QStringLiteral("#%1").arg(n);
+        shot.Columns << caption;
+        shot.Typed << (!grid->NoEdit(c) && (grid->Control(c) || grid->IsCheckBox(c)));
+    }
+    auto add = [&shot, cols](TRQObject *obj, const QStringList &cells) {
+        if (obj && obj->IsDeleted())
+            return;
+        if (!obj && std::all_of(cells.begin(), cells.end(), [](const QString &s) { return s.isEmpty(); }))
+            return;
+        TGridRowShot row;
+        for (int c = 0; c < cols; ++c)
+            row.Cells << Comparable(cells.value(c));
+        row.New = obj && obj->IsNew();
+        shot.Rows << row;
+    };
+    if (!grid->IsEmpty()) {
+        for (int r = 1; r < grid->RowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < cols; ++c)
+                cells << grid->Cells(c, r);
+            add(grid->RQObjects(r), cells);
+            if (r == grid->Row())
+                shot.CurrentRow = cells;
+        }
+    }
+    for (const TGridRow &hidden : grid->HiddenRows())
+        add(hidden.Obj, hidden.Cells);
+    return shot;
+}
+
+QString RowText(const QStringList &columns, const QStringList &cells)
+{
+    QStringList parts;
+    for (int c = 0; c < columns.size(); ++c)
+        parts << columns.at(c) + QLatin1Char('=') + QLatin1Char('"') + cells.value(c).left(40) + QLatin1Char('"');
+    return parts.join(QStringLiteral(", "));
+}
+
+void CompareGrids(const QString &window, const QString &key, const TGridShot &before, const TGridShot &after,
+                  QStringList &out)
+{
+    // The columns both show, less the known ones; a column only one shows is a difference of its own.
+    QList<int> from;
+    QList<int> to;
+    QList<bool> typed;
+    QStringList columns;
+    for (int c = 0; c < before.Columns.size(); ++c) {
+        const QString &caption = before.Columns.at(c);
+        if (IsKnownChange(window, key + QLatin1Char('/') + caption))
+            continue;
+        const int a = int(after.Columns.indexOf(caption));
+        if (a < 0) {
+            // A column empty in every row holds nothing to store (a position added and left empty).
+            const bool empty = std::all_of(before.Rows.begin(), before.Rows.end(),
+                                           [c](const TGridRowShot &r) { return r.Cells.value(c).isEmpty(); });
+            if (!empty)
+                out << QStringLiteral("%1: column \"%2\" is no longer shown").arg(key, caption);
+            continue;
+        }
+        from << c;
+        to << a;
+        typed << before.Typed.value(c);
+        columns << caption;
+    }
+    auto project = [](const QStringList &cells, const QList<int> &cols) {
+        QStringList p;
+        for (int c : cols)
+            p << cells.value(c);
+        return p;
+    };
+    QList<QStringList> left;
+    for (const TGridRowShot &r : after.Rows)
+        left << project(r.Cells, to);
+    QList<QStringList> missing;
+    // Saved rows first (they match exactly), then the new ones (their read-only and empty cells are
+    // the server's to fill).
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const TGridRowShot &r : before.Rows) {
+            if (r.New != (pass == 1))
+                continue;
+            const QStringList want = project(r.Cells, from);
+            // A new row with nothing typed in it holds nothing to store.
+            bool typedAny = false;
+            for (qsizetype c = 0; c < want.size(); ++c)
+                typedAny = typedAny || (typed.at(c) && !want.at(c).isEmpty());
+            if (r.New && !typedAny)
+                continue;
+            qsizetype found = -1;
+            for (qsizetype i = 0; i < left.size() && found < 0; ++i) {
+                bool same = true;
+                for (qsizetype c = 0; c < want.size() && same; ++c) {
+                    if (r.New && (!typed.at(c) || want.at(c).isEmpty()))
+                        continue;
+                    same = want.at(c) == left.at(i).at(c);
+                }
+                if (same)
+                    found = i;
+            }
+            if (found >= 0)
+                left.removeAt(found);
+            else
+                missing << want;
+        }
+    }
+    if (const TKnownChange *k = KnownChange(window, key); k && k->RowKey) {
+        // Rows matched by their key column: one shown on one side only is none of the comparison's.
+        const int kc = int(columns.indexOf(QString::fromLatin1(k->RowKey)));
+        auto keyed = [kc](const QList<QStringList> &rows, const QStringList &r) {
+            return std::any_of(rows.begin(), rows.end(), [&](const QStringList &o) { return o.value(kc) == r.value(kc); });
+        };
+        const QList<QStringList> missingAll = missing;
+        const QList<QStringList> leftAll = left;
+        missing.removeIf([&](const QStringList &r) { return kc < 0 || !keyed(leftAll, r); });
+        left.removeIf([&](const QStringList &r) { return kc < 0 || !keyed(missingAll, r); });
+    }
+    for (const QStringList &m : std::as_const(missing))
+        out << QStringLiteral("%1: a row shown before is not there: %2").arg(key, RowText(columns, m));
+    for (const QStringList &m : std::as_const(left))
+        out << QStringLiteral("%1: a row not shown before: %2").arg(key, RowText(columns, m));
+}
+
+} // namespace
+
+QString WidgetKey(const QWidget *window, const QWidget *w)
+{
+    QStringList parts;
+    for (const QWidget *p = w; p && p != window; p = p->parentWidget())
+        if (p == w || (!p->objectName().isEmpty() && !p->objectName().startsWith(QLatin1String("qt_"))))
+            parts.prepend(Part(p));
+    return parts.join(QLatin1Char('/'));
+}
+
+TWindowSnapshot TakeSnapshot(QWidget *window)
+{
+    TWindowSnapshot s;
+    if (!window)
+        return s;
+    s.Window = QString::fromLatin1(window->metaObject()->className());
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (w->window() != window || IsInsideOther(window, w))
+            continue;
+        if (auto *grid = qobject_cast<TRQGridFrame *>(w)) {
+            TGridShot shot = ShootGrid(grid);
+            shot.Hidden = !grid->isVisibleTo(window);
+            s.Grids.insert(WidgetKey(window, w), shot);
+            continue;
+        }
+        QString value;
+        bool shown = true;
+        if (auto *line = qobject_cast<QLineEdit *>(w)) {
+            // A selection list's value box is the value the next item chosen gets, not a stored one.
+            shown = !line->isReadOnly() && line->echoMode() == QLineEdit::Normal &&
+                    !(w->parentWidget() && w->parentWidget()->parentWidget() &&
+                      w->parentWidget()->parentWidget()->inherits("TSelectionListFrame"));
+            value = line->text();
+        } else if (auto *spin = qobject_cast<QAbstractSpinBox *>(w)) {
+            // (QAbstractSpinBox: date and time edits; the kit's spin edit is a line edit.)
+            shown = !spin->isReadOnly();
+            value = spin->text();
+        } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
+            value = combo->currentText();
+        } else if (auto *check = qobject_cast<QCheckBox *>(w)) {
+            value = check->checkState() == Qt::Checked     ? QStringLiteral("checked")
+                    : check->checkState() == Qt::Unchecked ? QStringLiteral("unchecked")
+                                                           : QStringLiteral("grayed");
+        } else if (auto *radio = qobject_cast<QRadioButton *>(w)) {
+            value = radio->isChecked() ? QStringLiteral("chosen") : QStringLiteral("not chosen");
+        } else if (auto *plain = qobject_cast<QPlainTextEdit *>(w)) {
+            shown = !plain->isReadOnly();
+            value = plain->toPlainText();
+        } else if (auto *text = qobject_cast<QTextEdit *>(w)) {
+            shown = !text->isReadOnly();
+            value = text->toPlainText();
+        } else if (auto *list = qobject_cast<QListView *>(w); list && list->model()) {
+            // A flat list (the chosen items of a selection list): its items as a set.
+            QStringList items;
+            for (int r = 0; r < list->model()->rowCount(list->rootIndex()); ++r)
+                items << list->model()->index(r, list->modelColumn(), list->rootIndex()).data().toString();
+            items.sort();
+            value = items.join(QStringLiteral(" | "));
+        } else {
+            shown = false;
+        }
+        // An editor on a page not shown shows what the page last showed (a detail of the row current
+        // then, or nothing if the page was never read): only a grid's rows are kept there.
+        if (shown && !w->isVisibleTo(window))
+            shown = false;
+        // A disabled editor shows no value in force (a limit switched off shows a default).
+        if (shown && !w->isEnabled())
+            shown = false;
+        if (shown)
+            s.Values.insert(WidgetKey(window, w), Comparable(value));
+        if (shown && w->hasFocus())
+            s.Focus = WidgetKey(window, w);
+        if (auto *filter = qobject_cast<TAreaFilterFrame *>(w))
+            s.AreaFilter.insert(WidgetKey(window, w), filter->cbOrgArea->currentText() + QLatin1Char('|') +
+                                                          filter->cbSubArea->currentText());
+    }
+    return s;
+}
+
+QStringList CompareSnapshots(const TWindowSnapshot &before, const TWindowSnapshot &after, int limit, bool skipFocus)
+{
+    QStringList out;
+    if (before.Window != after.Window) {
+        out << QStringLiteral("another window: %1, not %2").arg(after.Window, before.Window);
+        return out;
+    }
+    for (auto it = before.Values.cbegin(); it != before.Values.cend(); ++it) {
+        if (IsKnownChange(before.Window, it.key()) || (skipFocus && it.key() == before.Focus))
+            continue;
+        // An editor not shown in after (a panel hidden, a page folded) has nothing to compare.
+        const auto a = after.Values.constFind(it.key());
+        if (a != after.Values.cend() && a.value() != it.value())
+            out << QStringLiteral("%1: shows \"%2\", before \"%3\"")
+                       .arg(it.key(), a.value().left(60), it.value().left(60));
+    }
+    for (auto it = before.Grids.cbegin(); it != before.Grids.cend(); ++it) {
+        if (IsKnownChange(before.Window, it.key()) || (it->Hidden && it->Rows.isEmpty()))
+            continue;
+        const auto a = after.Grids.constFind(it.key());
+        if (a == after.Grids.cend())
+            out << QStringLiteral("%1: the grid is not there").arg(it.key());
+        else
+            CompareGrids(before.Window, it.key(), it.value(), a.value(), out);
+    }
+    if (out.size() > limit) {
+        const qsizetype more = out.size() - limit;
+        out = out.mid(0, limit);
+        out << QStringLiteral("...and %1 more").arg(more);
+    }
+    return out;
+}
+
+namespace {
+
+// An item chosen as the user chooses it: the list closes on it.
+void ChooseInCombo(QComboBox *combo, int i)
+{
+    QPointer<QComboBox> guard(combo);
+    combo->setFocus(Qt::OtherFocusReason);
+    combo->setCurrentIndex(i);
+    if (guard)
+        Q_EMIT combo->activated(i);
+    if (guard)
+        Q_EMIT combo->textActivated(combo->itemText(i));
+}
+
+QWidget *WidgetOfKey(QWidget *window, const QString &key)
+{
+    for (QWidget *w : window->findChildren<QWidget *>())
+        if (w->window() == window && WidgetKey(window, w) == key)
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
+QList<QPair<QString, QString>> ChoicesToMake(QWidget *window, const TWindowSnapshot &before,
+                                             const TWindowSnapshot &now)
+{
+    QList<QPair<QString, QString>> choices;
+    for (auto it = before.Values.cbegin(); it != before.Values.cend(); ++it) {
+        const auto n = now.Values.constFind(it.key());
+        if (n == now.Values.cend() || n.value() == it.value())
+            continue;
+        QWidget *w = WidgetOfKey(window, it.key());
+        if (!w || !w->isEnabled() || !w->isVisibleTo(window))
+            continue;
+        if (auto *combo = qobject_cast<QComboBox *>(w); combo && combo->findText(it.value()) >= 0)
+            choices << qMakePair(it.key(), it.value());
+        else if (qobject_cast<QRadioButton *>(w) && it.value() == QLatin1String("chosen"))
+            choices << qMakePair(it.key(), it.value());
+    }
+    return choices;
+}
+
+bool MakeChoice(QWidget *window, const QString &key, const QString &value)
+{
+    QWidget *w = WidgetOfKey(window, key);
+    if (auto *combo = qobject_cast<QComboBox *>(w)) {
+        const int i = combo->findText(value);
+        if (i < 0)
+            return false;
+        ChooseInCombo(combo, i);
+        return true;
+    }
+    if (auto *radio = qobject_cast<QRadioButton *>(w)) {
+        radio->click();
+        return true;
+    }
+    return false;
+}
+
+QStringList AlignWindowTo(QWidget *window, const TWindowSnapshot &before, bool tabs)
+{
+    QStringList done;
+    for (TAreaFilterFrame *filter : window->findChildren<TAreaFilterFrame *>()) {
+        const QString want = before.AreaFilter.value(WidgetKey(window, filter));
+        if (want.isEmpty())
+            continue;
+        const QString org = want.section(QLatin1Char('|'), 0, 0);
+        const QString sub = want.section(QLatin1Char('|'), 1);
+        if (filter->cbOrgArea->currentText() != org) {
+            const int i = filter->cbOrgArea->findText(org);
+            if (i >= 0 && filter->cbOrgArea->isEnabled()) {
+                ChooseInCombo(filter->cbOrgArea, i);
+                done << QStringLiteral("area \"%1\"").arg(org);
+            }
+        }
+        if (filter->cbSubArea->currentText() != sub) {
+            const int i = filter->cbSubArea->findText(sub);
+            if (i >= 0 && filter->cbSubArea->isEnabled()) {
+                ChooseInCombo(filter->cbSubArea, i);
+                done << QStringLiteral("sub-area \"%1\"").arg(sub);
+            }
+        }
+    }
+    for (QTabBar *bar : window->findChildren<QTabBar *>()) {
+        const auto shown = before.Tabs.constFind(WidgetKey(window, bar));
+        if (!tabs || bar->window() != window || shown == before.Tabs.cend())
+            continue;
+        for (int i : *shown) {
+            if (i >= 0 && i < bar->count() && bar->isTabEnabled(i) && bar->currentIndex() != i) {
+                bar->setCurrentIndex(i);
+                done << QStringLiteral("tab \"%1\"").arg(bar->tabText(i).remove(QLatin1Char('&')));
+            }
+        }
+    }
+    for (TRQGridFrame *grid : window->findChildren<TRQGridFrame *>()) {
+        if (grid->window() != window || grid->IsEmpty())
+            continue;
+        const auto shot = before.Grids.constFind(WidgetKey(window, grid));
+        if (shot == before.Grids.cend() || shot->CurrentRow.isEmpty())
+            continue;
+        // The row with the most cells as they were; the blank row when that was current.
+        int best = -1;
+        int bestSame = 0;
+        const bool blank =
+            std::all_of(shot->CurrentRow.begin(), shot->CurrentRow.end(), [](const QString &c) { return c.isEmpty(); });
+        if (blank && grid->RowIsBlank(grid->RowCount() - 1))
+            best = grid->RowCount() - 1;
+        for (int r = 1; r < grid->RowCount() && !blank; ++r) {
+            int same = 0;
+            for (int c = 0; c < grid->ColCount(); ++c)
+                same += !shot->CurrentRow.value(c).isEmpty() && grid->Cells(c, r) == shot->CurrentRow.value(c);
+            if (same > bestSame) {
+                best = r;
+                bestSame = same;
+            }
+        }
+        if (best > 0 && best != grid->Row()) {
+            grid->GoToCell(std::max(0, grid->Col()), best);
+            done << QStringLiteral("row %1 of %2").arg(best).arg(WidgetKey(window, grid));
+        }
+    }
+    return done;
+}

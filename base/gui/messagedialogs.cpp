@@ -49,6 +49,27 @@ QMessageBox::StandardButton UnattendedAnswerOf(QMessageBox::StandardButtons butt
     return FirstOf(buttons, {QMessageBox::Retry, QMessageBox::No, QMessageBox::Cancel, QMessageBox::Ok});
 }
 
+// The text with one line break for each of its line ends, whichever way it was written ("\r\n", "\n\r",
+// "\r" or "\n"): a plain-text box would show a CR beside an LF as a break of its own, an empty line.
+QString OneBreakPerLine(const QString &text)
+{
+    if (!text.contains(QLatin1Char('\r')))
+        return text;
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\r' && c != u'\n') {
+            shown += c;
+            continue;
+        }
+        shown += QLatin1Char('\n');
+        if (i + 1 < text.size() && text.at(i + 1) != c && (text.at(i + 1) == u'\r' || text.at(i + 1) == u'\n'))
+            ++i;
+    }
+    return shown;
+}
+
 } // namespace
 
 QMessageBox::StandardButton RunMessageBox(QMessageBox::Icon icon, const QString &text,
@@ -67,7 +88,7 @@ QMessageBox::StandardButton RunMessageBox(QMessageBox::Icon icon, const QString 
         return answer != QMessageBox::NoButton ? answer : defaultButton;
     }
 
-    QMessageBox box(icon, QGuiApplication::applicationDisplayName(), text, buttons,
+    QMessageBox box(icon, QGuiApplication::applicationDisplayName(), OneBreakPerLine(text), buttons,
                     QApplication::activeWindow());
     // Texts may come from a server: never read them as markup.
     box.setTextFormat(Qt::PlainText);

@@ -344,16 +344,58 @@ struct TNumberedRow
     int Row;
 };
 
+// Rows given in their order, sorted by value (descending when not Forward), rows of the same value in
+// their order: a radix sort of the values' 16-bit digits, lowest first, each pass stable; a pass whose
+// digit all rows share is left out (a column of small numbers needs few).
+void SortNumberedRows(std::vector<TNumberedRow> &Items, bool Forward)
+{
+    const std::size_t n = Items.size();
+    if (n < 4096) {
+        // Few rows: the counts of a radix sort would cost more than the compares. Value and row together
+        // are unique, so this order is the stable one.
+        std::sort(Items.begin(), Items.end(), [Forward](const TNumberedRow &a, const TNumberedRow &b) {
+            if (a.Value != b.Value)
+                return Forward ? a.Value < b.Value : b.Value < a.Value;
+            return a.Row < b.Row;
+        });
+        return;
+    }
+    // The values as unsigned keys in the sort's order: the sign bit flipped, all bits for descending.
+    const auto keyOf = [Forward](qint64 Value) {
+        const quint64 k = static_cast<quint64>(Value) ^ (quint64(1) << 63);
+        return Forward ? k : ~k;
+    };
+    constexpr int kDigits = 4;
+    constexpr std::size_t kBuckets = 1 << 16;
+    std::vector<std::size_t> counts(kDigits * kBuckets, 0);
+    for (const TNumberedRow &item : Items) {
+        const quint64 k = keyOf(item.Value);
+        for (int d = 0; d < kDigits; ++d)
+            ++counts[std::size_t(d) * kBuckets + ((k >> (16 * d)) & 0xFFFF)];
+    }
+    std::vector<TNumberedRow> other(n);
+    for (int d = 0; d < kDigits; ++d) {
+        std::size_t *count = counts.data() + std::size_t(d) * kBuckets;
+        const quint64 first = (keyOf(Items.front().Value) >> (16 * d)) & 0xFFFF;
+        if (count[first] == n)
+            continue; // every row has this digit
+        std::size_t at = 0;
+        for (std::size_t b = 0; b < kBuckets; ++b) {
+            const std::size_t c = count[b];
+            count[b] = at;
+            at += c;
+        }
+        for (const TNumberedRow &item : Items)
+            other[count[(keyOf(item.Value) >> (16 * d)) & 0xFFFF]++] = item;
+        Items.swap(other);
+    }
+}
+
 // Rows with numbers ordered by value, rows of the same number by their texts (stable).
 std::vector<int> OrderNumberedRows(std::vector<TNumberedRow> Items, const TCellTextAt &Text,
                                    const QCollator &Collator, bool Forward)
 {
-    // Value and row together are unique, so this order is the stable one.
-    std::sort(Items.begin(), Items.end(), [Forward](const TNumberedRow &a, const TNumberedRow &b) {
-        if (a.Value != b.Value)
-            return Forward ? a.Value < b.Value : b.Value < a.Value;
-        return a.Row < b.Row;
-    });
+    SortNumberedRows(Items, Forward);
     std::vector<int> order(Items.size());
     for (std::size_t lo = 0; lo < Items.size();) {
         std::size_t hi = lo + 1;

@@ -207,6 +207,32 @@ private slots:
         QVERIFY(!AskDiscardChanges("Invalid."));
         QCOMPARE(defaultButton, QMessageBox::Retry);
     }
+
+    // A text's line ends, however written, show as one line break each on the real box (a CR beside an LF
+    // is no empty line); an empty line written as two line ends stays.
+    void realBoxShowsOneBreakPerLineEnd_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("LF CR") << "This name already exists,\n\rplease use another one."
+                               << "This name already exists,\nplease use another one.";
+        QTest::newRow("CR LF") << "First\r\nSecond" << "First\nSecond";
+        QTest::newRow("CR") << "First\rSecond" << "First\nSecond";
+        QTest::newRow("LF") << "First\nSecond" << "First\nSecond";
+        QTest::newRow("an empty line") << "First\r\n\r\nSecond" << "First\n\nSecond";
+    }
+    void realBoxShowsOneBreakPerLineEnd()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QString onBox;
+        OnNextBox([&](QMessageBox *box) {
+            onBox = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        ShowInfo(text);
+        QCOMPARE(onBox, shown);
+    }
 };
 
 QTEST_MAIN(MessageDialogsTest)

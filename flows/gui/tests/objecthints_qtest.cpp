@@ -43,9 +43,7 @@ private slots:
                     const int row = GridRowOf(f, 0, QStringLiteral("2"));
                     QVERIFY(row > 0);
                     QVERIFY(!f.IsConnected(row));
-                    editor = QRect(Dlg.mapToGlobal(QPoint(0, 0)), Dlg.size());
-                    cell = f.CellScreenRect(f.NextCol(), row);
-                    RestPointerOn(cell);
+                    RestPointerOn([&] { return f.CellScreenRect(f.NextCol(), row); });
                     auto shown = [&f]() -> THintEx * {
                         auto *hint = f.findChild<THintEx *>(QStringLiteral("GridHint"));
                         return hint && hint->isVisible() ? hint : nullptr;
@@ -53,6 +51,8 @@ private slots:
                     QVERIFY(QTest::qWaitFor([&] { return shown() != nullptr; }, 5000));
                     text = shown()->HintText();
                     shownAt = shown()->geometry();
+                    cell = f.CellScreenRect(f.NextCol(), row);
+                    editor = QRect(Dlg.mapToGlobal(QPoint(0, 0)), Dlg.size());
                 }));
         }));
         QCOMPARE(text, QStringLiteral("Missing valid destination"));

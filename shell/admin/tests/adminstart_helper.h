@@ -20,6 +20,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -104,13 +106,20 @@ inline void SettleEvents(int Turns = 4)
         QApplication::processEvents();
 }
 
-// On a display server: the real pointer comes to rest in Cell (screen co-ordinates) near its left end, or
-// its right end with AtRight, as a hand moves it there, a few pixels at a time, each move delivered before
-// the next.
-inline void RestPointerOn(const QRect &Cell, bool AtRight = false)
+// On a display server: the real pointer comes to rest in the cell Cell gives (screen co-ordinates, asked
+// again at each move: a window manager may still move the window) near its left end, or its right end with
+// AtRight, as a hand moves it there, a few pixels at a time, each move delivered before the next.
+inline void RestPointerOn(const std::function<QRect()> &Cell, bool AtRight = false)
 {
+    // From outside the window: the pointer enters it as a hand brings it.
+    const QPoint outside(0, QGuiApplication::primaryScreen()->geometry().bottom());
+    QCursor::setPos(outside);
+    if (!QTest::qWaitFor([&] { return QCursor::pos() == outside; }, 1000))
+        qWarning("the pointer did not come to %d,%d", outside.x(), outside.y());
+    SettleEvents();
     for (int x = 2; x <= 10; x += 2) {
-        const QPoint at(AtRight ? Cell.right() - 12 + x : Cell.left() + x, Cell.center().y());
+        const QRect cell = Cell();
+        const QPoint at(AtRight ? cell.right() - 12 + x : cell.left() + x, cell.center().y());
         QCursor::setPos(at);
         if (!QTest::qWaitFor([&] { return QCursor::pos() == at; }, 1000))
             qWarning("the pointer did not come to %d,%d", at.x(), at.y());

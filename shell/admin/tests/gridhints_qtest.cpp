@@ -132,8 +132,7 @@ private slots:
                 return;
             SettleEvents();
             expected = *c.Hint ? QString::fromLatin1(c.Hint) : grid->Cells(col, row);
-            cell = grid->CellScreenRect(col, row);
-            RestPointerOn(cell, c.AtRight);
+            RestPointerOn([&] { return grid->CellScreenRect(col, row); }, c.AtRight);
             if (!QTest::qWaitFor([&] { return ShownHint(grid) != nullptr; }, 5000))
                 return;
             // The hint stays while the pointer rests there.
@@ -141,6 +140,7 @@ private slots:
             if (THintEx *hint = ShownHint(grid)) {
                 text = hint->HintText();
                 shownAt = hint->geometry();
+                cell = grid->CellScreenRect(col, row);
             }
             // On to a cell of the grid's first column in another row: the hint goes.
             const QRect other = grid->CellScreenRect(0, row == TRQGridFrame::FixedRows() ? row + 1 : row - 1);

@@ -245,6 +245,15 @@ TEST(GridSortTest, EveryKindOfColumnSortsAsThePlainCompareDoes)
              return rng() % 8 ? n : n + QString::fromUtf8(words[rng() % 13]);
          },
          3000},
+        {"many rows of numbers, the 64-bit extremes and ties among them (the sort by digits)",
+         [](int i, std::mt19937 &rng) {
+             const qint64 v[] = {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min(),
+                                 -65536, 65536, -1, 1, 4294967296LL, -4294967297LL};
+             // No 0: a text starting with "0" takes no part in numeric comparing.
+             const qint64 spread = qint64(rng() % 100000) - 50000;
+             return QString::number(i % 3 ? v[rng() % 8] : (spread == 0 ? 50001 : spread));
+         },
+         9000},
         {"numbers that never repeat",
          [](int i, std::mt19937 &) {
              const int v = (i * 7919) % 3001 - 1500;

@@ -721,6 +721,8 @@ void TDialogueFrm::FillObjectsGrid(TDialogFlow *Flow)
         rqgObjects->FitColumns(true, true);
     else
         DialogueApplyWidths(rqgObjects, FSavedObjectWidths);
+    // The widths kept from another flow are widened where this flow's captions and texts need more.
+    WidenObjectColumns(0, rqgObjects->RowCount() - 1);
     GiveObjectsRoom();
 }
 

@@ -114,6 +114,9 @@ public:
     // Opens the usage window of an object ("Show usage..."); the item is disabled without it.
     std::function<void(TFlowObject *)> OnShowUsage;
     void FillObjectRow(int Row);
+    // The objects grid's columns as wide as the captions and the texts of rows FirstRow to LastRow need
+    // (none narrowed), and the grid given the room.
+    void WidenObjectColumns(int FirstRow, int LastRow);
     void QueueObjectLoad(TFlowObject *Object);
     const QList<TFlowObject *> &PendingLoads() const { return FPendingLoads; }
     void tmrLoadTimer();

@@ -764,9 +764,15 @@ void TDlgObjBaseForm::MakeControlReadOnly(QWidget *Control)
 void TDlgObjBaseForm::showEvent(QShowEvent *Event)
 {
     QDialog::showEvent(Event);
+    // Each object shown: its grids' columns are as wide as their captions and texts need, over the widths
+    // an earlier editor of the class kept.
+    FitGridColumns();
     if (FShownOnce)
         return;
     FShownOnce = true;
+    // A page opened shows its grids' columns whole too (a page may fill or retitle them as it opens).
+    for (QTabWidget *pages : findChildren<QTabWidget *>())
+        connect(pages, &QTabWidget::currentChanged, this, &TDlgObjBaseForm::FitGridColumns);
     AssignAccelerators(this);
     if (FReadOnlyRequest)
         QMetaObject::invokeMethod(this, &TDlgObjBaseForm::WMMakeReadOnly, Qt::QueuedConnection);
@@ -775,6 +781,15 @@ void TDlgObjBaseForm::showEvent(QShowEvent *Event)
     if (!FFormData)
         WidenToGrids();
     pnlButtonsResize();
+}
+
+void TDlgObjBaseForm::FitGridColumns()
+{
+    for (TRQGridFrame *grid : findChildren<TRQGridFrame *>())
+        grid->WidenColumnsToFit();
+    // Columns wider than a shown grid's view widen the form (within the screen), over a kept size too.
+    if (FShownOnce)
+        WidenToGrids();
 }
 
 void TDlgObjBaseForm::WidenToGrids()
@@ -790,8 +805,12 @@ void TDlgObjBaseForm::WidenToGrids()
     int w = width() + missing;
     if (const QScreen *s = screen())
         w = std::min(w, s->availableGeometry().width());
-    if (w > width())
+    if (w > width()) {
         resize(w, height());
+        if (QLayout *l = layout())
+            l->activate();
+    }
+    TStandardForm::GiveGridsTheirSplitterRoom(this);
 }
 
 bool TDlgObjBaseForm::FocusInGrid() const

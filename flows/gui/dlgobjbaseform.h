@@ -158,6 +158,8 @@ protected:
 
 private:
     void FillBrowseMenus();
+    // Every column of the grids at least as wide as its caption and texts need.
+    void FitGridColumns();
     void WidenToGrids();
     // Back and Forward with their captions beside the glyphs.
     void WidenBrowseButtons();

@@ -658,6 +658,18 @@ void TDialogueFrm::FillObjectRow(int Row)
     rqgObjects->SetCells(4, Row, o->Description());
 }
 
+void TDialogueFrm::WidenObjectColumns(int FirstRow, int LastRow)
+{
+    bool widened = false;
+    for (int col = 0; col < rqgObjects->ColCount(); ++col)
+        if (rqgObjects->NeededColWidth(col, FirstRow, LastRow) > rqgObjects->ColWidth(col)) {
+            rqgObjects->FitColumn(col, true, true);
+            widened = true;
+        }
+    if (widened)
+        GiveObjectsRoom();
+}
+
 QString TDialogueFrm::ObjectCellHint(int Col, int Row, const QPoint &Pos)
 {
     auto *o = dynamic_cast<TFlowObject *>(rqgObjects->RQObjects(Row));
@@ -735,14 +747,7 @@ void TDialogueFrm::tmrLoadTimer()
     if (const int row = rqgObjects->RowOf(o); row > 0) {
         FillObjectRow(row);
         // The texts read now widen their columns when they need it, as the texts known at the start did.
-        bool widened = false;
-        for (const int col : {3, 4})
-            if (rqgObjects->NeededColWidth(col, row, row) > rqgObjects->ColWidth(col)) {
-                rqgObjects->FitColumn(col, true, true);
-                widened = true;
-            }
-        if (widened)
-            GiveObjectsRoom();
+        WidenObjectColumns(row, row);
         rqgObjects->InvalidateRow(row);
     }
     if (!FPendingLoads.isEmpty())
@@ -794,6 +799,8 @@ void TDialogueFrm::EditObject(TFlowObject *Object)
         if (result != DlgResultCancel) {
             if (const int row = rqgObjects->RowOf(o); row > 0) {
                 FillObjectRow(row);
+                // A name or text the editor made longer widens its column, never cut.
+                WidenObjectColumns(row, row);
                 rqgObjects->InvalidateRow(row);
             }
             // Its categories decide where access numbers may start.

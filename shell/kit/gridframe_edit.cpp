@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -517,12 +518,22 @@ void TRQGridFrame::FinishEdit(QWidget *Ctrl)
     }
     // The form learns the check's result: a failed value stays, drawn invalid, for the form to
     // reopen or put back.
+    const QPointer<TRQGridFrame> alive(this);
     if (OnEditChecked)
         OnEditChecked(this, col, row, oldVal, newVal, state);
-    if (state == vsNormal && OnEditDone)
+    if (alive && state == vsNormal && OnEditDone)
         OnEditDone(this, col, row, oldVal, newVal);
-    else
+    else if (alive)
         InvalidateRow(row);
+    // A text longer than its column (the value, or one the form filled in beside it) widens the column
+    // instead of being cut.
+    if (alive && row >= FixedRows() && row < RowCount())
+        for (int c = 0; c < ColCount(); ++c)
+            if (const int needed = NeededColWidth(c, row, row); !FGrid->isColumnHidden(c) && needed > ColWidth(c)) {
+                SetColWidth(c, needed);
+                if (TColumnProp *p = ColumnProp(c))
+                    p->FRelWidth = needed;
+            }
 }
 
 bool TRQGridFrame::EditorKeyPress(QWidget *Ctrl, int Key)

@@ -385,34 +385,7 @@ void TStandardForm::FitGridsToContents()
         if (QLayout *l = layout())
             l->activate();
     }
-    // A grid beside other panes of a splitter takes the width it still lacks from them, as far as they
-    // can give it.
-    for (TRQGridFrame *grid : grids) {
-        if (!grid->isVisibleTo(this))
-            continue;
-        int lack = grid->MissingWidth();
-        QWidget *pane = grid;
-        auto *splitter = qobject_cast<QSplitter *>(pane->parentWidget());
-        while (!splitter && pane->parentWidget() && pane->parentWidget() != this) {
-            pane = pane->parentWidget();
-            splitter = qobject_cast<QSplitter *>(pane->parentWidget());
-        }
-        if (lack <= 0 || !splitter || splitter->orientation() != Qt::Horizontal)
-            continue;
-        const int index = splitter->indexOf(pane);
-        QList<int> sizes = splitter->sizes();
-        for (int i = 0; i < sizes.size() && lack > 0; ++i) {
-            if (i == index)
-                continue;
-            const QWidget *other = splitter->widget(i);
-            const int least = std::max(other->minimumSizeHint().width(), other->minimumWidth());
-            const int give = std::min(lack, std::max(0, sizes.at(i) - least));
-            sizes[i] -= give;
-            sizes[index] += give;
-            lack -= give;
-        }
-        splitter->setSizes(sizes);
-    }
+    GiveGridsTheirSplitterRoom(this);
 }
 
 void TStandardForm::FormCreate()
@@ -606,4 +579,36 @@ bool IsEditorOverGrid(QWidget *control, QAbstractItemView **grid)
     if (grid)
         *grid = found;
     return !control->isAncestorOf(found);
+}
+
+void TStandardForm::GiveGridsTheirSplitterRoom(QWidget *Window)
+{
+    // A grid beside other panes of a splitter takes the width it still lacks from them, as far as they
+    // can give it.
+    for (TRQGridFrame *grid : Window->findChildren<TRQGridFrame *>()) {
+        if (!grid->isVisibleTo(Window))
+            continue;
+        int lack = grid->MissingWidth();
+        QWidget *pane = grid;
+        auto *splitter = qobject_cast<QSplitter *>(pane->parentWidget());
+        while (!splitter && pane->parentWidget() && pane->parentWidget() != Window) {
+            pane = pane->parentWidget();
+            splitter = qobject_cast<QSplitter *>(pane->parentWidget());
+        }
+        if (lack <= 0 || !splitter || splitter->orientation() != Qt::Horizontal)
+            continue;
+        const int index = splitter->indexOf(pane);
+        QList<int> sizes = splitter->sizes();
+        for (int i = 0; i < sizes.size() && lack > 0; ++i) {
+            if (i == index)
+                continue;
+            const QWidget *other = splitter->widget(i);
+            const int least = std::max(other->minimumSizeHint().width(), other->minimumWidth());
+            const int give = std::min(lack, std::max(0, sizes.at(i) - least));
+            sizes[i] -= give;
+            sizes[index] += give;
+            lack -= give;
+        }
+        splitter->setSizes(sizes);
+    }
 }

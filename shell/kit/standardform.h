@@ -160,6 +160,9 @@ public:
     // Without a stored layout, at the first showing: every grid's columns as wide as their captions and
     // texts need, and the form wide enough to show them (within the screen).
     void FitGridsToContents();
+    // Each grid of Window shown beside other panes of a splitter takes the width it lacks from them, as
+    // far as they can give it.
+    static void GiveGridsTheirSplitterRoom(QWidget *Window);
 
 protected:
     // Key preview: the form sees keys before its controls. Return true to eat the key.

@@ -47,27 +47,6 @@ class TFlowBuildAdminTest : public QObject
         if (Form.tmrSelDelay->isActive())
             Form.tmrSelDelayTimer();
     }
-    // The objects grid's Add with the chosen type, Inside run on the new object's editor (of type T).
-    template <class T> static bool AddNewObject(TDialogueFrm &Form, int Type, const std::function<void(T &)> &Inside)
-    {
-        TRQGridFrame &grid = *Form.rqgObjects;
-        bool shown = false;
-        const bool chooser = RunInEditor<TSelectFlowObjTypeForm>(
-            [&] {
-                TAddAction action = aaInsert;
-                grid.OnAdd()(&grid, grid.Row(), false, action);
-            },
-            [&](TSelectFlowObjTypeForm &Chooser) {
-                Chooser.cbObjType->setCurrentIndex(Chooser.cbObjType->findData(Type));
-                WhenShown<T>([&](T &Editor) {
-                    shown = true;
-                    Inside(Editor);
-                });
-                Chooser.btnOK->click();
-            });
-        return chooser && shown;
-    }
-
 private slots:
     void initTestCase() { Bed.UseTemporaryHives(); }
     void init() { QVERIFY(Bed.Begin()); }

@@ -4,6 +4,7 @@
 // included, what is found uncut is drawn whole beside the icons of its cell, and every grid shows all its
 // columns without scrolling sideways.
 #include "flowwindow_helper.h"
+#include "objecteditor_helper.h"
 
 #include "flows/gui/dialoguefrm.h"
 #include "flows/gui/flowimages.h"
@@ -12,6 +13,9 @@
 #include "shell/kit/tests/drawntexts_helper.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -77,6 +81,49 @@ private slots:
             }
         }));
         QVERIFY2(shown.size() >= 5, qPrintable(shown.join(QStringLiteral(", "))));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    }
+
+    // A name or a description an object's editor made longer than its column: after OK the objects grid
+    // shows it whole, without the window opened again.
+    void anEditorsLongerTextIsShownWholeAfterOK_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::newRow("the name") << 1;
+        QTest::newRow("the description") << 4;
+    }
+    void anEditorsLongerTextIsShownWholeAfterOK()
+    {
+        QFETCH(int, column);
+        QString error;
+        QVERIFY2(Bed.Servers->LoadDemoData(&error), qPrintable(error));
+        GrantDialogueFlows(Bed, QStringLiteral("own"));
+        QVERIFY(Bed.Start());
+        QString text = QStringLiteral("Greets every caller of the support line before the queue choice");
+        QStringList cut;
+        QVERIFY(RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+            QVERIFY(OpenObjectEditor<TDlgObjBaseForm>(
+                Form, QStringLiteral("Support line"), QStringLiteral("Support start"), [&](TDlgObjBaseForm &Editor) {
+                    if (column == 1) {
+                        // As much of it as the name takes.
+                        Editor.edtName->setText(text);
+                        text = Editor.edtName->text();
+                    }
+                    else
+                        Editor.memDescription->setPlainText(text);
+                    Editor.btnOK->click();
+                    QVERIFY(!Editor.isVisible());
+                }));
+            TFlowIconGrid &grid = *Form.rqgObjects;
+            const int row = GridRowOf(grid, column, text);
+            QVERIFY(row > 0);
+            QCoreApplication::processEvents();
+            (void)grid.Grid()->viewport()->grab();
+            if (const int needed = grid.NeededColWidth(column, row, row); needed > grid.ColWidth(column))
+                cut << QStringLiteral("needs %1, has %2").arg(needed).arg(grid.ColWidth(column));
+            for (const QString &c : CellsNotShownWhole(grid))
+                cut << c;
+        }));
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
 };

@@ -7,6 +7,7 @@
 #include "flows/flowobject.h"
 #include "flows/gui/dialogobjectform.h"
 #include "flows/gui/dlgobjbaseform.h"
+#include "flows/gui/selectflowobjtypeform.h"
 #include "shell/kit/accessiblegrid.h"
 
 #include <QApplication>
@@ -78,4 +79,30 @@ bool OpenObjectEditor(TDialogueFrm &Form, const QString &Flow, const QString &Na
         return false;
     Form.rqgObjects->GoToCell(1, row);
     return RunInEditor<T>([&] { QTest::keyClick(Form.rqgObjects->Grid(), Qt::Key_Return); }, Inside);
+}
+
+// The objects grid's Add with the chosen type, Inside run on the new object's editor (of type T); false
+// when the type could not be chosen or no such editor opened.
+template <class T> bool AddNewObject(TDialogueFrm &Form, int Type, const std::function<void(T &)> &Inside)
+{
+    TRQGridFrame &grid = *Form.rqgObjects;
+    bool shown = false, chosen = false;
+    const bool chooser = RunInEditor<TSelectFlowObjTypeForm>(
+        [&] {
+            TAddAction action = aaInsert;
+            grid.OnAdd()(&grid, grid.Row(), false, action);
+        },
+        [&](TSelectFlowObjTypeForm &Chooser) {
+            const int index = Chooser.cbObjType->findData(Type);
+            if (index < 0)
+                return;
+            chosen = true;
+            Chooser.cbObjType->setCurrentIndex(index);
+            WhenShown<T>([&](T &Editor) {
+                shown = true;
+                Inside(Editor);
+            });
+            Chooser.btnOK->click();
+        });
+    return chooser && chosen && shown;
 }

@@ -1,0 +1,135 @@
+// A new object of each type made from the flow editor's objects grid in Admin against the test servers,
+// applied, then every row and cell of every grid on each of its editor's pages clicked and drawn, and
+// saved a second time: nothing read from what the first save replaced, and the second save stored.
+#include "objecteditor_helper.h"
+
+#include "base/gui/messagedialogs.h"
+#include "flows/dialogflow.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+class TNewObjectApplyAdminTest : public QObject
+{
+    Q_OBJECT
+    TDialogueBed Bed;
+
+    // Every cell of every grid shown in the editor, clicked and drawn; the texts of cells that could not
+    // be reached as "grid column row".
+    static void ClickEveryCell(QWidget &Editor)
+    {
+        for (TRQGridFrame *g : Editor.findChildren<TRQGridFrame *>()) {
+            if (!g->isVisibleTo(&Editor) || !g->Grid()->model())
+                continue;
+            for (int r = 0; r < g->Grid()->model()->rowCount(); ++r)
+                for (int c = 0; c < g->ColCount(); ++c) {
+                    if (g->Grid()->isColumnHidden(c))
+                        continue;
+                    const QModelIndex index = g->Grid()->model()->index(r, c);
+                    g->Grid()->scrollTo(index);
+                    QTest::mouseClick(g->Grid()->viewport(), Qt::LeftButton, {},
+                                      g->Grid()->visualRect(index).center());
+                    g->Grid()->viewport()->repaint();
+                    // An editor the click opened is left without a change.
+                    if (QWidget *focus = QApplication::focusWidget(); focus && focus != g->Grid())
+                        QTest::keyClick(focus, Qt::Key_Escape);
+                    if (!Editor.isVisible())
+                        return;
+                }
+        }
+    }
+
+    // The choices a new object needs before it is whole (a Goto's category, a phrase's slot...): each
+    // shown box without a choice takes its first item.
+    static void ChooseWhatIsRequired(QWidget &Editor)
+    {
+        for (QComboBox *box : Editor.findChildren<QComboBox *>())
+            if (box->isVisibleTo(&Editor) && box->isEnabled() && box->currentText().isEmpty())
+                for (int i = 0; i < box->count(); ++i)
+                    if (!box->itemText(i).isEmpty()) {
+                        box->setCurrentIndex(i);
+                        break;
+                    }
+        QCoreApplication::processEvents();
+    }
+
+private slots:
+    void initTestCase() { Bed.UseTemporaryHives(); }
+    void init() { QVERIFY(Bed.Begin()); }
+    void cleanup()
+    {
+        MessageBoxHook::Reset();
+        Bed.EndChecked();
+    }
+
+    void appliedThenEveryPageClickedAndSavedAgain_data()
+    {
+        QTest::addColumn<int>("type");
+        const struct
+        {
+            const char *Name;
+            int Type;
+        } types[] = {{"start", fotStart},         {"drop", fotDrop},         {"gosub", fotGosub},
+                     {"goto", fotGoto},           {"switch", fotSwitch},     {"counter", fotCounter},
+                     {"parameter", fotParameter}, {"phrase", fotPhrase},     {"menu", fotMenu},
+                     {"input", fotInput},         {"routing", fotRouting},   {"delay", fotDelay},
+                     {"query", fotQuery},         {"return", fotReturn},     {"assignment", fotAssignment},
+                     {"percent", fotPercent}};
+        for (const auto &t : types)
+            QTest::newRow(t.Name) << t.Type;
+    }
+    void appliedThenEveryPageClickedAndSavedAgain()
+    {
+        QFETCH(int, type);
+        GrantDialogueFlows(Bed, QStringLiteral("own"));
+        QString error;
+        QVERIFY2(Bed.Servers->LoadDemoData(&error), qPrintable(error));
+        Bed.ExtraArguments = {QStringLiteral("-t"), QStringLiteral("T-4711")};
+        QVERIFY(Bed.Start());
+        MessageBoxHook::Activate();
+        const QString first = QStringLiteral("Applied %1").arg(type);
+        const QString second = QStringLiteral("Saved again %1").arg(type);
+        bool offered = false;
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
+            Form.rqgFlowsGrid->GoToCell(1, 1);
+            if (Form.tmrSelDelay->isActive())
+                Form.tmrSelDelayTimer();
+            offered = AddNewObject<TDlgObjBaseForm>(Form, type, [&](TDlgObjBaseForm &Editor) {
+                Editor.edtName->setText(first);
+                ChooseWhatIsRequired(Editor);
+                Editor.btnApply->click();
+                QTRY_VERIFY(Form.PendingLoads().isEmpty());
+                SettleEvents();
+                QCOMPARE(Bed.Value(QStringLiteral("SELECT COUNT(*) FROM dialog_object WHERE dialog_object_name = '%1'")
+                                       .arg(first)),
+                         QStringLiteral("1"));
+                for (QTabWidget *pages : Editor.findChildren<QTabWidget *>())
+                    for (int i = 0; i < pages->count() && Editor.isVisible(); ++i) {
+                        if (!pages->isTabVisible(i) || !pages->isTabEnabled(i))
+                            continue;
+                        pages->setCurrentIndex(i);
+                        QCoreApplication::processEvents();
+                        ClickEveryCell(Editor);
+                    }
+                QVERIFY(Editor.isVisible());
+                Editor.edtName->setText(second);
+                // A page that is a mode of the object (a phrase read from a parameter) asks its own choice.
+                ChooseWhatIsRequired(Editor);
+                Editor.btnOK->click();
+                QVERIFY2(!Editor.isVisible(), qPrintable(MessageBoxHook::ShownTexts().join(QLatin1Char('\n'))));
+            });
+        }));
+        QVERIFY(offered);
+        QCOMPARE(Bed.Value(QStringLiteral("SELECT COUNT(*) FROM dialog_object WHERE dialog_object_name = '%1'").arg(second)),
+                 QStringLiteral("1"));
+        QCOMPARE(Bed.Value(QStringLiteral("SELECT COUNT(*) FROM dialog_object WHERE dialog_object_name = '%1'").arg(first)),
+                 QStringLiteral("0"));
+        QVERIFY2(MessageBoxHook::ShownTexts().isEmpty(), qPrintable(MessageBoxHook::ShownTexts().join(QLatin1Char('\n'))));
+    }
+};
+
+QTEST_MAIN(TNewObjectApplyAdminTest)
+#include "newobjectapply_admin_qtest.moc"

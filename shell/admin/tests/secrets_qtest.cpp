@@ -35,7 +35,7 @@ void TypeInto(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
     Grid->CommitEditor();
 }
 
-int RowOfKey(TRQGridFrame *Grid, const QString &Key)
+int SecretsRowOfKey(TRQGridFrame *Grid, const QString &Key)
 {
     for (int r = TRQGridFrame::FixedRows(); r < Grid->RowCount(); ++r)
         if (TRQObject *o = Grid->RQObjects(r); o && o->DBName() == Key)
@@ -70,7 +70,7 @@ const std::vector<TSecretCase> &SecretCases()
                  [&](TConnectionFrm &Form) {
                      Form.show();
                      TRQGridFrame *grid = Form.rqgConnections;
-                     TypeInto(grid, TConnectionFrm::colPassword, RowOfKey(grid, QStringLiteral("a@q.example")),
+                     TypeInto(grid, TConnectionFrm::colPassword, SecretsRowOfKey(grid, QStringLiteral("a@q.example")),
                               Secret);
                      if (Form.btnApply->isEnabled())
                          Form.btnApply->click();

@@ -974,9 +974,13 @@ void TMainFrm::btnNewConnectionClick()
             edit->setMaxLength(MaxKeyNameLength);
         // Wide enough for its title beside the title bar's buttons, in a window manager's title font, which
         // may be larger and bolder than the box's own.
-        box.setMinimumWidth(
-            std::max(box.minimumSizeHint().width(),
-                     2 * box.fontMetrics().horizontalAdvance(box.windowTitle()) + TitleBarButtonsRoom));
+        // The box's layout sets its size from its contents, so the edit is made that wide.
+        const int wide = 2 * box.fontMetrics().horizontalAdvance(box.windowTitle()) + TitleBarButtonsRoom;
+        if (auto *edit = box.findChild<QLineEdit *>()) {
+            const QMargins m = box.layout() ? box.layout()->contentsMargins() : QMargins();
+            edit->setMinimumWidth(std::max(edit->minimumSizeHint().width(), wide - m.left() - m.right()));
+        }
+        box.setMinimumWidth(std::max(box.minimumSizeHint().width(), wide));
         if (box.exec() != QDialog::Accepted)
             return;
         const QString name = box.textValue();

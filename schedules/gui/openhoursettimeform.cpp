@@ -25,6 +25,7 @@
 namespace {
 
 const QString SetTimeStartBeforeStop = QStringLiteral("Start time must be before stop time.");
+const QString SetTimeInvalidTime = QStringLiteral("Invalid time '%1' (generic format error).");
 
 QToolButton *SetTimeArrow(QWidget *Parent, Qt::ArrowType Arrow, const QString &Name)
 {
@@ -67,6 +68,11 @@ TOpenHourSetTimeForm::TOpenHourSetTimeForm(QWidget *Owner) : TStandardForm(Owner
         e->SetMinValue(0);
         e->SetMaxValue(1440);
         connect(e, &THMEdit::OnChange, this, [this] { UpdateControls(); });
+        // A time typed that no time is: said at once, the text kept in the edit as typed.
+        connect(e, &THMEdit::OnRefused, this, [this](const QString &Text) {
+            UpdateControls();
+            ShowInfo(SetTimeInvalidTime.arg(Text));
+        });
         e->installEventFilter(this);
     }
     lblStart->setBuddy(FStartEdit);
@@ -240,7 +246,9 @@ int TOpenHourSetTimeForm::GetStepSize() const
 void TOpenHourSetTimeForm::UpdateControls()
 {
     const bool ok = FStartEdit->Value() < FStopEdit->Value();
-    btnOK->setEnabled(ok);
+    // While a refused text is on show, OK stays on to say why it is not taken.
+    const bool refused = !FStartEdit->RefusedText().isEmpty() || !FStopEdit->RefusedText().isEmpty();
+    btnOK->setEnabled(ok || refused);
     imgWarning->setVisible(!ok);
     pbxSpan->setToolTip(ok ? QString() : SetTimeStartBeforeStop);
     pbxSpan->update();
@@ -305,6 +313,14 @@ void TOpenHourSetTimeForm::done(int Result)
 
 bool TOpenHourSetTimeForm::FormCloseQuery()
 {
+    // A refused text still on show is not taken as the time the edit holds.
+    for (THMEdit *e : {FStartEdit, FStopEdit}) {
+        if (!e->RefusedText().isEmpty()) {
+            ShowInfo(SetTimeInvalidTime.arg(e->RefusedText()));
+            e->setFocus();
+            return false;
+        }
+    }
     const int start = FStartEdit->Value();
     const int stop = FStopEdit->Value();
     if (start >= stop) {

@@ -974,9 +974,13 @@ void TMainFrm::btnNewConnectionClick()
             edit->setMaxLength(MaxKeyNameLength);
         // Wide enough for its title beside the title bar's buttons, in a window manager's title font, which
         // may be larger and bolder than the box's own.
-        box.setMinimumWidth(
-            std::max(box.minimumSizeHint().width(),
-                     2 * box.fontMetrics().horizontalAdvance(box.windowTitle()) + TitleBarButtonsRoom));
+        // The box's layout sets its size from its contents, so the edit is made that wide.
+        const int wide = 2 * box.fontMetrics().horizontalAdvance(box.windowTitle()) + TitleBarButtonsRoom;
+        if (auto *edit = box.findChild<QLineEdit *>()) {
+            const QMargins m = box.layout() ? box.layout()->contentsMargins() : QMargins();
+            edit->setMinimumWidth(std::max(edit->minimumSizeHint().width(), wide - m.left() - m.right()));
+        }
+        box.setMinimumWidth(std::max(box.minimumSizeHint().width(), wide));
         if (box.exec() != QDialog::Accepted)
             return;
         const QString name = box.textValue();
@@ -1188,8 +1192,9 @@ bool TMainFrm::SaveSettings()
     const TStoreItems connectionsNowItems = ConnectionItems(*connectionsNow);
     const TStoreChanges connectionChanges = CompareItems(FStoredConnections, connectionsMine, connectionsNowItems);
     if (!logChanges.Conflicts.isEmpty() || !connectionChanges.Conflicts.isEmpty()) {
-        // What another program changed, and where: the keys are named, and only they are read again when the
-        // administrator agrees; the window's other changes stay to be saved.
+        // What another program changed, and where: the keys and the settings file are named above the
+        // revert question, and OK reverts to what the store holds, as File > Revert does. Cancel keeps
+        // every change of the window.
         QStringList keys;
         if (!logChanges.Conflicts.isEmpty())
             keys << RQRegKeyLogging.chopped(1);
@@ -1199,10 +1204,10 @@ bool TMainFrm::SaveSettings()
         LogError(Module, QStringLiteral("SaveSettings"),
                  QStringLiteral("Changed in the store since it was read: %1")
                      .arg((logChanges.Conflicts + connectionChanges.Conflicts).join(QStringLiteral(", "))));
-        if (AskOkCancel(tr("Another program has changed %1 in %2 since it was read here. Do you want to read "
-                           "it again, losing your changes to it and keeping your other changes?")
-                            .arg(keys.join(QStringLiteral(", ")), HiveFilePath(RQRegistry->RootKeyWrite()))))
-            ReloadConflicts(!logChanges.Conflicts.isEmpty(), connectionChanges.Conflicts, std::move(connectionsNow));
+        if (AskOkCancel(keys.join(QStringLiteral(", ")) + QLatin1Char('\n') +
+                        HiveFilePath(RQRegistry->RootKeyWrite()) + QLatin1Char('\n') +
+                        tr("Do you want to revert to saved data and lose all your changes?")))
+            Reload();
         return false;
     }
 
@@ -1262,57 +1267,6 @@ QStringList TMainFrm::ConflictedConnections(const QStringList &Conflicts, const 
     }
     names.removeDuplicates();
     return names;
-}
-
-void TMainFrm::ReloadConflicts(bool Log, const QStringList &Conflicts, std::unique_ptr<TRQConnections> Now)
-{
-    if (Log) {
-        // The log key read again: its page shows what the store holds.
-        const bool touched = FTouched;
-        LoadLogSettings();
-        SetTouched(touched);
-    }
-    if (Conflicts.isEmpty())
-        return;
-    const TStoreItems nowItems = ConnectionItems(*Now);
-    TRQConnection *selected = SelectedConnection();
-    const QString selectedName = selected ? selected->Name() : QString();
-    // The grids let go of the objects before any is replaced.
-    FShowing = true;
-    cggConnections->Clear();
-    cggDetails->Clear();
-    FShowing = false;
-    for (const QString &name : ConflictedConnections(Conflicts, nowItems)) {
-        if (name.isEmpty()) {
-            // The default: the one the store names now.
-            RQConnections->SetDefaultConnection(RQConnections->FindByName(nowItems.value(QStringLiteral("D"))));
-            FStoredConnections.insert(QStringLiteral("D"), nowItems.value(QStringLiteral("D")));
-            continue;
-        }
-        const bool wasDefault = RQConnections->DefaultConnection() &&
-                                RQConnections->DefaultConnection() == RQConnections->FindByName(name);
-        if (TRQConnection *mine = RQConnections->FindByName(name))
-            RQConnections->Remove(mine);
-        if (TRQConnection *theirs = Now->FindByName(name)) {
-            Now->ExtractByIndex(Now->IndexOfObject(theirs));
-            RQConnections->Add(theirs);
-            if (wasDefault)
-                RQConnections->SetDefaultConnection(theirs);
-        }
-        // The connection's items as the store holds them now.
-        const QString item = QStringLiteral("C\\") + name.toCaseFolded();
-        for (auto it = FStoredConnections.begin(); it != FStoredConnections.end();)
-            it = it.key() == item || it.key().startsWith(item + QLatin1Char('\\')) ? FStoredConnections.erase(it)
-                                                                                 : std::next(it);
-        for (auto it = nowItems.lowerBound(item); it != nowItems.constEnd(); ++it) {
-            if (it.key() != item && !it.key().startsWith(item + QLatin1Char('\\')))
-                break;
-            FStoredConnections.insert(it.key(), it.value());
-        }
-    }
-    ShowConnections();
-    if (TRQConnection *again = RQConnections->FindByName(selectedName))
-        SelectConnectionRow(cggConnections->RowOf(again));
 }
 
 void TMainFrm::Reload()

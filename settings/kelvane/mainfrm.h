@@ -207,10 +207,8 @@ private:
     std::unique_ptr<TRQObject> FDummy;
     bool boolGlobalMode = false;
     std::unique_ptr<TRQConnections> RQConnections;
-    // The connections that conflicting items name (an empty name for the default), and those items read
-    // again from Now, with the log key when Log.
+    // The connections that conflicting items name (an empty name for the default).
     QStringList ConflictedConnections(const QStringList &Conflicts, const QMap<QString, QString> &Now) const;
-    void ReloadConflicts(bool Log, const QStringList &Conflicts, std::unique_ptr<TRQConnections> Now);
     std::unique_ptr<TRQRegistry> RQRegistry;
     QStringList FOfferedVariables;
     // What the last load read, and what the log page showed after it: a save writes what differs.

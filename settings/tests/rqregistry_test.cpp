@@ -422,6 +422,8 @@ TEST_F(RQRegistryTest, LogFolderFormsAndTheirParts)
         {"%QUOR_TEST_LOGROOT%/logs", true, false, QStringLiteral("/logs"), "QUOR_TEST_LOGROOT", "/logs"},
         {"%QUOR_TEST_LOGROOT%", true, true, QStringLiteral("/srv/root"), "QUOR_TEST_LOGROOT", ""},
         {"%APPDATA%/Quor", true, false, AppData() + QStringLiteral("/Quor"), "APPDATA", "/Quor"},
+        // Variable names are case-sensitive: with APPDATA set, %appdata% is another variable, not set.
+        {"%appdata%/Logs", true, false, QStringLiteral("/Logs"), "appdata", "/Logs"},
     };
     auto store = StoreWithoutLogging();
     for (const auto &c : cases) {

@@ -65,6 +65,7 @@ void THMValue::TogglePart()
 
 THMResult THMValue::SetValue(int value)
 {
+    FRefusedText.clear();
     THMResult r;
     if (value > FMaxValue) {
         value = FMaxValue;
@@ -166,6 +167,7 @@ bool THMValue::IsValid(int value) const
 
 THMResult THMValue::Step(int delta)
 {
+    FRefusedText.clear();
     qint64 change = 0;
     if (FPart == THMPart::Minutes) {
         change = qint64(delta) * FStepSize;
@@ -190,6 +192,7 @@ THMResult THMValue::Step(int delta)
 THMResult THMValue::TypeChar(QChar ch)
 {
     if (ch == QLatin1Char('-') || ch == QLatin1Char('/') || ch == QLatin1Char(':') || ch == FSeparator) {
+        FRefusedText.clear();
         // Right after the hours moved on by themselves the separator is the one typed between them.
         if (FAdvanced)
             FAdvanced = false;
@@ -200,6 +203,9 @@ THMResult THMValue::TypeChar(QChar ch)
     FAdvanced = false;
     if (ch < QLatin1Char('0') || ch > QLatin1Char('9'))
         return {};
+    // The refused text stays as typed: the digits after it are refused with it.
+    if (!FRefusedText.isEmpty())
+        return {false, true, false};
     const int d = ch.unicode() - '0';
     FStepSize = 1;
     int h = Hour();
@@ -211,8 +217,12 @@ THMResult THMValue::TypeChar(QChar ch)
     FDigitPending = !FDigitPending;
     const int v = h * 60 + m;
     // A minutes part of 60 or more would show other digits than those typed.
-    if (m > 59 || !IsValid(v))
-        return {false, true};
+    if (m > 59 || !IsValid(v)) {
+        FRefusedText = QStringLiteral("%1%2%3").arg(QString::number(h).rightJustified(2, QLatin1Char('0')),
+                                                    QString(FSeparator),
+                                                    QString::number(m).rightJustified(2, QLatin1Char('0')));
+        return {false, true, true};
+    }
     const THMResult r = SetValue(v);
     // Both hour digits typed: the minutes come next, so that "0900" is typed as 09:00.
     if (FPart == THMPart::Hours && !FDigitPending) {

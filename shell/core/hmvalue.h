@@ -19,6 +19,8 @@ struct THMResult
 {
     bool Changed = false;
     bool Beep = false;
+    // A typed digit that would give no valid time: the text as typed stays on show (RefusedText).
+    bool Refused = false;
 };
 
 // The value of a text: "h:m" with hours 0..24 and minutes 0..59 (24 only with
@@ -41,6 +43,10 @@ public:
     bool DigitPending() const { return FDigitPending; }
     QChar Separator() const { return FSeparator; }
     QString Text() const { return FormatHMText(FValue, FSeparator); }
+    // The text as typed when a digit was refused, shown instead of the value until another key, a step, a
+    // part chosen or a new value ends it; empty otherwise. While it stands further digits are refused too.
+    QString RefusedText() const { return FRefusedText; }
+    void ClearRefused() { FRefusedText.clear(); }
     // The value as a fraction of a day.
     double Time() const { return FValue / double(HMMaxMinutes); }
 
@@ -99,4 +105,5 @@ private:
     // The hours part moved on to the minutes after its second digit.
     bool FAdvanced = false;
     QChar FSeparator = QLatin1Char(':');
+    QString FRefusedText;
 };

@@ -62,6 +62,8 @@ void THMEdit::Apply(const THMResult &result)
     update();
     if (result.Changed)
         emit OnChange();
+    if (result.Refused)
+        emit OnRefused(FValue.RefusedText());
 }
 
 void THMEdit::SetValue(int value)
@@ -185,10 +187,12 @@ void THMEdit::keyPressEvent(QKeyEvent *event)
         Apply(FValue.Step(-1));
         return;
     case Qt::Key_Left:
+        FValue.ClearRefused();
         FValue.SetPart(THMPart::Hours);
         update();
         return;
     case Qt::Key_Right:
+        FValue.ClearRefused();
         FValue.SetPart(THMPart::Minutes);
         update();
         return;
@@ -265,6 +269,7 @@ void THMEdit::mousePressEvent(QMouseEvent *event)
     const int c = CharAt(event->position().toPoint());
     if (c < 0 || c == 2)
         return;
+    FValue.ClearRefused();
     FValue.SetPart(c < 2 ? THMPart::Hours : THMPart::Minutes);
     FDragging = true;
     FLastY = event->position().toPoint().y();
@@ -328,7 +333,7 @@ void THMEdit::paintEvent(QPaintEvent *)
     QFont f = font();
     f.setUnderline(FValue.StepSize() > 1);
     p.setFont(f);
-    const QString shown = Text();
+    const QString shown = FValue.RefusedText().isEmpty() ? Text() : FValue.RefusedText();
     const bool focused = hasFocus();
     const QRect client = rect().adjusted(1, 1, -1, -1);
     int x = 2;

@@ -39,6 +39,9 @@ public:
     int StepSize() const { return FValue.StepSize(); }
     void SetStepSize(int step);
     QString Text() const { return FValue.Text(); }
+    // The text as typed when a digit was refused (shown until another key, a click or a new value), else
+    // empty; OnRefused tells of it with that text.
+    QString RefusedText() const { return FValue.RefusedText(); }
     void SetText(const QString &text);
     double Time() const { return FValue.Time(); }
     void SetTime(double fraction);
@@ -59,6 +62,7 @@ public:
 
 signals:
     void OnChange();
+    void OnRefused(const QString &Text);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

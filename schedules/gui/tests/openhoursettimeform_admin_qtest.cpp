@@ -228,6 +228,48 @@ private slots:
                  target == stDay ? QStringList() : QStringList{"480-720"});
     }
 
+    // A time typed that is none is refused at once with its reason and stays on show as typed; OK refuses it
+    // again, and after Left and a time typed anew the span is taken.
+    void typedTimesThatAreNoneAreRefused_data()
+    {
+        QTest::addColumn<bool>("stopEdit");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("hours 25") << true << "2599" << "25:00";
+        QTest::newRow("minutes 60") << true << "0960" << "09:60";
+        QTest::newRow("past 24:00") << false << "2401" << "24:01";
+    }
+    void typedTimesThatAreNoneAreRefused()
+    {
+        QFETCH(bool, stopEdit);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        auto *item = static_cast<TOpenHourItem *>(FHours->GetEntranceItems()->GetByDBName("Web entrance"));
+        const QString told = QStringLiteral("Invalid time '%1' (generic format error).").arg(shown);
+        TOpenHourSetTimeForm dialog;
+        WhileShown(
+            dialog, [&] { dialog.EditWeekdays(item, 480, 0, 0, 720); },
+            [&] {
+                THMEdit *edit = stopEdit ? dialog.FStopEdit : dialog.FStartEdit;
+                edit->setFocus();
+                QTest::keyClicks(edit, typed);
+                QCOMPARE(MessageBoxHook::ShownTexts(), QStringList{told});
+                QCOMPARE(edit->RefusedText(), shown);
+                dialog.btnOK->click();
+                QVERIFY(dialog.isVisible());
+                QCOMPARE(MessageBoxHook::ShownTexts(), (QStringList{told, told}));
+                QCOMPARE(edit->RefusedText(), shown);
+                QTest::keyClick(edit, Qt::Key_Left);
+                QVERIFY(edit->RefusedText().isEmpty());
+                QTest::keyClicks(edit, stopEdit ? QStringLiteral("1700") : QStringLiteral("0700"));
+                QVERIFY(dialog.btnOK->isEnabled());
+                dialog.btnOK->click();
+                QVERIFY(!dialog.isVisible());
+            });
+        QCOMPARE(TargetSpans(stItem, nullptr, item, nullptr),
+                 QStringList{stopEdit ? QStringLiteral("480-1020") : QStringLiteral("420-720")});
+    }
+
     // Snapping: step 15 shows the mark and steps by 15; a typed digit ends it for both edits.
     void snapping()
     {

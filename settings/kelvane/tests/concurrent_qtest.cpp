@@ -117,23 +117,23 @@ private slots:
         QCOMPARE(b.Ask(QStringLiteral("loglevel None")), QStringLiteral("ok"));
         QCOMPARE(b.Ask(QStringLiteral("connection Other")), QStringLiteral("ok"));
         QCOMPARE(a.Ask(QStringLiteral("save")), QStringLiteral("saved 1"));
-        // The second is told what another program changed and where; Cancel keeps all its changes.
-        const QString told = QStringLiteral("asked Another program has changed %1 in %2 since it was read here. "
-                                            "Do you want to read it again, losing your changes to it and keeping "
-                                            "your other changes?")
+        // The second is told which key another program changed and in which file, with the revert question
+        // ("asked" gives a line break as \n); Cancel keeps all its changes, so every save asks again.
+        const QString told = QStringLiteral("asked %1\\n%2\\nDo you want to revert to saved data and lose all your "
+                                            "changes?")
                                  .arg(SessionLogKey, FHives->UserHive());
         QCOMPARE(b.Ask(QStringLiteral("answer cancel")), QStringLiteral("ok"));
         QCOMPARE(b.Ask(QStringLiteral("save")), QStringLiteral("saved 0"));
         QCOMPARE(b.Ask(QStringLiteral("asked")), told);
         QCOMPARE(b.Ask(QStringLiteral("answer cancel")), QStringLiteral("ok"));
         QCOMPARE(b.Ask(QStringLiteral("save")), QStringLiteral("saved 0"));
-        // OK reads the log key alone again; the new connection stays and is saved next.
+        // OK reverts to what the store holds, as File > Revert does: the first one's level, no new connection.
         QCOMPARE(b.Ask(QStringLiteral("answer ok")), QStringLiteral("ok"));
         QCOMPARE(b.Ask(QStringLiteral("save")), QStringLiteral("saved 0"));
         QCOMPARE(b.Ask(QStringLiteral("save")), QStringLiteral("saved 1"));
         QCOMPARE(TKelvaneHives::GetString(HKEY_CURRENT_USER, SessionLogKey, QStringLiteral("LogLevel")),
                  QStringLiteral("Error"));
-        QCOMPARE(TKelvaneHives::SubKeys(HKEY_CURRENT_USER, SessionConnKey), QStringList{QStringLiteral("Other")});
+        QCOMPARE(TKelvaneHives::SubKeys(HKEY_CURRENT_USER, SessionConnKey), QStringList());
     }
 
 private:

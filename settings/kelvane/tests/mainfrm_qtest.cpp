@@ -843,7 +843,15 @@ private slots:
         StoreConnection(HKEY_CURRENT_USER, QStringLiteral("Main"), QStringLiteral("srv1"), 14711);
         TMainFrm frm;
         QString offeredAgain;
+        int boxWidth = 0, titleNeeds = 0;
         WhenModal<QInputDialog>([&](QInputDialog *box) {
+            // Its title shown whole in a title bar whose font may be half as large again and bold, beside
+            // three buttons of 20 pixels.
+            QFont title = box->font();
+            title.setBold(true);
+            title.setPointSizeF(title.pointSizeF() * 1.5);
+            boxWidth = box->width();
+            titleNeeds = QFontMetrics(title).horizontalAdvance(box->windowTitle()) + 3 * 20;
             box->setTextValue(QStringLiteral("MAIN"));
             box->accept();
             // The second box, after the message, holds the name refused; it is answered with a new name.
@@ -855,6 +863,7 @@ private slots:
         });
         frm.btnNewConnection->click();
         QCOMPARE(offeredAgain, QStringLiteral("MAIN"));
+        QVERIFY2(boxWidth >= titleNeeds, qPrintable(QStringLiteral("%1 < %2").arg(boxWidth).arg(titleNeeds)));
         QCOMPARE(MessageBoxHook::ShownTexts(), QStringList{QStringLiteral("The connection already exists")});
         QCOMPARE(frm.Connections()->Count(), 2);
         QCOMPARE(frm.SelectedConnection()->Name(), QStringLiteral("Other"));

@@ -8,6 +8,7 @@
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
 
+#include <QScreen>
 #include <QTest>
 
 class TAdminLogColumnsTest : public QObject
@@ -63,6 +64,30 @@ private slots:
                 }
             }));
         QVERIFY(searched);
+    }
+
+    // At the starting size, every area's rows show all columns, the work place among them, without scrolling
+    // (or the window is as wide as the screen).
+    void foundColumnsInViewWithoutScrolling()
+    {
+        ClearFormDataList();
+        QStringList hidden;
+        QVERIFY(RunInActionWindow<TAdminLogFrm>(
+            *FBed.Main, QStringLiteral("actAdminLog"), [&](TAdminLogFrm &log) {
+                QVERIFY(QTest::qWaitForWindowExposed(&log));
+                const int screen = log.screen()->availableGeometry().width();
+                for (int area = log.AreaFilter->cbOrgArea->count() - 1; area >= 0; --area) {
+                    log.AreaFilter->ChooseOrgIndex(area);
+                    log.btnSearchClick();
+                    QCoreApplication::processEvents();
+                    if (log.cggLog->MissingWidth() > 0 && log.frameGeometry().width() < screen)
+                        hidden << QStringLiteral("%1: %2 px beyond a window of %3")
+                                      .arg(log.AreaFilter->cbOrgArea->currentText())
+                                      .arg(log.cggLog->MissingWidth())
+                                      .arg(log.width());
+                }
+            }));
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QStringLiteral(", "))));
     }
 
     // Opened again after a search of another area, with the widths the last opening kept: the rows found still

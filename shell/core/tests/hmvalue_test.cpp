@@ -107,6 +107,29 @@ TEST(HMValue, TypedValuesOutsideTheLimitsBeepAndStay)
     EXPECT_EQ(m.Value(), 7);
 }
 
+TEST(HMValue, ARefusedDigitKeepsTheTextAsTypedUntilAnotherKey)
+{
+    struct TCase
+    {
+        const char *typed;
+        const char *refused;
+        int value; // what the value holds under the refused text
+    };
+    const TCase cases[] = {{"2599", "25:30", 2 * 60 + 30}, {"0960", "09:60", 9 * 60 + 6}, {"2401", "24:30", 2 * 60 + 30},
+                           {"0830", "", 8 * 60 + 30}};
+    for (const TCase &c : cases) {
+        THMValue v = At(8 * 60 + 30);
+        int refusals = 0;
+        for (const char ch : std::string(c.typed))
+            refusals += v.TypeChar(QLatin1Char(ch)).Refused ? 1 : 0;
+        EXPECT_EQ(v.RefusedText(), QString::fromLatin1(c.refused)) << c.typed;
+        EXPECT_EQ(refusals, *c.refused ? 1 : 0) << c.typed; // the digits after it beep without telling again
+        EXPECT_EQ(v.Value(), c.value) << c.typed;
+        v.Step(1);
+        EXPECT_TRUE(v.RefusedText().isEmpty()) << c.typed;
+    }
+}
+
 TEST(HMValue, TypingADigitMakesTheStepOne)
 {
     THMValue v;

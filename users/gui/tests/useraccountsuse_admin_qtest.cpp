@@ -12,6 +12,7 @@
 #include "shell/kit/findbar.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/selectionlistframe.h"
+#include "shell/kit/tests/drawntexts_helper.h"
 #include "users/gui/agentskillcombfrm.h"
 #include "users/gui/rolefrm.h"
 #include "users/gui/tests/agentwindow_helper.h"
@@ -179,6 +180,38 @@ private slots:
             right = FindModeRightMark(bar->Bits(1));
         }));
         QCOMPARE(right, QString(QChar(0x2207)));
+    }
+
+    // Opened in each area (the one chosen in the window before), the captions and the rows in view are
+    // shown whole: none is drawn shortened.
+    void everyAreaOpensWithItsTextsWhole()
+    {
+        QStringList areas;
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            for (int i = 0; i < form.AreaFilter->cbOrgArea->count(); ++i)
+                areas << form.AreaFilter->cbOrgArea->itemText(i);
+        }));
+        QVERIFY(areas.contains(QStringLiteral("East")));
+        QStringList cut;
+        for (const bool keptLayout : {false, true})
+        for (const QString &area : areas) {
+            QVERIFY(InWindow([&](TAgentFrm &form) { ChooseFilterArea(form.AreaFilter, area); }));
+            if (!keptLayout)
+                ClearFormDataList();
+            QVERIFY(Bed.InShownWindow([&](TAgentFrm &form) {
+                QCOMPARE(form.AreaFilter->cbOrgArea->currentText(), area);
+                int col = -1, row = -1;
+                if (form.RQGrid->FindCutCell(col, row))
+                    cut << QStringLiteral("%1%5: \"%2\" %3 < %4")
+                               .arg(area, form.RQGrid->Cells(col, row))
+                               .arg(form.RQGrid->ColWidth(col))
+                               .arg(form.RQGrid->NeededColWidth(col, row, row))
+                               .arg(keptLayout ? QStringLiteral(" (kept layout)") : QString());
+                for (const QString &c : CellsNotShownWhole(*form.RQGrid))
+                    cut << area + QStringLiteral(": ") + c;
+            }));
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
     }
 };
 

@@ -5,7 +5,7 @@
 //   connection <name>   adds a connection through the input box          -> "ok"
 //   loglevel <level>    chooses the log level                             -> "ok"
 //   save                saves; the answer says whether it saved           -> "saved 1" / "saved 0"
-//   asked               the texts of the message boxes shown so far       -> "asked <text>|<text>..."
+//   asked               the texts of the message boxes shown so far       -> "asked <text>|<text>..." (a line break as \\n)
 //   answer ok|cancel    the next question is answered OK or Cancel         -> "ok"
 // It prints "ready" once the window is loaded, and ends at the end of its input.
 #include "kelvane_helper.h"
@@ -75,7 +75,7 @@ int main(int argc, char *argv[])
         } else if (command == QLatin1String("asked")) {
             QStringList texts;
             for (const MessageBoxHook::TShownBox &box : MessageBoxHook::Shown())
-                texts.append(box.Text);
+                texts.append(QString(box.Text).replace(QLatin1Char('\n'), QStringLiteral("\\n"))); // one answer line
             Answer(QStringLiteral("asked ") + texts.join(QLatin1Char('|')));
         } else {
             Answer(QStringLiteral("unknown ") + command);

@@ -32,6 +32,10 @@ struct TGridInputCase
     const char *Grid;
     // What the window needs first (an area chosen).
     std::function<void(QDialog &)> Prepare = {};
+    // Admin started with elevated access (the windows only a ticket opens).
+    bool Elevated = false;
+    // The column typed on to find (one holding text).
+    int FindCol = 0;
 };
 
 // Chooses the area of the window's area filter.
@@ -60,6 +64,8 @@ QList<TGridInputCase> FindCases()
     return {
         {"actDomains", "RQGrid", InArea("North")},
         {"actUserAccounts", "RQGrid", InArea("North")},
+        {"actSmsSenders", "rqgSenders", InArea("North"), true},
+        {"actSnServers", "rqgSvr", {}, true, 1},
     };
 }
 
@@ -99,10 +105,15 @@ class TGridInputTest : public QObject
     Q_OBJECT
     TAdminStartBed FBed;
 
-    bool InWindow(const char *Action, const std::function<void(QDialog &)> &Inside)
+    bool InWindow(const TGridInputCase &Case, const std::function<void(QDialog &)> &Inside)
     {
+        if (Case.Elevated)
+            FBed.ExtraArguments = {QStringLiteral("-t"), QStringLiteral("T-4711")};
+        if (!FBed.Start())
+            return false;
+        MessageBoxHook::Activate();
         return RunInActionWindow<QDialog>(
-            *FBed.Main, QString::fromLatin1(Action),
+            *FBed.Main, QString::fromLatin1(Case.Action),
             [&](QDialog &w) {
                 w.show();
                 if (!QTest::qWaitForWindowActive(&w))
@@ -120,12 +131,11 @@ private slots:
         QVERIFY(FBed.Begin());
         QString error;
         QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
-        QVERIFY(FBed.Start());
-        MessageBoxHook::Activate();
     }
     void cleanup()
     {
         MessageBoxHook::Reset();
+        FBed.ExtraArguments.clear();
         FBed.End();
         FreeHolidayCache();
         FreeHolidayFetchSettings();
@@ -146,7 +156,7 @@ private slots:
         QFETCH(int, index);
         const TGridInputCase c = DropDownCases().at(index);
         bool tried = false;
-        QVERIFY(InWindow(c.Action, [&](QDialog &w) {
+        QVERIFY(InWindow(c, [&](QDialog &w) {
             if (c.Prepare)
                 c.Prepare(w);
             SettleEvents();
@@ -199,7 +209,7 @@ private slots:
     {
         QFETCH(int, index);
         const TGridInputCase c = FindCases().at(index);
-        const bool opened = InWindow(c.Action, [&](QDialog &w) {
+        const bool opened = InWindow(c, [&](QDialog &w) {
             if (c.Prepare)
                 c.Prepare(w);
             SettleEvents();
@@ -207,7 +217,7 @@ private slots:
             QVERIFY(grid);
             const int rows = ObjectRows(grid);
             QVERIFY(rows > 0);
-            grid->GoToCell(0, TRQGridFrame::FixedRows());
+            grid->GoToCell(c.FindCol, TRQGridFrame::FixedRows());
             grid->Grid()->setFocus();
             QTRY_VERIFY(grid->Grid()->hasFocus());
             // A text no row holds: every row goes, and the bar shows the text that took them.

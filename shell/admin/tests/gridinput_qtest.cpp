@@ -48,13 +48,26 @@ std::function<void(QDialog &)> InArea(const char *Area)
     };
 }
 
-// The grids with drop-downs in their cells.
+// The grids with drop-downs in their cells (no name: every grid the window shows).
 QList<TGridInputCase> DropDownCases()
 {
     return {
         {"actACurrent", "cggCurrent"},
         {"actDomains", "RQGrid", InArea("North")},
         {"actUserAccounts", "RQGrid", InArea("North")},
+        {"actIVAutomaticSearch", "cggIV", InArea("North")},
+        {"actInteractionView", "cggIV", InArea("North")},
+        {"actChatEntrances", "", InArea("North")},
+        {"actAUdata", "", InArea("North")},
+        {"actEscalationConstraints", "", InArea("North")},
+        {"actDynamicDomains", ""},
+        {"actUcConfig", ""},
+        {"actKeysNSpecs", ""},
+        {"actChatEngines", ""},
+        {"actCampaigns", "", InArea("North")},
+        {"actSnStrategies", "", {}, true},
+        {"actSnGateways", "", {}, true},
+        {"actSipTrunks", "", {}, true},
     };
 }
 
@@ -69,13 +82,21 @@ QList<TGridInputCase> FindCases()
     };
 }
 
+// The grids of the case in the window: the shown grid frames of that name (none: every shown one).
+QList<TRQGridFrame *> GridsOf(QDialog &W, const char *Name)
+{
+    QList<TRQGridFrame *> grids;
+    for (TRQGridFrame *g : W.findChildren<TRQGridFrame *>())
+        if (g->isVisibleTo(&W) && (!*Name || g->objectName() == QLatin1String(Name)))
+            grids << g;
+    return grids;
+}
+
 // The grid of the case in the window: the first shown grid frame of that name.
 TRQGridFrame *GridOf(QDialog &W, const char *Name)
 {
-    for (TRQGridFrame *g : W.findChildren<TRQGridFrame *>(QString::fromLatin1(Name)))
-        if (g->isVisibleTo(&W))
-            return g;
-    return nullptr;
+    const QList<TRQGridFrame *> grids = GridsOf(W, Name);
+    return grids.isEmpty() ? nullptr : grids.first();
 }
 
 void Wheel(QWidget *Target, int Delta)
@@ -160,9 +181,8 @@ private slots:
             if (c.Prepare)
                 c.Prepare(w);
             SettleEvents();
-            TRQGridFrame *grid = GridOf(w, c.Grid);
-            QVERIFY(grid);
             // The first cell of a saved row whose editor is a drop-down with somewhere to go.
+            for (TRQGridFrame *grid : GridsOf(w, c.Grid))
             for (int r = TRQGridFrame::FixedRows(); r < grid->RowCount() && !tried; ++r) {
                 if (!grid->RQObjects(r))
                     continue;

@@ -75,8 +75,8 @@ TRQGridFrame *ShownGrid(QDialog &W, const QString &Name)
 }
 
 // In the area (none: the window has no area filter), a text typed into the first cell of the grid's
-// first saved row whose editor takes a free text (or another choice of its drop-down); the row's key,
-// the column and the text are kept on the window.
+// first saved row whose editor takes a free text (or another number, or another choice of its
+// drop-down); the row's key, the column and the text are kept on the window.
 std::function<void(QDialog &)> TypedInGrid(const char *Area, const char *Grid)
 {
     return [Area, Grid](QDialog &w) {
@@ -101,7 +101,12 @@ std::function<void(QDialog &)> TypedInGrid(const char *Area, const char *Grid)
                 QString text;
                 auto *edit = qobject_cast<QLineEdit *>(grid->CurrentEditor());
                 auto *box = qobject_cast<QComboBox *>(grid->CurrentEditor());
-                if (edit && !qobject_cast<TSpinEdit *>(edit) && edit->isEnabled() && !edit->isReadOnly())
+                auto *spin = qobject_cast<TSpinEdit *>(edit);
+                if (spin && spin->isEnabled() && !spin->isReadOnly()) {
+                    const QString cell = grid->Cells(col, r);
+                    text = QString::number(cell == QString::number(spin->MinValue()) ? spin->MinValue() + 1
+                                                                                     : spin->MinValue());
+                } else if (edit && !spin && edit->isEnabled() && !edit->isReadOnly())
                     text = QStringLiteral("Escape kept");
                 else if (box && box->isEnabled() && !box->isEditable())
                     for (int i = 0; i < box->count() && text.isEmpty(); ++i)
@@ -337,6 +342,7 @@ QList<TEscapeCase> GridAreaCases()
         {"actSmsSenders", "rqgSenders", save, true},
         {"actChatEntrances", "rqgEntrances", "Do you want to save?", false},
         {"actInteractionView", "cggIV", save, false},
+        {"actIVStorageRules", "rqgTasks", "There are unsaved changes,\r\nwould you like to save them now?", false},
     };
     QList<TEscapeCase> cases;
     for (const TRow &r : rows)

@@ -59,6 +59,7 @@ QList<TGridInputCase> DropDownCases()
         {"actInteractionView", "cggIV", InArea("North")},
         {"actChatEntrances", "", InArea("North")},
         {"actAUdata", "", InArea("North")},
+        {"actUdataExceptions", "cggExceptions", InArea("East")},
         {"actEscalationConstraints", "", InArea("North")},
         {"actDynamicDomains", ""},
         {"actUcConfig", ""},
@@ -68,6 +69,11 @@ QList<TGridInputCase> DropDownCases()
         {"actSnStrategies", "", {}, true},
         {"actSnGateways", "", {}, true},
         {"actSipTrunks", "", {}, true},
+        {"actBorrowAgents", "", InArea("North")},
+        {"actSubAreas", ""},
+        {"actRoutSearchOrder", "", InArea("North")},
+        {"actOpenHours", "", InArea("North")},
+        {"actProactiveWeb", "", InArea("North")},
     };
 }
 
@@ -181,10 +187,11 @@ private slots:
             if (c.Prepare)
                 c.Prepare(w);
             SettleEvents();
-            // The first cell of a saved row whose editor is a drop-down with somewhere to go.
+            // The first cell of a saved row (or of the blank row, where only a new row chooses its key)
+            // whose editor is a drop-down with somewhere to go.
             for (TRQGridFrame *grid : GridsOf(w, c.Grid))
             for (int r = TRQGridFrame::FixedRows(); r < grid->RowCount() && !tried; ++r) {
-                if (!grid->RQObjects(r))
+                if (!grid->RQObjects(r) && r != grid->RowCount() - 1)
                     continue;
                 for (int col = 0; col < grid->ColCount() && !tried; ++col) {
                     if (!grid->IsCellEditable(col, r))

@@ -86,13 +86,11 @@ TEditorColumn IvfDaysColumn(const QString &Caption, TSpinEdit *Editor, int Max,
     c.Editor = Editor;
     c.Align = Qt::AlignRight;
     c.Text = [Days](const TRQObject &o) { return IvfDaysText(Days(o)); };
-    c.Rule = [Caption, Max](const TRQObject &, const QString &v, QString &Err) {
+    // A refusal without a message: the binding names the edit's limit, or the column's invalid value.
+    c.Rule = [Max](const TRQObject &, const QString &v, QString &) {
         bool ok = false;
         const qint64 n = v.trimmed().toLongLong(&ok);
-        if (ok && n >= 0 && n <= Max)
-            return true;
-        Err = QStringLiteral("Invalid value for %1").arg(Caption);
-        return false;
+        return ok && n >= 0 && n <= Max;
     };
     return c;
 }

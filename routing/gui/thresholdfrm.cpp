@@ -10,6 +10,7 @@
 #include "model/orgarea.h"
 #include "model/services.h"
 #include "model/sysparams.h"
+#include "shell/core/spinvalue.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/listeditor.h"
 #include "shell/kit/spinedit.h"
@@ -253,11 +254,13 @@ TListEditor *TServiceLevelFrm::BuildGrid(TDomainIconGrid *Grid, TSpinEdit *Level
         c.Text = [level](const TRQObject &o) {
             return SlCellText(level == 1 ? SlDomain(o).GetThreshold1() : SlDomain(o).GetThreshold2());
         };
-        c.Rule = [](const TRQObject &o, const QString &v, QString &Err) {
+        c.Rule = [spin = level == 1 ? Level1 : Level2](const TRQObject &o, const QString &v, QString &Err) {
             int value = 0;
             if (SlParse(v, value) && value <= SlDomain(o).MaxThreshold())
                 return true;
-            Err = QStringLiteral("Invalid value for %1").arg(SlLevelCaption);
+            // Past the edit's own limits the binding names the limit; within them the level is invalid.
+            if (SpinRangeRefusal(v.trimmed(), spin->MinValue(), spin->MaxValue()).isEmpty())
+                Err = QStringLiteral("Invalid value for %1").arg(SlLevelCaption);
             return false;
         };
         c.Write = [level](TRQObject &o, const QString &v) {

@@ -22,6 +22,7 @@
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/gridsformdata.h"
+#include "shell/kit/spinedit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -60,7 +61,94 @@ struct TEscapeCase
     std::function<void(QDialog &)> Kept;
     // Rows the window needs beyond the demo's, given before Admin starts.
     QStringList Setup = {};
+    // Admin started with elevated access (the windows only a ticket opens).
+    bool Elevated = false;
 };
+
+// The grid of the window by its name (none: the window's only grid): the first one shown.
+TRQGridFrame *ShownGrid(QDialog &W, const QString &Name)
+{
+    for (TRQGridFrame *g : W.findChildren<TRQGridFrame *>())
+        if (g->isVisibleTo(&W) && (Name.isEmpty() || g->objectName() == Name))
+            return g;
+    return nullptr;
+}
+
+// In the area (none: the window has no area filter), a text typed into the first cell of the grid's
+// first saved row whose editor takes a free text (or another number, or another choice of its
+// drop-down); the row's key, the column and the text are kept on the window.
+std::function<void(QDialog &)> TypedInGrid(const char *Area, const char *Grid)
+{
+    return [Area, Grid](QDialog &w) {
+        if (Area) {
+            auto *filter = w.findChild<TAreaFilterFrame *>();
+            QVERIFY(filter);
+            ChooseArea(filter, QString::fromLatin1(Area));
+        }
+        SettleEvents();
+        TRQGridFrame *grid = ShownGrid(w, QString::fromLatin1(Grid));
+        QVERIFY(grid);
+        for (int r = TRQGridFrame::FixedRows(); r < grid->RowCount(); ++r) {
+            TRQObject *o = grid->RQObjects(r);
+            if (!o || o->DBName().isEmpty())
+                continue;
+            for (int col = 0; col < grid->ColCount(); ++col) {
+                if (!grid->IsCellEditable(col, r))
+                    continue;
+                grid->GoToCell(col, r);
+                grid->Edit(col, r);
+                // A free text, or else another choice of a drop-down.
+                QString text;
+                auto *edit = qobject_cast<QLineEdit *>(grid->CurrentEditor());
+                auto *box = qobject_cast<QComboBox *>(grid->CurrentEditor());
+                auto *spin = qobject_cast<TSpinEdit *>(edit);
+                if (spin && spin->isEnabled() && !spin->isReadOnly()) {
+                    const QString cell = grid->Cells(col, r);
+                    text = QString::number(cell == QString::number(spin->MinValue()) ? spin->MinValue() + 1
+                                                                                     : spin->MinValue());
+                } else if (edit && !spin && edit->isEnabled() && !edit->isReadOnly())
+                    text = QStringLiteral("Escape kept");
+                else if (box && box->isEnabled() && !box->isEditable())
+                    for (int i = 0; i < box->count() && text.isEmpty(); ++i)
+                        if (i != box->currentIndex() && !box->itemText(i).isEmpty())
+                            text = box->itemText(i);
+                if (text.isEmpty()) {
+                    grid->HideEditor();
+                    continue;
+                }
+                w.setProperty("escapeKey", o->DBName());
+                w.setProperty("escapeCol", col);
+                w.setProperty("escapeText", text);
+                TypeIntoCell(grid, col, r, text);
+                QCOMPARE(grid->Cells(col, r), text);
+                grid->GoToCell(col, r);
+                return;
+            }
+        }
+        QFAIL("no free text cell in the grid's saved rows");
+    };
+}
+
+// The grid's cell still holds what was typed, in the area asked for before.
+std::function<void(QDialog &)> KeptInGrid(const char *Area, const char *Grid)
+{
+    return [Area, Grid](QDialog &w) {
+        QVERIFY(w.isVisible());
+        if (Area)
+            QCOMPARE(w.findChild<TAreaFilterFrame *>()->cbOrgArea->currentText(), QString::fromLatin1(Area));
+        TRQGridFrame *grid = ShownGrid(w, QString::fromLatin1(Grid));
+        QVERIFY(grid);
+        const int row = GridRowOfKey(grid, w.property("escapeKey").toString());
+        QVERIFY(row > 0);
+        QCOMPARE(grid->Cells(w.property("escapeCol").toInt(), row), w.property("escapeText").toString());
+    };
+}
+
+// Another area chosen in the window's area filter.
+std::function<void(QDialog &)> ToArea(const char *Area)
+{
+    return [Area](QDialog &w) { ChooseArea(w.findChild<TAreaFilterFrame *>(), QString::fromLatin1(Area)); };
+}
 
 QList<TEscapeCase> EscapeCases()
 {
@@ -239,6 +327,35 @@ QList<TEscapeCase> EscapeCases()
     };
 }
 
+// The windows whose question comes when another area is chosen after a text typed in their grid.
+QList<TEscapeCase> GridAreaCases()
+{
+    struct TRow
+    {
+        const char *Action;
+        const char *Grid;
+        const char *Question;
+        bool Elevated;
+    };
+    const char *save = "Do you want to save changes?";
+    const QList<TRow> rows = {
+        {"actSmsSenders", "rqgSenders", save, true},
+        {"actChatEntrances", "rqgEntrances", "Do you want to save?", false},
+        {"actInteractionView", "cggIV", save, false},
+        {"actIVStorageRules", "rqgTasks", "There are unsaved changes,\r\nwould you like to save them now?", false},
+    };
+    QList<TEscapeCase> cases;
+    for (const TRow &r : rows)
+        cases.append({r.Action, "area", TypedInGrid("North", r.Grid), ToArea("South"), r.Question,
+                      KeptInGrid("North", r.Grid), {}, r.Elevated});
+    return cases;
+}
+
+QList<TEscapeCase> AllEscapeCases()
+{
+    return EscapeCases() + GridAreaCases();
+}
+
 } // namespace escapequestions
 
 using namespace escapequestions;
@@ -258,6 +375,7 @@ private slots:
     }
     void cleanup()
     {
+        FBed.ExtraArguments.clear();
         FBed.End();
         FreeHolidayCache();
         FreeHolidayFetchSettings();
@@ -267,7 +385,7 @@ private slots:
     void escapeOnTheQuestionKeepsEverything_data()
     {
         QTest::addColumn<int>("index");
-        const QList<TEscapeCase> cases = EscapeCases();
+        const QList<TEscapeCase> cases = AllEscapeCases();
         for (int i = 0; i < cases.size(); ++i)
             QTest::newRow(qPrintable(QString::fromLatin1(cases.at(i).Action) + QLatin1Char(' ') +
                                      QString::fromLatin1(cases.at(i).Leaving)))
@@ -276,9 +394,11 @@ private slots:
     void escapeOnTheQuestionKeepsEverything()
     {
         QFETCH(int, index);
-        const TEscapeCase c = EscapeCases().at(index);
+        const TEscapeCase c = AllEscapeCases().at(index);
         for (const QString &sql : c.Setup)
             FBed.Servers->Host().Exec(sql);
+        if (c.Elevated)
+            FBed.ExtraArguments = {QStringLiteral("-t"), QStringLiteral("T-4711")};
         QVERIFY(FBed.Start());
         bool ran = false;
         QVERIFY(RunInActionWindow<QDialog>(

@@ -32,6 +32,10 @@ struct TGridInputCase
     const char *Grid;
     // What the window needs first (an area chosen).
     std::function<void(QDialog &)> Prepare = {};
+    // Admin started with elevated access (the windows only a ticket opens).
+    bool Elevated = false;
+    // The column typed on to find (one holding text).
+    int FindCol = 0;
 };
 
 // Chooses the area of the window's area filter.
@@ -44,13 +48,32 @@ std::function<void(QDialog &)> InArea(const char *Area)
     };
 }
 
-// The grids with drop-downs in their cells.
+// The grids with drop-downs in their cells (no name: every grid the window shows).
 QList<TGridInputCase> DropDownCases()
 {
     return {
         {"actACurrent", "cggCurrent"},
         {"actDomains", "RQGrid", InArea("North")},
         {"actUserAccounts", "RQGrid", InArea("North")},
+        {"actIVAutomaticSearch", "cggIV", InArea("North")},
+        {"actInteractionView", "cggIV", InArea("North")},
+        {"actChatEntrances", "", InArea("North")},
+        {"actAUdata", "", InArea("North")},
+        {"actUdataExceptions", "cggExceptions", InArea("East")},
+        {"actEscalationConstraints", "", InArea("North")},
+        {"actDynamicDomains", ""},
+        {"actUcConfig", ""},
+        {"actKeysNSpecs", ""},
+        {"actChatEngines", ""},
+        {"actCampaigns", "", InArea("North")},
+        {"actSnStrategies", "", {}, true},
+        {"actSnGateways", "", {}, true},
+        {"actSipTrunks", "", {}, true},
+        {"actBorrowAgents", "", InArea("North")},
+        {"actSubAreas", ""},
+        {"actRoutSearchOrder", "", InArea("North")},
+        {"actOpenHours", "", InArea("North")},
+        {"actProactiveWeb", "", InArea("North")},
     };
 }
 
@@ -60,16 +83,26 @@ QList<TGridInputCase> FindCases()
     return {
         {"actDomains", "RQGrid", InArea("North")},
         {"actUserAccounts", "RQGrid", InArea("North")},
+        {"actSmsSenders", "rqgSenders", InArea("North"), true},
+        {"actSnServers", "rqgSvr", {}, true, 1},
     };
+}
+
+// The grids of the case in the window: the shown grid frames of that name (none: every shown one).
+QList<TRQGridFrame *> GridsOf(QDialog &W, const char *Name)
+{
+    QList<TRQGridFrame *> grids;
+    for (TRQGridFrame *g : W.findChildren<TRQGridFrame *>())
+        if (g->isVisibleTo(&W) && (!*Name || g->objectName() == QLatin1String(Name)))
+            grids << g;
+    return grids;
 }
 
 // The grid of the case in the window: the first shown grid frame of that name.
 TRQGridFrame *GridOf(QDialog &W, const char *Name)
 {
-    for (TRQGridFrame *g : W.findChildren<TRQGridFrame *>(QString::fromLatin1(Name)))
-        if (g->isVisibleTo(&W))
-            return g;
-    return nullptr;
+    const QList<TRQGridFrame *> grids = GridsOf(W, Name);
+    return grids.isEmpty() ? nullptr : grids.first();
 }
 
 void Wheel(QWidget *Target, int Delta)
@@ -99,10 +132,15 @@ class TGridInputTest : public QObject
     Q_OBJECT
     TAdminStartBed FBed;
 
-    bool InWindow(const char *Action, const std::function<void(QDialog &)> &Inside)
+    bool InWindow(const TGridInputCase &Case, const std::function<void(QDialog &)> &Inside)
     {
+        if (Case.Elevated)
+            FBed.ExtraArguments = {QStringLiteral("-t"), QStringLiteral("T-4711")};
+        if (!FBed.Start())
+            return false;
+        MessageBoxHook::Activate();
         return RunInActionWindow<QDialog>(
-            *FBed.Main, QString::fromLatin1(Action),
+            *FBed.Main, QString::fromLatin1(Case.Action),
             [&](QDialog &w) {
                 w.show();
                 if (!QTest::qWaitForWindowActive(&w))
@@ -120,12 +158,11 @@ private slots:
         QVERIFY(FBed.Begin());
         QString error;
         QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
-        QVERIFY(FBed.Start());
-        MessageBoxHook::Activate();
     }
     void cleanup()
     {
         MessageBoxHook::Reset();
+        FBed.ExtraArguments.clear();
         FBed.End();
         FreeHolidayCache();
         FreeHolidayFetchSettings();
@@ -146,15 +183,15 @@ private slots:
         QFETCH(int, index);
         const TGridInputCase c = DropDownCases().at(index);
         bool tried = false;
-        QVERIFY(InWindow(c.Action, [&](QDialog &w) {
+        QVERIFY(InWindow(c, [&](QDialog &w) {
             if (c.Prepare)
                 c.Prepare(w);
             SettleEvents();
-            TRQGridFrame *grid = GridOf(w, c.Grid);
-            QVERIFY(grid);
-            // The first cell of a saved row whose editor is a drop-down with somewhere to go.
+            // The first cell of a saved row (or of the blank row, where only a new row chooses its key)
+            // whose editor is a drop-down with somewhere to go.
+            for (TRQGridFrame *grid : GridsOf(w, c.Grid))
             for (int r = TRQGridFrame::FixedRows(); r < grid->RowCount() && !tried; ++r) {
-                if (!grid->RQObjects(r))
+                if (!grid->RQObjects(r) && r != grid->RowCount() - 1)
                     continue;
                 for (int col = 0; col < grid->ColCount() && !tried; ++col) {
                     if (!grid->IsCellEditable(col, r))
@@ -199,7 +236,7 @@ private slots:
     {
         QFETCH(int, index);
         const TGridInputCase c = FindCases().at(index);
-        const bool opened = InWindow(c.Action, [&](QDialog &w) {
+        const bool opened = InWindow(c, [&](QDialog &w) {
             if (c.Prepare)
                 c.Prepare(w);
             SettleEvents();
@@ -207,7 +244,7 @@ private slots:
             QVERIFY(grid);
             const int rows = ObjectRows(grid);
             QVERIFY(rows > 0);
-            grid->GoToCell(0, TRQGridFrame::FixedRows());
+            grid->GoToCell(c.FindCol, TRQGridFrame::FixedRows());
             grid->Grid()->setFocus();
             QTRY_VERIFY(grid->Grid()->hasFocus());
             // A text no row holds: every row goes, and the bar shows the text that took them.

@@ -29,6 +29,7 @@
 #include <QTest>
 
 #include <functional>
+#include <limits>
 
 namespace refusednumbers {
 
@@ -182,6 +183,29 @@ QList<TLimitCase> LimitCases()
     };
 }
 
+// A grid with number cells: the window, the grid's object name, the area it is looked at in (none: the
+// window has no area filter) and whether it opens only with elevated access.
+struct TGridNumberCase
+{
+    const char *Action;
+    const char *Grid;
+    const char *Area;
+    bool Elevated = false;
+};
+
+QList<TGridNumberCase> GridNumberCases()
+{
+    return {
+        {"actThresholds", "", "North"},
+        {"actEscalationConstraints", "", "North"},
+        {"actIVStorageRules", "rqgTasks", "North"},
+        {"actDynamicDomains", "", nullptr},
+        {"actTreatments", "", "North"},
+        {"actAUdata", "", "North"},
+        {"actSnSideExits", "", nullptr, true},
+    };
+}
+
 } // namespace refusednumbers
 
 using namespace refusednumbers;
@@ -294,6 +318,83 @@ private slots:
         QCOMPARE(after, before);
         if (c.Query)
             QCOMPARE(FBed.Value(QString::fromLatin1(c.Query)), QString::fromLatin1(c.Stored));
+    }
+
+    // Every grid's number cell: one past its editor's largest value is refused with the message that
+    // names the limit, and the cell keeps its value.
+    void aGridNumberPastItsLimitIsNamed_data()
+    {
+        QTest::addColumn<int>("index");
+        const QList<TGridNumberCase> cases = GridNumberCases();
+        for (int i = 0; i < cases.size(); ++i)
+            QTest::newRow(cases.at(i).Action) << i;
+    }
+    void aGridNumberPastItsLimitIsNamed()
+    {
+        QFETCH(int, index);
+        const TGridNumberCase c = GridNumberCases().at(index);
+        if (c.Elevated) {
+            FBed.End();
+            QVERIFY(FBed.Begin());
+            QString error;
+            QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+            FBed.ExtraArguments = {QStringLiteral("-t"), QStringLiteral("T-4711")};
+            QVERIFY(FBed.Start());
+            FBed.ExtraArguments.clear();
+        }
+        QStringList shown;
+        QString expected, before = QStringLiteral("unread"), after;
+        QVERIFY(RunInActionWindow<QDialog>(
+            *FBed.Main, QString::fromLatin1(c.Action),
+            [&](QDialog &w) {
+                w.show();
+                QVERIFY(QTest::qWaitForWindowActive(&w));
+                SettleEvents();
+                if (c.Area) {
+                    auto *filter = w.findChild<TAreaFilterFrame *>();
+                    QVERIFY(filter);
+                    ChooseArea(filter, QString::fromLatin1(c.Area));
+                    SettleEvents();
+                }
+                const QString name = QString::fromLatin1(c.Grid);
+                // The first cell of a saved row, in a shown grid, whose editor is a number edit with a limit.
+                for (TRQGridFrame *grid : w.findChildren<TRQGridFrame *>()) {
+                    if (!grid->isVisibleTo(&w) || (!name.isEmpty() && grid->objectName() != name))
+                        continue;
+                    for (int r = TRQGridFrame::FixedRows(); r < grid->RowCount() && expected.isEmpty(); ++r) {
+                        if (!grid->RQObjects(r))
+                            continue;
+                        for (int col = 0; col < grid->ColCount() && expected.isEmpty(); ++col) {
+                            if (!grid->IsCellEditable(col, r))
+                                continue;
+                            before = grid->Cells(col, r);
+                            grid->GoToCell(col, r);
+                            grid->Edit(col, r);
+                            auto *spin = qobject_cast<TSpinEdit *>(grid->CurrentEditor());
+                            if (!spin || spin->MaxValue() == std::numeric_limits<int>::max()) {
+                                grid->HideEditor();
+                                continue;
+                            }
+                            expected = QStringLiteral("Integer is too large: it can be no larger than %1.")
+                                           .arg(spin->MaxValue());
+                            spin->setFocus();
+                            QTRY_VERIFY(spin->hasFocus());
+                            spin->selectAll();
+                            QTest::keyClicks(spin, QString::number(qint64(spin->MaxValue()) + 1));
+                            const qsizetype asked = MessageBoxHook::ShownTexts().size();
+                            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+                            grid->CommitEditor();
+                            SettleEvents();
+                            shown = MessageBoxHook::ShownTexts().mid(asked);
+                            after = grid->Cells(col, r);
+                        }
+                    }
+                }
+            },
+            true, [] { MessageBoxHook::SetNextAnswers({QMessageBox::No}); }));
+        QVERIFY2(!expected.isEmpty(), "no number cell with a limit in the grid's saved rows");
+        QCOMPARE(shown, QStringList{expected});
+        QCOMPARE(after, before);
     }
 
     // A number cell's editor opened on an empty cell and left by Enter without typing leaves the cell

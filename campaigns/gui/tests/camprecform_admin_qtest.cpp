@@ -12,6 +12,7 @@
 #include "model/tableformat.h"
 #include "model/udata.h"
 #include "recordgrid_helper.h"
+#include "shell/kit/tests/drawntexts_helper.h"
 #include "shell/admin/tests/windowtestbed.h"
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/areafilterframe.h"
@@ -1270,6 +1271,27 @@ private slots:
             QVERIFY2(head >= 0 && caps > head, qPrintable(sheet.join('\n')));
             QCOMPARE(sheet.mid(caps + 1), QStringList({"||5", "||5"}));
         }));
+    }
+
+    // Every opening of the record window in a session shows its keys whole, and the phone panel is as tall
+    // as its rows and 4 pixels, whatever the openings before it showed.
+    void theRecordWindowShowsItsKeysWhole()
+    {
+        QVERIFY(Start());
+        for (int opening = 1; opening <= 3; ++opening)
+            QVERIFY(InWindow([&](TCampRecForm &Form) {
+                QVERIFY(RunInModal<TCallRecordAddFrm>([&] { Form.btnAdd->click(); }, [&](TCallRecordAddFrm &Rec) {
+                    QTRY_VERIFY(Rec.cggValues->isVisible());
+                    const QString where = QStringLiteral("opening %1").arg(opening);
+                    QCOMPARE(CellsNotShownWhole(*Rec.cggValues), QStringList());
+                    QCOMPARE(CellsNotShownWhole(*Rec.cggPhones), QStringList());
+                    QCOMPARE(Rec.cggPhones->RowCount() - 1, 3);
+                    QVERIFY2(Rec.pnlPhone->height() == Rec.cggPhones->NeededHeight() + 4,
+                             qPrintable(where + QStringLiteral(": %1 for rows of %2").arg(Rec.pnlPhone->height())
+                                                    .arg(Rec.cggPhones->NeededHeight())));
+                    Rec.btnCancel->click();
+                }));
+            }));
     }
 
     void aNewRecordNeedsAPhoneNumber()

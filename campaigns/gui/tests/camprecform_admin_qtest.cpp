@@ -372,6 +372,42 @@ private slots:
         }));
     }
 
+    // A date criterion's value: a single click into its day, then digits, types that day.
+    void aDateCriterionTakesDigitsAfterAClick()
+    {
+        auto &host = FBed.Servers->Host();
+        host.Exec("INSERT OR IGNORE INTO udata (udata_key, gui_description, type, stat_mode, is_permanent) VALUES "
+                  "('dateTimeStart', 'Start time', 'write', 'store', 0)");
+        host.Exec("INSERT INTO campaign_udata (orgarea_name, udata_key, valid_for_call_rec) VALUES ('nor', 'dateTimeStart', 1)");
+        host.Exec("INSERT INTO campaign_udata_key (campaign_name, udata_key) VALUES ('northSales', 'dateTimeStart')");
+        QVERIFY(Start());
+        QVERIFY(InWindow([&](TCampRecForm &Form) {
+            TRQGridFrame *grid = Form.cggSearch;
+            const int row = grid->RowCount() - 1;
+            grid->GoToCell(0, row);
+            grid->Edit(0, row);
+            auto *keys = qobject_cast<QComboBox *>(grid->CurrentEditor());
+            QVERIFY(keys);
+            keys->setCurrentIndex(keys->findData(QStringLiteral("dateTimeStart")));
+            grid->CommitEditor();
+            grid->GoToCell(2, row);
+            grid->Edit(2, row);
+            QCOMPARE(grid->CurrentEditor(), static_cast<QWidget *>(Form.dtpValue));
+            Form.dtpValue->setDateTime(QDateTime(QDate(2026, 12, 1), QTime(10, 30)));
+            auto *text = Form.dtpValue->findChild<QLineEdit *>();
+            const int day = text->text().indexOf(QStringLiteral("-01 ")) + 3; // after the day's digits
+            const int y = text->height() / 2;
+            int x = 0;
+            while (x < text->width() && text->cursorPositionAt(QPoint(x, y)) < day)
+                ++x;
+            QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(x, y));
+            QTest::keyClicks(Form.dtpValue, QStringLiteral("15"));
+            QCOMPARE(Form.dtpValue->dateTime(), QDateTime(QDate(2026, 12, 15), QTime(10, 30)));
+            grid->CommitEditor();
+            QCOMPARE(Form.CriteriaText(), QStringLiteral("dateTimeStart~=~2026-12-15 10:30:00"));
+        }));
+    }
+
     // The triangle folds the search group to its caption and back, every control returning as it was.
     void theSearchGroupFoldsByItsTriangle()
     {

@@ -489,6 +489,9 @@ void TCallRecordAddFrm::Prepare()
         }
     FBinding->SetList(&FRecord->Fields());
     FBinding->Fill(true);
+    // Each opening fits the keys it shows: a key column left from an earlier record's keys would cut these.
+    cggValues->FitColumn(0, true, true);
+    cggValues->ResizeElasticColumns(-1);
     if (FRecords) {
         lblEditingRecs->setText(QStringLiteral("Editing %1 record(s).").arg(FRecords->Count()));
         lblStatus->clear();
@@ -668,7 +671,10 @@ void TCallRecordAddFrm::FillPhones()
     }
     sbnLock->setChecked(FLock && FLock->GetDataType() != udString && FLock->Value() == QLatin1String("1"));
     CheckPhones();
-    cggPhones->setMinimumHeight(cggPhones->NeededHeight() + 4);
+    cggPhones->FitColumn(0, true, true);
+    cggPhones->ResizeElasticColumns(-1);
+    // The panel is as tall as its rows and 4 pixels, never stretched by the window.
+    cggPhones->setFixedHeight(cggPhones->NeededHeight() + 4);
 }
 
 int TCallRecordAddFrm::SlotOfRow(int ARow) const

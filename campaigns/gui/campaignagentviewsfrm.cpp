@@ -167,6 +167,9 @@ void TfmeCampaignUData::SetWindow(TCampaignAUdata *Window)
     lblWindow->setText(Window ? QStringLiteral("Contact data window %1 in Quor Agent").arg(Window->WindowNo()) : QString());
     edtWindowName->setText(Window ? Window->GuiName() : QString());
     Fill(1);
+    // The columns take the keys of this window: an opening after the first keeps only the window's size.
+    if (Window)
+        cggUdata->WidenColumnsToFit();
 }
 
 void TfmeCampaignUData::Fill(int SelRow)

@@ -13,6 +13,7 @@
 #include "model/groupskill.h"
 #include "model/orgarea.h"
 #include "model/udata.h"
+#include "shell/kit/griddatetimeedit.h"
 #include "shell/kit/groupbox.h"
 #include "shell/kit/hmedit.h"
 #include "shell/kit/imagelists.h"
@@ -240,6 +241,7 @@ void TfrmCampaign::BuildControls()
         Date = new QDateEdit(gbAutoChanges);
         Date->setObjectName(QStringLiteral("dtpDate") + QLatin1String(Suffix));
         Date->setCalendarPopup(true);
+        TypeDigitsAfterClick(Date);
         Time = CdHM(gbAutoChanges, Row == 0 ? "hmeTimeA" : "hmeTimeB");
         NotConf = new QLabel(QStringLiteral("(Not configured)"), gbAutoChanges);
         ag->addWidget(Box, Row, 0);

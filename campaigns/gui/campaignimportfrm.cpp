@@ -11,6 +11,7 @@
 #include "model/modelsession.h"
 #include "model/task.h"
 #include "model/valueset.h"
+#include "shell/kit/griddatetimeedit.h"
 #include "shell/kit/imagelists.h"
 
 #include <QAbstractItemView>
@@ -156,6 +157,8 @@ TCampaignImportForm::TCampaignImportForm(QWidget *Owner) : TStandardForm(Owner)
     dtpTime = new QTimeEdit(pnlMain);
     dtpTime->setObjectName(QStringLiteral("dtpTime"));
     dtpTime->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    TypeDigitsAfterClick(dtpDate);
+    TypeDigitsAfterClick(dtpTime);
     lblCloseBy = new QLabel(QStringLiteral("Close by"), pnlMain);
     cbCloseBy = new QComboBox(pnlMain);
     cbCloseBy->setObjectName(QStringLiteral("cbCloseBy"));

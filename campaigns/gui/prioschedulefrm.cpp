@@ -302,8 +302,7 @@ TPrioScheduleForm::TPrioScheduleForm(QWidget *Owner) : TStandardForm(Owner)
     bottom->addStretch(1);
     imgWarning = new QLabel(pnlMain);
     imgWarning->setObjectName(QStringLiteral("imgWarning"));
-    if (IconList() && IconList()->ilHintIcons.Count() > 2)
-        imgWarning->setPixmap(IconList()->ilHintIcons.Image(2));
+    imgWarning->setPixmap(WarningSignPixmap(16));
     imgWarning->setToolTip(kSomeLackRules);
     imgWarning->hide();
     bottom->addWidget(imgWarning);

@@ -6,8 +6,68 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
+namespace {
+
+// Watches the edit and its text: a click arms it, the next key press either
+// selects the section under the cursor first (a digit while nothing is
+// selected) or disarms it.
+class TClickTypingFilter : public QObject
+{
+public:
+    TClickTypingFilter(QDateTimeEdit *Edit, QLineEdit *Text) : QObject(Edit), FEdit(Edit), FText(Text)
+    {
+        Edit->installEventFilter(this);
+        Text->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        switch (Event->type()) {
+        case QEvent::MouseButtonRelease:
+            FClicked = Watched == FText;
+            break;
+        case QEvent::MouseButtonDblClick:
+        case QEvent::FocusOut:
+            FClicked = false;
+            break;
+        case QEvent::KeyPress:
+            if (Watched == FEdit && FClicked) {
+                const auto *key = static_cast<QKeyEvent *>(Event);
+                const QString text = key->text();
+                if (text.size() == 1 && text.at(0).isDigit() && !FText->hasSelectedText()
+                    && FEdit->currentSection() != QDateTimeEdit::NoSection)
+                    FEdit->setSelectedSection(FEdit->currentSection());
+                FClicked = false;
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QDateTimeEdit *FEdit;
+    QLineEdit *FText;
+    bool FClicked = false;
+};
+
+} // namespace
+
+void TypeDigitsAfterClick(QDateTimeEdit *Edit)
+{
+    static const char *const kMark = "typeDigitsAfterClick";
+    if (!Edit || Edit->property(kMark).toBool())
+        return;
+    if (auto *text = Edit->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly)) {
+        new TClickTypingFilter(Edit, text);
+        Edit->setProperty(kMark, true);
+    }
+}
+
 TCheckedDateTimeEdit::TCheckedDateTimeEdit(QWidget *Parent) : QDateTimeEdit(Parent), FBox(new QCheckBox(this))
 {
+    TypeDigitsAfterClick(this);
     // The box never takes the focus: clicking it keeps the edit going.
     FBox->setFocusPolicy(Qt::NoFocus);
     FBox->setObjectName(QStringLiteral("chkSet"));

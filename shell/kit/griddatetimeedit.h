@@ -8,6 +8,12 @@
 
 class QCheckBox;
 
+// Digits typed after a single click into a date or time edit replace the
+// section clicked, as in a section reached by the keyboard; without this the
+// edit refuses them while the section under the cursor is full. Every
+// TCheckedDateTimeEdit has it; plain date and time edits get it here.
+void TypeDigitsAfterClick(QDateTimeEdit *Edit);
+
 class TCheckedDateTimeEdit : public QDateTimeEdit
 {
     Q_OBJECT

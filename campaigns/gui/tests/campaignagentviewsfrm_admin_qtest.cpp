@@ -12,6 +12,7 @@
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/gridrowmoveframe.h"
+#include "shell/kit/tests/drawntexts_helper.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -157,6 +158,21 @@ private slots:
             QVERIFY(Form.fmeUdata2->height() >= Form.fmeUdata2->minimumHeight());
             QVERIFY(Form.height() >= Form.fmeUdata1->height() + Form.fmeUdata2->minimumHeight());
         }));
+    }
+
+    // Every opening shows the windows' keys whole, also after an opening left with Cancel or OK.
+    void theKeysAreShownWholeAtEveryOpening()
+    {
+        QVERIFY(Start());
+        for (int opening = 1; opening <= 3; ++opening)
+            QVERIFY(InWindows([&](TCampaignAgentViewsFrm &Form) {
+                QTRY_VERIFY(Form.fmeUdata2->cggUdata->isVisible());
+                for (TfmeCampaignUData *frame : {Form.fmeUdata1, Form.fmeUdata2}) {
+                    const QStringList cut = CellsNotShownWhole(*frame->cggUdata);
+                    QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("opening %1: ").arg(opening) + cut.join(u", ")));
+                }
+                (opening == 2 ? Form.btnOK : Form.btnCancel)->click();
+            }));
     }
 
     // A key put on row 1 sends the former one back; a key of another row typed there takes row 1's key

@@ -72,6 +72,19 @@ bool DetMove(TSelListFrame *Frame, const QString &Key, bool Select)
     return true;
 }
 
+// Gives the edit the focus as a pointer does and clicks once into its text just before the character at
+// Index.
+void ClickIntoText(QDateTimeEdit *Edit, int Index)
+{
+    auto *text = Edit->findChild<QLineEdit *>();
+    const int y = text->height() / 2;
+    int x = 0;
+    while (x < text->width() && text->cursorPositionAt(QPoint(x, y)) < Index)
+        ++x;
+    Edit->setFocus(Qt::MouseFocusReason);
+    QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(x, y));
+}
+
 } // namespace
 
 class TCampaignDetailsFrmAdminTest : public QObject
@@ -535,6 +548,47 @@ private slots:
                 QCOMPARE(Form.dtpDateA->date(), date);
                 QCOMPARE(Form.btnOK->isEnabled(), ok);
                 QCOMPARE(Form.dtpDateA->palette().color(QPalette::Base) == TfrmCampaign::BadColour, !ok);
+                Form.btnCancel->click();
+            }));
+        }));
+    }
+
+    // A single click into a part of a programmed change's date, then digits: that part is typed anew, as
+    // it is when the part was reached by the keyboard (clicked into the middle of a part or at its end).
+    void digitsTypedAfterAClick_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<int>("into");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("day, at its end") << QStringLiteral("17") << 2 << QStringLiteral("28") << QDate(2026, 12, 28);
+        QTest::newRow("day, in its middle") << QStringLiteral("17") << 1 << QStringLiteral("9") << QDate(2026, 12, 9);
+        QTest::newRow("year") << QStringLiteral("2026") << 4 << QStringLiteral("2027") << QDate(2027, 12, 17);
+    }
+    void digitsTypedAfterAClick()
+    {
+        QFETCH(QString, part);
+        QFETCH(int, into);
+        QFETCH(QString, typed);
+        QFETCH(QDate, date);
+        QVERIFY(Start());
+        QVERIFY(InList(QStringLiteral("North"), [&](TfrmCampaigns &List) {
+            QVERIFY(InDetails(List, List.btnDetails, QStringLiteral("northSales"), [&](TfrmCampaign &Form) {
+                WaitForCount(Form);
+                QDateEdit *edit = Form.dtpDateA;
+                QVERIFY(edit->isVisibleTo(&Form));
+                edit->setDate(kDetailsNow.date());
+                QString shown = edit->text();
+                int at = shown.indexOf(part);
+                if (at < 0 && part.size() == 4) { // a year shown with two digits
+                    part = part.right(2);
+                    typed = typed.right(2);
+                    at = shown.indexOf(part);
+                }
+                QVERIFY2(at >= 0, qPrintable(shown));
+                ClickIntoText(edit, at + into);
+                QTest::keyClicks(edit, typed);
+                QCOMPARE(edit->date(), date);
                 Form.btnCancel->click();
             }));
         }));

@@ -12,6 +12,7 @@
 #include "model/tableformat.h"
 #include "model/udata.h"
 #include "recordgrid_helper.h"
+#include "shell/kit/tests/drawntexts_helper.h"
 #include "shell/admin/tests/windowtestbed.h"
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/areafilterframe.h"
@@ -368,6 +369,42 @@ private slots:
                 grid->StdDel();
             }
             QCOMPARE(grid->RowCount(), 2);
+        }));
+    }
+
+    // A date criterion's value: a single click into its day, then digits, types that day.
+    void aDateCriterionTakesDigitsAfterAClick()
+    {
+        auto &host = FBed.Servers->Host();
+        host.Exec("INSERT OR IGNORE INTO udata (udata_key, gui_description, type, stat_mode, is_permanent) VALUES "
+                  "('dateTimeStart', 'Start time', 'write', 'store', 0)");
+        host.Exec("INSERT INTO campaign_udata (orgarea_name, udata_key, valid_for_call_rec) VALUES ('nor', 'dateTimeStart', 1)");
+        host.Exec("INSERT INTO campaign_udata_key (campaign_name, udata_key) VALUES ('northSales', 'dateTimeStart')");
+        QVERIFY(Start());
+        QVERIFY(InWindow([&](TCampRecForm &Form) {
+            TRQGridFrame *grid = Form.cggSearch;
+            const int row = grid->RowCount() - 1;
+            grid->GoToCell(0, row);
+            grid->Edit(0, row);
+            auto *keys = qobject_cast<QComboBox *>(grid->CurrentEditor());
+            QVERIFY(keys);
+            keys->setCurrentIndex(keys->findData(QStringLiteral("dateTimeStart")));
+            grid->CommitEditor();
+            grid->GoToCell(2, row);
+            grid->Edit(2, row);
+            QCOMPARE(grid->CurrentEditor(), static_cast<QWidget *>(Form.dtpValue));
+            Form.dtpValue->setDateTime(QDateTime(QDate(2026, 12, 1), QTime(10, 30)));
+            auto *text = Form.dtpValue->findChild<QLineEdit *>();
+            const int day = text->text().indexOf(QStringLiteral("-01 ")) + 3; // after the day's digits
+            const int y = text->height() / 2;
+            int x = 0;
+            while (x < text->width() && text->cursorPositionAt(QPoint(x, y)) < day)
+                ++x;
+            QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(x, y));
+            QTest::keyClicks(Form.dtpValue, QStringLiteral("15"));
+            QCOMPARE(Form.dtpValue->dateTime(), QDateTime(QDate(2026, 12, 15), QTime(10, 30)));
+            grid->CommitEditor();
+            QCOMPARE(Form.CriteriaText(), QStringLiteral("dateTimeStart~=~2026-12-15 10:30:00"));
         }));
     }
 
@@ -1270,6 +1307,27 @@ private slots:
             QVERIFY2(head >= 0 && caps > head, qPrintable(sheet.join('\n')));
             QCOMPARE(sheet.mid(caps + 1), QStringList({"||5", "||5"}));
         }));
+    }
+
+    // Every opening of the record window in a session shows its keys whole, and the phone panel is as tall
+    // as its rows and 4 pixels, whatever the openings before it showed.
+    void theRecordWindowShowsItsKeysWhole()
+    {
+        QVERIFY(Start());
+        for (int opening = 1; opening <= 3; ++opening)
+            QVERIFY(InWindow([&](TCampRecForm &Form) {
+                QVERIFY(RunInModal<TCallRecordAddFrm>([&] { Form.btnAdd->click(); }, [&](TCallRecordAddFrm &Rec) {
+                    QTRY_VERIFY(Rec.cggValues->isVisible());
+                    const QString where = QStringLiteral("opening %1").arg(opening);
+                    QCOMPARE(CellsNotShownWhole(*Rec.cggValues), QStringList());
+                    QCOMPARE(CellsNotShownWhole(*Rec.cggPhones), QStringList());
+                    QCOMPARE(Rec.cggPhones->RowCount() - 1, 3);
+                    QVERIFY2(Rec.pnlPhone->height() == Rec.cggPhones->NeededHeight() + 4,
+                             qPrintable(where + QStringLiteral(": %1 for rows of %2").arg(Rec.pnlPhone->height())
+                                                    .arg(Rec.cggPhones->NeededHeight())));
+                    Rec.btnCancel->click();
+                }));
+            }));
     }
 
     void aNewRecordNeedsAPhoneNumber()

@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QImage>
 #include <QTest>
 
 #include <functional>
@@ -181,6 +182,18 @@ private slots:
             QVERIFY(!Form.btnOK->isEnabled());
             QVERIFY(Form.imgWarning->isVisibleTo(&Form));
             QVERIFY(Form.imgWarning->toolTip().startsWith(QStringLiteral("Some strategies are missing record selection rules!")));
+            // The warning is a sign: mostly yellow over its 16 pixels, not a dot of another colour.
+            {
+                const QImage sign = Form.imgWarning->pixmap().toImage();
+                QCOMPARE(sign.size(), QSize(16, 16));
+                int yellow = 0;
+                for (int y = 0; y < sign.height(); ++y)
+                    for (int x = 0; x < sign.width(); ++x) {
+                        const QColor c = sign.pixelColor(x, y);
+                        yellow += c.alpha() > 200 && c.red() > 200 && c.green() > 150 && c.blue() < 100;
+                    }
+                QVERIFY2(yellow > 40, qPrintable(QString::number(yellow)));
+            }
             QCOMPARE(Form.StrategyCellState(1, 1), vsInvalid);
             QCOMPARE(Form.cggStrategy->OnMarkReason(1, 1),
                      QStringLiteral("The strategy lacks record selection rules!\r\nPlease add at least one rule or "

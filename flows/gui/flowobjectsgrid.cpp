@@ -788,7 +788,13 @@ void TDialogueFrm::EditObject(TFlowObject *Object)
         std::unique_ptr<TDlgObjBaseForm> form(CreateFlowObjectEditor(o->TypeId(), this));
         if (FEditorPlaced)
             form->move(FEditorLeft, FEditorTop);
+        const int flowId = o->FlowId();
+        const int objectId = o->Id();
         QApplication::processEvents();
+        // The events just run may have read the flows again: the editor goes on only with the object the
+        // flows still hold.
+        if (!FFlowList || FFlowList->FindObject(flowId, objectId) != o)
+            break;
         if (IsLockedFlow(o->Flow()))
             form->SetReadOnly();
         const int result = form->SetObject(&list);

@@ -213,6 +213,8 @@ TParamFrm::TParamFrm(QWidget *owner, TAreaFilterSession *AreaSession)
         return p->ParamType() == ptBoolean && !IsRepresentative(p);
     };
     FBinding = new TListEditor(rqgParam);
+    // The parameters are the system's own: their values are set here, none is ever deleted.
+    FBinding->CanDelete = [](const TRQObject &) { return false; };
     FBinding->EditorFor = [this](const TRQObject &Obj, int) {
         return EditorFor(static_cast<const TSysParamBase *>(&Obj));
     };

@@ -154,6 +154,8 @@ TErrandWrapupFrm::TErrandWrapupFrm(QWidget *Owner) : TStandardForm(Owner)
 
     FBinding = new TListEditor(rqgTasks);
     FBinding->FreeObject = [](TRQObject *) {};
+    // Task types are kept elsewhere: this window only sets their wrap-up, it never deletes one.
+    FBinding->CanDelete = [](const TRQObject &) { return false; };
     TEditorColumn def;
     def.Caption = QStringLiteral("Default");
     def.Kind = eckCheckBox;

@@ -1324,8 +1324,9 @@ void TScheduleFrm::AreaChanged(bool IsOrg)
 bool TScheduleFrm::Apply()
 {
     rqgXDays->CommitEditor();
-    if (memDescription->hasFocus())
-        memDescriptionExit();
+    // The description typed is taken now: the click on OK or Apply has already taken the focus from the
+    // memo, and its own exit comes only after the save.
+    memDescriptionExit();
     const QString name = Selected() ? Selected()->GuiName() : QString();
     btnApply->setEnabled(false);
     // The rows go before the save: a saved deletion frees its date, and no row may point at it.

@@ -10,6 +10,7 @@
 #include "shell/admin/mainfrm.h"
 #include "shell/admin/tests/windowtestbed.h"
 #include "shell/kit/areafilterframe.h"
+#include "shell/kit/accessiblegrid.h"
 #include "shell/kit/gridframe.h"
 #include "testserver/fixture.h"
 
@@ -174,6 +175,42 @@ private slots:
         }));
         QCOMPARE(shown, QStringLiteral("smtp.new"));
         frm->close();
+    }
+
+    // The parameters are the system's: Delete on a row (its key, the grid's own command) marks nothing,
+    // and the row is there as the window is left and opened again.
+    void ARowIsNeverDeleted()
+    {
+        QVERIFY(FBed.Start());
+        const struct
+        {
+            const char *What;
+            std::function<void(TRQGridFrame *)> Delete;
+        } routes[] = {
+            {"the Delete key", [](TRQGridFrame *Grid) { QTest::keyClick(Grid->Grid(), Qt::Key_Delete); }},
+            {"the grid's Delete command", [](TRQGridFrame *Grid) { Grid->StdDelete(); }},
+        };
+        for (const auto &route : routes) {
+            bool deleted = true;
+            bool shown = false;
+            QVERIFY(InWindowOf(QStringLiteral("actEmailSysParams"), [&](TParamFrm &form) {
+                const int row = form.RowOfParam(QStringLiteral("mailServer"));
+                if (row < 0)
+                    return;
+                form.rqgParam->GoToCell(pcName, row);
+                route.Delete(form.rqgParam);
+                const int after = form.RowOfParam(QStringLiteral("mailServer"));
+                deleted = after < 0 || form.RowParam(after)->IsDeleted();
+                form.btnOK->click();
+            }));
+            QVERIFY2(!deleted, route.What);
+            QVERIFY(InWindowOf(QStringLiteral("actEmailSysParams"), [&](TParamFrm &form) {
+                shown = form.RowOfParam(QStringLiteral("mailServer")) > 0;
+            }));
+            QVERIFY2(shown, route.What);
+        }
+        QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
+        FBed.Main->close();
     }
 
     // A value-list parameter whose two entries read alike: the entry chosen is stored by its own key and

@@ -138,6 +138,42 @@ private slots:
         QCOMPARE(Stored(), (QStringList{"5|1|0|0", "7|0|0|0"}));
     }
 
+    // Task types are not the window's to delete: Delete on a row (its key, the grid's own command) marks
+    // nothing, leaves nothing to save, and the row is there after OK.
+    void taskTypeNeverDeleted()
+    {
+        FBed.Servers->Host().Exec("INSERT INTO client_config_wrapup (orgarea_name, errand_id, wrapup_time, "
+                                  "wrapup_extensions, extension_time) VALUES ('nor', '5', 45, 0, 0)");
+        QVERIFY(FBed.Start());
+        const struct
+        {
+            const char *What;
+            std::function<void(TRQGridFrame *)> Delete;
+        } routes[] = {
+            {"the Delete key", [](TRQGridFrame *Grid) { QTest::keyClick(Grid->Grid(), Qt::Key_Delete); }},
+            {"the grid's Delete command", [](TRQGridFrame *Grid) { Grid->StdDelete(); }},
+        };
+        for (const auto &route : routes) {
+            QVERIFY(InWindow([&](TErrandWrapupFrm &form) {
+                ChooseArea(form.AreaFilter, "North");
+                TRQGridFrame *grid = form.rqgTasks;
+                grid->GoToCell(0, RowOfKey(grid, "5"));
+                route.Delete(grid);
+                const int row = RowOfKey(grid, "5");
+                QVERIFY2(row > 0 && !grid->RQObjects(row)->IsDeleted(), route.What);
+                QVERIFY2(!form.List()->Modified(), route.What);
+                form.btnOK->click();
+                QVERIFY(!form.isVisible());
+            }));
+            QVERIFY(InWindow([&](TErrandWrapupFrm &form) {
+                ChooseArea(form.AreaFilter, "North");
+                QVERIFY2(RowOfKey(form.rqgTasks, "5") > 0, route.What);
+            }));
+        }
+        QCOMPARE(Writes(), 0);
+        QCOMPARE(Stored(), QStringList{"5|45|0|0"});
+    }
+
     // A refused save keeps the window and the changes; Cancel then leaves without a question.
     void refusedSave()
     {

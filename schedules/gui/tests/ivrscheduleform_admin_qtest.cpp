@@ -165,6 +165,26 @@ private slots:
                  QStringList{"Everywhere, changed"});
     }
 
+    // A description typed and OK clicked at once (the click takes the focus from the memo before OK
+    // saves): the description is stored.
+    void descriptionTypedThenOk()
+    {
+        QVERIFY(StartWith(QStringLiteral("own"), QString()));
+        QVERIFY(InWindow([&](TScheduleFrm &form) {
+            QVERIFY(form.AreaFilter->SelectAreaByName(QStringLiteral("nor")));
+            QVERIFY(Select(form, QStringLiteral("North day")));
+            form.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            form.memDescription->setFocus();
+            QTRY_VERIFY(form.memDescription->hasFocus());
+            form.memDescription->selectAll();
+            QTest::keyClicks(form.memDescription, QStringLiteral("Night shift"));
+            QTest::mouseClick(form.btnOK, Qt::LeftButton);
+            QTRY_VERIFY(!form.isVisible());
+        }));
+        QCOMPARE(Stored("SELECT description FROM schedule WHERE schedule_id = 2"), QStringList{"Night shift"});
+    }
+
     // The picker offers nothing before today; a date the schedule has already is refused on the blank
     // row and the grid stays as it was. A date picked there becomes a new row.
     void dateOnTheBlankRow()

@@ -1,5 +1,6 @@
 #include "windowsnapshot.h"
 
+#include "schedules/gui/ivrscheduleform.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
 
@@ -36,7 +37,16 @@ struct TKnownChange
     // For a grid: its rows are matched by this column, and a row shown on one side only is no
     // difference (rows the user opens under another, shown until the window is closed).
     const char *RowKey = nullptr;
+    // Only while this holds for the window as it is kept (what it shows then is left out of the shot).
+    bool (*When)(const QWidget *Window) = nullptr;
 };
+
+bool ScheduleMarkedDeleted(const QWidget *Window)
+{
+    const auto *form = qobject_cast<const TScheduleFrm *>(Window);
+    const TScheduleBase *chosen = form && form->cbSchedule ? form->cbSchedule->Current() : nullptr;
+    return chosen && chosen->IsDeleted();
+}
 
 const TKnownChange KnownServerChanges[] = {
     // Shown while the user asks for them.
@@ -57,6 +67,10 @@ const TKnownChange KnownServerChanges[] = {
     {"TPhonebookAdminFrm", "^pgcTreeSearch/tbsSearch/", "the address-book search: the book searched and the criteria"},
     {"TSendMessageFrm", ".", "a message sent to agents, not kept"},
     {"TEmailAlgorithmForm", "chShowHelp$", "whether the help to add a keyword is shown"},
+    // Shown until the save removes it.
+    {"TScheduleFrm", "^pnlMain/(cbSchedule|gbExceptions/rqgXDays)$",
+     "a schedule marked deleted stays chosen (in the deleted colour, its details disabled) until OK deletes it",
+     nullptr, ScheduleMarkedDeleted},
     // Set by the server at the save.
     {"TQuickTextForm", "cggQTexts/(User|Time) \\(Created / last modified\\)$", "who saved the text and when"},
 };
@@ -64,7 +78,7 @@ const TKnownChange KnownServerChanges[] = {
 const TKnownChange *KnownChange(const QString &window, const QString &key)
 {
     for (const TKnownChange &k : KnownServerChanges) {
-        if (qstrcmp(k.Window, "*") != 0 && window != QLatin1String(k.Window))
+        if (k.When || (qstrcmp(k.Window, "*") != 0 && window != QLatin1String(k.Window)))
             continue;
         if (QRegularExpression(QString::fromLatin1(k.Key)).match(key).hasMatch())
             return &k;
@@ -326,6 +340,11 @@ TWindowSnapshot TakeSnapshot(QWidget *window)
         // A disabled editor shows no value in force (a limit switched off shows a default).
         if (shown && !w->isEnabled())
             shown = false;
+        // An emptied spin edit still being typed in gets its value from before the typing back when it
+        // is left (as the click on OK leaves it): its blank is no value.
+        if (shown && w->hasFocus() && value.trimmed().isEmpty() &&
+            (qobject_cast<QAbstractSpinBox *>(w) || w->inherits("TSpinEdit")))
+            shown = false;
         if (shown)
             s.Values.insert(WidgetKey(window, w), Comparable(value));
         if (shown && w->hasFocus())
@@ -333,6 +352,13 @@ TWindowSnapshot TakeSnapshot(QWidget *window)
         if (auto *filter = qobject_cast<TAreaFilterFrame *>(w))
             s.AreaFilter.insert(WidgetKey(window, w), filter->cbOrgArea->currentText() + QLatin1Char('|') +
                                                           filter->cbSubArea->currentText());
+    }
+    for (const TKnownChange &k : KnownServerChanges) {
+        if (!k.When || s.Window != QLatin1String(k.Window) || !k.When(window))
+            continue;
+        const QRegularExpression re(QString::fromLatin1(k.Key));
+        s.Values.removeIf([&re](QMap<QString, QString>::iterator it) { return re.match(it.key()).hasMatch(); });
+        s.Grids.removeIf([&re](QMap<QString, TGridShot>::iterator it) { return re.match(it.key()).hasMatch(); });
     }
     return s;
 }

@@ -35,14 +35,6 @@ void TypeInto(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
     Grid->CommitEditor();
 }
 
-int RowOfKey(TRQGridFrame *Grid, const QString &Key)
-{
-    for (int r = TRQGridFrame::FixedRows(); r < Grid->RowCount(); ++r)
-        if (TRQObject *o = Grid->RQObjects(r); o && o->DBName() == Key)
-            return r;
-    return -1;
-}
-
 struct TSecretCase
 {
     const char *Window;
@@ -70,7 +62,7 @@ const std::vector<TSecretCase> &SecretCases()
                  [&](TConnectionFrm &Form) {
                      Form.show();
                      TRQGridFrame *grid = Form.rqgConnections;
-                     TypeInto(grid, TConnectionFrm::colPassword, RowOfKey(grid, QStringLiteral("a@q.example")),
+                     TypeInto(grid, TConnectionFrm::colPassword, GridRowOfKey(grid, QStringLiteral("a@q.example")),
                               Secret);
                      if (Form.btnApply->isEnabled())
                          Form.btnApply->click();

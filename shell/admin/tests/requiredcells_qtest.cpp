@@ -7,6 +7,7 @@
 #include "flows/gui/assignmentframe.h"
 #include "flows/gui/exitsframe.h"
 #include "flows/gui/menuforms.h"
+#include "flows/gui/tests/billingline_helper.h"
 #include "flows/gui/tests/flowwindow_helper.h"
 #include "flows/gui/tests/orderline_helper.h"
 #include "shell/admin/mainfrm.h"
@@ -78,6 +79,47 @@ bool StartOnDemo(TAdminStartBed &Bed)
     return Bed.Servers->LoadDemoData(&error) && Bed.Start();
 }
 
+// A menu of the order line (the stored one, or a new one with New): its first exit gets a Priority assignment
+// without value, then, with OtherShown, its last exit is chosen (its assignments show), and Button is clicked.
+TRequiredCase MenuAssignmentCase(const char *Window, bool New, bool OtherShown, QPushButton *TDlgObjBaseForm::*Button)
+{
+    // Adding an object takes the right to own flows.
+    return {Window,
+            [New](TAdminStartBed &Bed) {
+                return StartOnOrderLine(Bed, New ? QStringLiteral("own") : QStringLiteral("modify"), true);
+            },
+            [New, OtherShown, Button](TAdminStartBed &Bed, TOkSeen &Seen) {
+                const auto inside = [&](TfrmDialogMenu &Editor) {
+                    TDlgObjMenuExitsFrame &exits = *Editor.fmeExits;
+                    std::vector<int> rows;
+                    for (int r = 1; r < exits.RowCount(); ++r)
+                        if (exits.RowOutlet(r))
+                            rows.push_back(r);
+                    if (rows.size() < 2)
+                        return;
+                    if (New)
+                        Editor.edtName->setText(QStringLiteral("Second menu"));
+                    exits.GoToCell(TDlgObjMenuExitsFrame::mcName, rows.front());
+                    Seen.Made = ChooseInBlankRow(Editor.fmeAssignments->rqgAssignments,
+                                                 TDlgAssignmentFrame::acParameter, QStringLiteral("Priority"));
+                    if (OtherShown)
+                        exits.GoToCell(TDlgObjMenuExitsFrame::mcName, rows.back());
+                    (Editor.*Button)->click();
+                    Seen.StillOpen = Editor.isVisible();
+                };
+                return RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+                    if (New)
+                        InNewFlowObject<TfrmDialogMenu>(Form, QStringLiteral("Order line"), fotMenu, inside);
+                    else
+                        InOrderLine<TfrmDialogMenu>(Form, "Order menu", inside);
+                });
+            },
+            // Priority takes the values of its value set: an empty one is none of them.
+            "Invalid value",
+            "SELECT COUNT(*) FROM outlet_assignment WHERE call_parameter_id = 2 AND COALESCE(call_parameter_value, '') "
+            "= ''"};
+}
+
 const std::vector<TRequiredCase> &RequiredCases()
 {
     static const std::vector<TRequiredCase> cases{
@@ -120,26 +162,12 @@ const std::vector<TRequiredCase> &RequiredCases()
                                                           true);
          },
          "Missing value for Name in clients", "SELECT COUNT(*) FROM udata_gui_exception WHERE udata_key = 'prio'"},
-        {"menu exit's assignment without value",
-         [](TAdminStartBed &Bed) { return StartOnOrderLine(Bed, QStringLiteral("modify"), true); },
-         [](TAdminStartBed &Bed, TOkSeen &Seen) {
-             return RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
-                 InOrderLine<TfrmDialogMenu>(Form, "Order menu", [&](TfrmDialogMenu &Editor) {
-                     TDlgObjMenuExitsFrame &exits = *Editor.fmeExits;
-                     for (int r = 1; r < exits.RowCount(); ++r)
-                         if (exits.RowOutlet(r) && exits.RowOutlet(r)->Id() == 1)
-                             exits.GoToCell(TDlgObjMenuExitsFrame::mcName, r);
-                     Seen.Made = ChooseInBlankRow(Editor.fmeAssignments->rqgAssignments,
-                                                  TDlgAssignmentFrame::acParameter, QStringLiteral("Priority"));
-                     Editor.btnOK->click();
-                     Seen.StillOpen = Editor.isVisible();
-                 });
-             });
-         },
-         // Priority takes the values of its value set: an empty one is none of them.
-         "Invalid value",
-         "SELECT COUNT(*) FROM outlet_assignment WHERE dialog_flow_id = 48 AND dialog_object_id = 2 AND "
-         "menu_outlet_id = 1 AND call_parameter_id = 2"},
+        MenuAssignmentCase("menu exit's assignment without value", false, false, &TfrmDialogMenu::btnOK),
+        // The assignments grid shows the exit chosen last: the one left behind is checked as well.
+        MenuAssignmentCase("menu assignment of an exit no longer shown, OK", false, true, &TfrmDialogMenu::btnOK),
+        MenuAssignmentCase("new menu, assignment of an exit no longer shown, OK", true, true, &TfrmDialogMenu::btnOK),
+        MenuAssignmentCase("new menu, assignment of an exit no longer shown, Apply", true, true,
+                           &TfrmDialogMenu::btnApply),
     };
     return cases;
 }

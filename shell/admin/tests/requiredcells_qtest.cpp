@@ -14,6 +14,7 @@
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
+#include "telephony/gui/autosvcform.h"
 #include "telephony/gui/locationaccessform.h"
 
 #include <QComboBox>
@@ -168,6 +169,22 @@ const std::vector<TRequiredCase> &RequiredCases()
         MenuAssignmentCase("new menu, assignment of an exit no longer shown, OK", true, true, &TfrmDialogMenu::btnOK),
         MenuAssignmentCase("new menu, assignment of an exit no longer shown, Apply", true, true,
                            &TfrmDialogMenu::btnApply),
+        {"automatic service without pool",
+         [](TAdminStartBed &Bed) {
+             Bed.ExtraArguments = {QStringLiteral("-t"), QStringLiteral("T-4711")};
+             return Bed.Start();
+         },
+         [](TAdminStartBed &Bed, TOkSeen &Seen) {
+             return RunInActionWindow<TAutoSvcForm>(
+                 *Bed.Main, QStringLiteral("actSnAS"),
+                 [&](TAutoSvcForm &Form) {
+                     Seen.Made = TypeInBlankRow(Form.rqgSvc, TAutoSvcForm::acName, QStringLiteral("Lottery"));
+                     Form.btnOK->click();
+                     Seen.StillOpen = Form.isVisible();
+                 },
+                 true);
+         },
+         "Missing value for AS-pool", "SELECT COUNT(*) FROM automatic_service WHERE automatic_service_name = 'Lottery'"},
     };
     return cases;
 }

@@ -16,6 +16,7 @@
 #include "shell/kit/gridframe.h"
 #include "telephony/gui/autosvcform.h"
 #include "telephony/gui/locationaccessform.h"
+#include "telephony/gui/quorsvrform.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -185,6 +186,23 @@ const std::vector<TRequiredCase> &RequiredCases()
                  true);
          },
          "Missing value for AS-pool", "SELECT COUNT(*) FROM automatic_service WHERE automatic_service_name = 'Lottery'"},
+        {"service node server with only its name",
+         [](TAdminStartBed &Bed) {
+             Bed.ExtraArguments = {QStringLiteral("-t"), QStringLiteral("T-4711")};
+             return Bed.Start();
+         },
+         [](TAdminStartBed &Bed, TOkSeen &Seen) {
+             return RunInActionWindow<TQuorSvrForm>(
+                 *Bed.Main, QStringLiteral("actSnServers"),
+                 [&](TQuorSvrForm &Form) {
+                     Seen.Made = TypeInBlankRow(Form.rqgSvr, TQuorSvrForm::scName, QStringLiteral("West"));
+                     Form.btnOK->click();
+                     Seen.StillOpen = Form.isVisible();
+                 },
+                 true);
+         },
+         // The address editor the name moved to is left empty first.
+         "Invalid IP address", "SELECT COUNT(*) FROM sn_server WHERE rq_server_name = 'West'"},
     };
     return cases;
 }
@@ -220,6 +238,9 @@ private slots:
         QVERIFY2(seen.StillOpen, "OK closed the window");
         const QStringList shown = MessageBoxHook::ShownTexts();
         QVERIFY2(!shown.isEmpty() && shown.first().startsWith(QString::fromUtf8(c.Reason)), qPrintable(shown.join('|')));
+        // The row never reached the server (which would refuse it with a failed create).
+        for (const QString &text : shown)
+            QVERIFY2(!text.startsWith(QStringLiteral("Failed to create")), qPrintable(text));
         QCOMPARE(FBed.Value(QString::fromUtf8(c.Stored)), QStringLiteral("0"));
         FBed.Main->close();
     }

@@ -15,6 +15,8 @@
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
 #include "telephony/gui/autosvcform.h"
+#include "telephony/gui/directroutingform.h"
+#include "telephony/gui/gatewayform.h"
 #include "telephony/gui/locationaccessform.h"
 #include "telephony/gui/quorsvrform.h"
 
@@ -122,6 +124,29 @@ TRequiredCase MenuAssignmentCase(const char *Window, bool New, bool OtherShown, 
             "= ''"};
 }
 
+// A service node window (elevated start): Text typed into the blank row's column Col of its grid, then OK.
+template <class TForm>
+TRequiredCase ServiceNodeCase(const char *Window, const char *Action, TRQGridFrame *TForm::*Grid, int Col,
+                              const char *Text, const char *Reason, const char *Stored)
+{
+    return {Window,
+            [](TAdminStartBed &Bed) {
+                Bed.ExtraArguments = {QStringLiteral("-t"), QStringLiteral("T-4711")};
+                return Bed.Start();
+            },
+            [Action, Grid, Col, Text](TAdminStartBed &Bed, TOkSeen &Seen) {
+                return RunInActionWindow<TForm>(
+                    *Bed.Main, QString::fromLatin1(Action),
+                    [&](TForm &Form) {
+                        Seen.Made = TypeInBlankRow(Form.*Grid, Col, QString::fromUtf8(Text));
+                        Form.btnOK->click();
+                        Seen.StillOpen = Form.isVisible();
+                    },
+                    true);
+            },
+            Reason, Stored};
+}
+
 const std::vector<TRequiredCase> &RequiredCases()
 {
     static const std::vector<TRequiredCase> cases{
@@ -203,6 +228,13 @@ const std::vector<TRequiredCase> &RequiredCases()
          },
          // The address editor the name moved to is left empty first.
          "Invalid IP address", "SELECT COUNT(*) FROM sn_server WHERE rq_server_name = 'West'"},
+        ServiceNodeCase<TGatewayForm>("gateway with only its name", "actSnGateways", &TGatewayForm::rqgGW,
+                                      TGatewayForm::gcName, "gw-west", "Missing value",
+                                      "SELECT COUNT(*) FROM gateway WHERE gateway_name = 'gw-west'"),
+        ServiceNodeCase<TDirectRoutingForm>("direct routing with only its number", "actDirectRouting",
+                                            &TDirectRoutingForm::rqgRows, TDirectRoutingForm::drNumber, "468555400",
+                                            "Missing value",
+                                            "SELECT COUNT(*) FROM direct_routing WHERE number = '468555400'"),
     };
     return cases;
 }

@@ -19,6 +19,8 @@
 #include "telephony/gui/gatewayform.h"
 #include "telephony/gui/locationaccessform.h"
 #include "telephony/gui/quorsvrform.h"
+#include "telephony/gui/siptrunkform.h"
+#include "telephony/gui/snaccountform.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -235,6 +237,12 @@ const std::vector<TRequiredCase> &RequiredCases()
                                             &TDirectRoutingForm::rqgRows, TDirectRoutingForm::drNumber, "468555400",
                                             "Missing value",
                                             "SELECT COUNT(*) FROM direct_routing WHERE number = '468555400'"),
+        ServiceNodeCase<TSNAccountForm>("service node account without password", "actSnAccounts",
+                                        &TSNAccountForm::rqgAppSrv, TSNAccountForm::acUserName, "westapp",
+                                        "Missing value for Password", "SELECT COUNT(*) FROM sn_login WHERE user_name = 'westapp'"),
+        ServiceNodeCase<TSipTrunkForm>("SIP trunk without IVR pool", "actSipTrunks", &TSipTrunkForm::rqgSip,
+                                       TSipTrunkForm::tcName, "trunk-west", "Missing value",
+                                       "SELECT COUNT(*) FROM sn_sip_trunk WHERE trunk_name = 'trunk-west'"),
     };
     return cases;
 }

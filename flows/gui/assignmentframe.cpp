@@ -129,6 +129,18 @@ TDlgAssignmentFrame::TDlgAssignmentFrame(QWidget *Parent) : QFrame(Parent)
     UpdateState();
 }
 
+bool TDlgAssignmentFrame::LacksRequiredValue(const TAssignmentList *List)
+{
+    for (int i = 0; List && i < List->Count(); ++i) {
+        TParamAssignment *a = List->GetAssignment(i);
+        QString message;
+        if (a && !a->IsSaved() && !a->IsDeleted() && a->CallParameter() && a->GetValue().trimmed().isEmpty() &&
+            TfmeCallParamEditor::ValidateText(a->CallParameter(), QString(), message) != 0)
+            return true;
+    }
+    return false;
+}
+
 bool TDlgAssignmentFrame::Elevated() const
 {
     return ModelSession().HasElevatedAccess();

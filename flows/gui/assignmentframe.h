@@ -61,6 +61,9 @@ public:
     void cbParameterExit(int Row);
     // Removes the current row's assignment (a new one is freed, a stored one marked deleted).
     void DeleteCurrent();
+    // Whether an unsaved assignment of the list has an empty value its parameter refuses (the grid's required
+    // Value cell, for a list the grid does not show).
+    static bool LacksRequiredValue(const TAssignmentList *List);
 
 private:
     TParamAssignment *RowAssignment(int Row) const;

@@ -493,7 +493,7 @@ bool TDlgObjBaseForm::SaveChanges()
         if (save && FModalResult == DlgResultRetry)
             save = AskYesNo(QStringLiteral("Do you want to save changes?"));
         // A required cell left empty in one of the editor's grids stops the save: it is shown and opened.
-        if (save && !TRQGridFrame::RequiredCellsFilled(this)) {
+        if (save && !RequiredValuesGiven()) {
             FModalResult = -1;
             return false;
         }
@@ -526,6 +526,11 @@ bool TDlgObjBaseForm::SaveChanges()
     return true;
 }
 
+bool TDlgObjBaseForm::RequiredValuesGiven()
+{
+    return TRQGridFrame::RequiredCellsFilled(this);
+}
+
 void TDlgObjBaseForm::done(int Result)
 {
     if (FInDone)
@@ -546,7 +551,7 @@ void TDlgObjBaseForm::btnApplyClick()
         return;
     btnApply->setEnabled(false);
     ControlsToObject();
-    if (!TRQGridFrame::RequiredCellsFilled(this)) {
+    if (!RequiredValuesGiven()) {
         btnApply->setEnabled(true);
         return;
     }

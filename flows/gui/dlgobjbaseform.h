@@ -104,6 +104,9 @@ public:
     virtual bool SaveChanges();
     // After Apply saved the object and the form stays open: what the form shows follows what the save read again.
     virtual void ObjectSaved() {}
+    // Before OK or Apply stores anything: false (the first missing value shown and opened) stops the save. The
+    // base checks the form's grids; a form whose grid shows one of several lists checks the others too.
+    virtual bool RequiredValuesGiven();
 
     // The class name under which the form keeps its size (the descendant's own).
     QString FormClassName() const;

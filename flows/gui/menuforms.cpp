@@ -553,6 +553,24 @@ void TfrmDialogMenu::PhraseSelected()
     TfrmDialogInputBase::PhraseSelected();
 }
 
+bool TfrmDialogMenu::RequiredValuesGiven()
+{
+    if (!TfrmDialogInputBase::RequiredValuesGiven())
+        return false;
+    // An exit not on screen: its row is chosen, so that its assignments show with the missing value opened.
+    for (int r = TRQGridFrame::FixedRows(); r < fmeExits->RowCount(); ++r) {
+        TMenuOutlet *outlet = fmeExits->MenuOutlet(r);
+        if (!outlet || outlet->IsDeleted() || !TDlgAssignmentFrame::LacksRequiredValue(outlet->Assignments()))
+            continue;
+        pcPages->setCurrentWidget(tabExits);
+        pcExitSettings->setCurrentWidget(tsAssgn);
+        fmeExits->GoToCell(fmeExits->Col(), r);
+        ExitSelected();
+        return fmeAssignments->rqgAssignments->RequiredCellsFilled();
+    }
+    return true;
+}
+
 void TfrmDialogMenu::ExitSelected()
 {
     TMenuOutlet *outlet = fmeExits->MenuOutlet(fmeExits->Row());

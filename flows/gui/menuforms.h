@@ -98,6 +98,8 @@ public:
 
 protected:
     void ReleaseObjects() override;
+    // Every exit's assignments, not only those of the exit shown.
+    bool RequiredValuesGiven() override;
 
 private:
     TMenuObject *FMenu = nullptr;

@@ -154,6 +154,8 @@ void TAutoSvcForm::BuildGrid()
         [this](int Col, int Row, const QString &OldVal, const QString &NewVal) {
             EditLeft(Col, Row, OldVal, NewVal);
         });
+    // A new service needs its pool before it is stored.
+    g->SetColRequired(acPool);
 }
 
 TAutoService *TAutoSvcForm::ServiceOfRow(int Row) const

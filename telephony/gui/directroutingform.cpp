@@ -164,6 +164,9 @@ void TDirectRoutingForm::BuildGrid()
         [this](int Col, int Row, const QString &OldVal, const QString &NewVal) {
             EditLeft(Col, Row, OldVal, NewVal);
         });
+    // A new row needs its number and prefix before it is stored; the reason is the cell's own hint.
+    for (int col : {int(drNumber), int(drPrefix)})
+        g->SetColRequired(col, [this, col](int Row) { return CellHint(col, Row); });
     g->OnSelChanged = [this](TRQGridFrame *) { QTimer::singleShot(0, this, [this] { DropEmptyRows(); }); };
     rmfMove->SetGrid(g);
     rmfMove->OnMove = [this](QObject *, int, int ToRow) {

@@ -180,6 +180,9 @@ void TGatewayForm::BuildGatewayGrid()
         [this](int Col, int Row, const QString &OldVal, const QString &NewVal) {
             EditLeft(Col, Row, OldVal, NewVal);
         });
+    // A new gateway needs its type and address before it is stored; the reason is the cell's own hint.
+    for (int col : {int(gcType), int(gcIP)})
+        g->SetColRequired(col, [this, col](int Row) { return CellHint(col, Row); });
 }
 
 void TGatewayForm::BuildPoolsPage()

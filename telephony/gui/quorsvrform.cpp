@@ -201,6 +201,14 @@ void TQuorSvrForm::BuildGrid()
         [this](int Col, int Row, const QString &OldVal, const QString &NewVal) {
             EditLeft(Col, Row, OldVal, NewVal);
         });
+    // A new server needs its address, port and location before it is stored.
+    g->SetColRequired(scAddress, [](int) {
+        QString err;
+        TQuorServer::ValidValue(QString(), err);
+        return err;
+    });
+    g->SetColRequired(scPort);
+    g->SetColRequired(scLocation, [](int) { return QStringLiteral("Missing location ID"); });
 }
 
 TQuorServer *TQuorSvrForm::ServerOfRow(int Row) const

@@ -84,6 +84,9 @@ bool SaveServiceNodeGrid(TRQGridFrame *Grid, int Result, bool Pending)
             return false;
         }
     }
+    // A required cell left empty in a new row: shown and opened, nothing is sent.
+    if (!Grid->RequiredCellsFilled())
+        return false;
     const TSaveResult saved = Grid->SaveObjects(mode, true);
     if (saved.Kind == TSaveResult::srCancelled)
         return false;

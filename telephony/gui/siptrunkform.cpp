@@ -297,6 +297,8 @@ void TSipTrunkForm::BuildTrunkGrid()
         [this](int Col, int Row, const QString &OldVal, const QString &NewVal) {
             TrunkEditLeft(Col, Row, OldVal, NewVal);
         });
+    // A new trunk needs its IVR pool before it is stored; the reason is the cell's own hint.
+    g->SetColRequired(tcIvrPool, [this](int Row) { return CellHint(tcIvrPool, Row); });
     // The panel follows the current row however it moves: a click, the keys, a find or the program.
     g->OnSelChanged = [this](TRQGridFrame *Sender) {
         if (TrunkOfRow(Sender->Row()) != FCurrent || !FCurrent)

@@ -7,13 +7,20 @@
 #include "flows/gui/assignmentframe.h"
 #include "flows/gui/exitsframe.h"
 #include "flows/gui/menuforms.h"
+#include "flows/gui/tests/billingline_helper.h"
 #include "flows/gui/tests/flowwindow_helper.h"
 #include "flows/gui/tests/orderline_helper.h"
 #include "shell/admin/mainfrm.h"
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
+#include "telephony/gui/autosvcform.h"
+#include "telephony/gui/directroutingform.h"
+#include "telephony/gui/gatewayform.h"
 #include "telephony/gui/locationaccessform.h"
+#include "telephony/gui/quorsvrform.h"
+#include "telephony/gui/siptrunkform.h"
+#include "telephony/gui/snaccountform.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -78,6 +85,70 @@ bool StartOnDemo(TAdminStartBed &Bed)
     return Bed.Servers->LoadDemoData(&error) && Bed.Start();
 }
 
+// A menu of the order line (the stored one, or a new one with New): its first exit gets a Priority assignment
+// without value, then, with OtherShown, its last exit is chosen (its assignments show), and Button is clicked.
+TRequiredCase MenuAssignmentCase(const char *Window, bool New, bool OtherShown, QPushButton *TDlgObjBaseForm::*Button)
+{
+    // Adding an object takes the right to own flows.
+    return {Window,
+            [New](TAdminStartBed &Bed) {
+                return StartOnOrderLine(Bed, New ? QStringLiteral("own") : QStringLiteral("modify"), true);
+            },
+            [New, OtherShown, Button](TAdminStartBed &Bed, TOkSeen &Seen) {
+                const auto inside = [&](TfrmDialogMenu &Editor) {
+                    TDlgObjMenuExitsFrame &exits = *Editor.fmeExits;
+                    std::vector<int> rows;
+                    for (int r = 1; r < exits.RowCount(); ++r)
+                        if (exits.RowOutlet(r))
+                            rows.push_back(r);
+                    if (rows.size() < 2)
+                        return;
+                    if (New)
+                        Editor.edtName->setText(QStringLiteral("Second menu"));
+                    exits.GoToCell(TDlgObjMenuExitsFrame::mcName, rows.front());
+                    Seen.Made = ChooseInBlankRow(Editor.fmeAssignments->rqgAssignments,
+                                                 TDlgAssignmentFrame::acParameter, QStringLiteral("Priority"));
+                    if (OtherShown)
+                        exits.GoToCell(TDlgObjMenuExitsFrame::mcName, rows.back());
+                    (Editor.*Button)->click();
+                    Seen.StillOpen = Editor.isVisible();
+                };
+                return RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
+                    if (New)
+                        InNewFlowObject<TfrmDialogMenu>(Form, QStringLiteral("Order line"), fotMenu, inside);
+                    else
+                        InOrderLine<TfrmDialogMenu>(Form, "Order menu", inside);
+                });
+            },
+            // Priority takes the values of its value set: an empty one is none of them.
+            "Invalid value",
+            "SELECT COUNT(*) FROM outlet_assignment WHERE call_parameter_id = 2 AND COALESCE(call_parameter_value, '') "
+            "= ''"};
+}
+
+// A service node window (elevated start): Text typed into the blank row's column Col of its grid, then OK.
+template <class TForm>
+TRequiredCase ServiceNodeCase(const char *Window, const char *Action, TRQGridFrame *TForm::*Grid, int Col,
+                              const char *Text, const char *Reason, const char *Stored)
+{
+    return {Window,
+            [](TAdminStartBed &Bed) {
+                Bed.ExtraArguments = {QStringLiteral("-t"), QStringLiteral("T-4711")};
+                return Bed.Start();
+            },
+            [Action, Grid, Col, Text](TAdminStartBed &Bed, TOkSeen &Seen) {
+                return RunInActionWindow<TForm>(
+                    *Bed.Main, QString::fromLatin1(Action),
+                    [&](TForm &Form) {
+                        Seen.Made = TypeInBlankRow(Form.*Grid, Col, QString::fromUtf8(Text));
+                        Form.btnOK->click();
+                        Seen.StillOpen = Form.isVisible();
+                    },
+                    true);
+            },
+            Reason, Stored};
+}
+
 const std::vector<TRequiredCase> &RequiredCases()
 {
     static const std::vector<TRequiredCase> cases{
@@ -120,26 +191,58 @@ const std::vector<TRequiredCase> &RequiredCases()
                                                           true);
          },
          "Missing value for Name in clients", "SELECT COUNT(*) FROM udata_gui_exception WHERE udata_key = 'prio'"},
-        {"menu exit's assignment without value",
-         [](TAdminStartBed &Bed) { return StartOnOrderLine(Bed, QStringLiteral("modify"), true); },
-         [](TAdminStartBed &Bed, TOkSeen &Seen) {
-             return RunInDialogueFrm(Bed, [&](TDialogueFrm &Form) {
-                 InOrderLine<TfrmDialogMenu>(Form, "Order menu", [&](TfrmDialogMenu &Editor) {
-                     TDlgObjMenuExitsFrame &exits = *Editor.fmeExits;
-                     for (int r = 1; r < exits.RowCount(); ++r)
-                         if (exits.RowOutlet(r) && exits.RowOutlet(r)->Id() == 1)
-                             exits.GoToCell(TDlgObjMenuExitsFrame::mcName, r);
-                     Seen.Made = ChooseInBlankRow(Editor.fmeAssignments->rqgAssignments,
-                                                  TDlgAssignmentFrame::acParameter, QStringLiteral("Priority"));
-                     Editor.btnOK->click();
-                     Seen.StillOpen = Editor.isVisible();
-                 });
-             });
+        MenuAssignmentCase("menu exit's assignment without value", false, false, &TfrmDialogMenu::btnOK),
+        // The assignments grid shows the exit chosen last: the one left behind is checked as well.
+        MenuAssignmentCase("menu assignment of an exit no longer shown, OK", false, true, &TfrmDialogMenu::btnOK),
+        MenuAssignmentCase("new menu, assignment of an exit no longer shown, OK", true, true, &TfrmDialogMenu::btnOK),
+        MenuAssignmentCase("new menu, assignment of an exit no longer shown, Apply", true, true,
+                           &TfrmDialogMenu::btnApply),
+        {"automatic service without pool",
+         [](TAdminStartBed &Bed) {
+             Bed.ExtraArguments = {QStringLiteral("-t"), QStringLiteral("T-4711")};
+             return Bed.Start();
          },
-         // Priority takes the values of its value set: an empty one is none of them.
-         "Invalid value",
-         "SELECT COUNT(*) FROM outlet_assignment WHERE dialog_flow_id = 48 AND dialog_object_id = 2 AND "
-         "menu_outlet_id = 1 AND call_parameter_id = 2"},
+         [](TAdminStartBed &Bed, TOkSeen &Seen) {
+             return RunInActionWindow<TAutoSvcForm>(
+                 *Bed.Main, QStringLiteral("actSnAS"),
+                 [&](TAutoSvcForm &Form) {
+                     Seen.Made = TypeInBlankRow(Form.rqgSvc, TAutoSvcForm::acName, QStringLiteral("Lottery"));
+                     Form.btnOK->click();
+                     Seen.StillOpen = Form.isVisible();
+                 },
+                 true);
+         },
+         "Missing value for AS-pool", "SELECT COUNT(*) FROM automatic_service WHERE automatic_service_name = 'Lottery'"},
+        {"service node server with only its name",
+         [](TAdminStartBed &Bed) {
+             Bed.ExtraArguments = {QStringLiteral("-t"), QStringLiteral("T-4711")};
+             return Bed.Start();
+         },
+         [](TAdminStartBed &Bed, TOkSeen &Seen) {
+             return RunInActionWindow<TQuorSvrForm>(
+                 *Bed.Main, QStringLiteral("actSnServers"),
+                 [&](TQuorSvrForm &Form) {
+                     Seen.Made = TypeInBlankRow(Form.rqgSvr, TQuorSvrForm::scName, QStringLiteral("West"));
+                     Form.btnOK->click();
+                     Seen.StillOpen = Form.isVisible();
+                 },
+                 true);
+         },
+         // The address editor the name moved to is left empty first.
+         "Invalid IP address", "SELECT COUNT(*) FROM sn_server WHERE rq_server_name = 'West'"},
+        ServiceNodeCase<TGatewayForm>("gateway with only its name", "actSnGateways", &TGatewayForm::rqgGW,
+                                      TGatewayForm::gcName, "gw-west", "Missing value",
+                                      "SELECT COUNT(*) FROM gateway WHERE gateway_name = 'gw-west'"),
+        ServiceNodeCase<TDirectRoutingForm>("direct routing with only its number", "actDirectRouting",
+                                            &TDirectRoutingForm::rqgRows, TDirectRoutingForm::drNumber, "468555400",
+                                            "Missing value",
+                                            "SELECT COUNT(*) FROM direct_routing WHERE number = '468555400'"),
+        ServiceNodeCase<TSNAccountForm>("service node account without password", "actSnAccounts",
+                                        &TSNAccountForm::rqgAppSrv, TSNAccountForm::acUserName, "westapp",
+                                        "Missing value for Password", "SELECT COUNT(*) FROM sn_login WHERE user_name = 'westapp'"),
+        ServiceNodeCase<TSipTrunkForm>("SIP trunk without IVR pool", "actSipTrunks", &TSipTrunkForm::rqgSip,
+                                       TSipTrunkForm::tcName, "trunk-west", "Missing value",
+                                       "SELECT COUNT(*) FROM sn_sip_trunk WHERE trunk_name = 'trunk-west'"),
     };
     return cases;
 }
@@ -175,6 +278,9 @@ private slots:
         QVERIFY2(seen.StillOpen, "OK closed the window");
         const QStringList shown = MessageBoxHook::ShownTexts();
         QVERIFY2(!shown.isEmpty() && shown.first().startsWith(QString::fromUtf8(c.Reason)), qPrintable(shown.join('|')));
+        // The row never reached the server (which would refuse it with a failed create).
+        for (const QString &text : shown)
+            QVERIFY2(!text.startsWith(QStringLiteral("Failed to create")), qPrintable(text));
         QCOMPARE(FBed.Value(QString::fromUtf8(c.Stored)), QStringLiteral("0"));
         FBed.Main->close();
     }

@@ -45,6 +45,8 @@ TAgtCurrentFrm::TAgtCurrentFrm(QWidget *Owner) : TStandardForm(Owner)
     AreaFilter->SetOnlyOrg(true);
     layout->addWidget(AreaFilter);
     cggCurrent = new TRQGridFrame(pnlMain);
+    // Its column widths are the layout the agents' clients get: only the administrator sizes them.
+    cggCurrent->SetWidenOnEdit(false);
     cggCurrent->setObjectName(QStringLiteral("cggCurrent"));
     layout->addWidget(cggCurrent, 1);
     auto *bottom = new QHBoxLayout;

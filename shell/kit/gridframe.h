@@ -621,6 +621,11 @@ public:
     void HideEditControl() { HideEditor(); }
     // On: a value that fails OnValueCheck is put back silently when its editor is left (off by default:
     // the value stays, marked invalid, and OnEditChecked tells the form).
+    // On (the default): a text edited longer than its column, or one the form fills in beside it, widens
+    // the column. Off where the columns' widths are themselves data the window saves (they change only as
+    // the administrator sizes them).
+    bool WidenOnEdit() const { return FWidenOnEdit; }
+    void SetWidenOnEdit(bool Value) { FWidenOnEdit = Value; }
     bool QuietRevert() const { return FQuietRevert; }
     void SetQuietRevert(bool Value) { FQuietRevert = Value; }
     bool EndControlEdit(QWidget *Editor, QString &OldVal, QString &NewVal, bool DoTrim = true)
@@ -1029,6 +1034,7 @@ private:
     bool FApplyingWidths = false;
     bool FMovingSection = false;
     bool FQuietRevert = false;
+    bool FWidenOnEdit = true;
 
     TAddEvent FOnAdd;
     TDelEvent FOnDel;

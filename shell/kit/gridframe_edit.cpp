@@ -527,7 +527,7 @@ void TRQGridFrame::FinishEdit(QWidget *Ctrl)
         InvalidateRow(row);
     // A text longer than its column (the value, or one the form filled in beside it) widens the column
     // instead of being cut.
-    if (alive && row >= FixedRows() && row < RowCount())
+    if (alive && FWidenOnEdit && row >= FixedRows() && row < RowCount())
         for (int c = 0; c < ColCount(); ++c)
             if (const int needed = NeededColWidth(c, row, row); !FGrid->isColumnHidden(c) && needed > ColWidth(c)) {
                 SetColWidth(c, needed);

@@ -36,6 +36,9 @@ struct TKnownChange
     // For a grid: its rows are matched by this column, and a row shown on one side only is no
     // difference (rows the user opens under another, shown until the window is closed).
     const char *RowKey = nullptr;
+    // For an editor that shows a detail of what another one chose: a regular expression over that
+    // editor's key. The detail is compared only when the chooser shows the same on both sides.
+    const char *ChosenBy = nullptr;
 };
 
 const TKnownChange KnownServerChanges[] = {
@@ -59,6 +62,14 @@ const TKnownChange KnownServerChanges[] = {
     {"TEmailAlgorithmForm", "chShowHelp$", "whether the help to add a keyword is shown"},
     // Set by the server at the save.
     {"TQuickTextForm", "cggQTexts/(User|Time) \\(Created / last modified\\)$", "who saved the text and when"},
+    // Read from what the save left: the events read are those with protected parameters.
+    {"TCallParamForm", "cbEvt$",
+     "the event whose parameters are shown: a view; an event left without protected parameters is not read "
+     "again, and the window opens on the first event read"},
+    {"TCallParamForm", "slfOrder/QListWidget#\\d$",
+     "the parameters of the event chosen; an event left without protected parameters is not read again, and "
+     "the window opens on another event",
+     nullptr, "cbEvt$"},
 };
 
 const TKnownChange *KnownChange(const QString &window, const QString &key)
@@ -75,7 +86,21 @@ const TKnownChange *KnownChange(const QString &window, const QString &key)
 bool IsKnownChange(const QString &window, const QString &key)
 {
     const TKnownChange *k = KnownChange(window, key);
-    return k && !k->RowKey;
+    return k && !k->RowKey && !k->ChosenBy;
+}
+
+// A detail whose chooser shows something else in after (or nothing) shows another object's detail.
+bool ChosenOtherwise(const QString &window, const QString &key, const QMap<QString, QString> &before,
+                     const QMap<QString, QString> &after)
+{
+    const TKnownChange *k = KnownChange(window, key);
+    if (!k || !k->ChosenBy)
+        return false;
+    const QRegularExpression chooser(QString::fromLatin1(k->ChosenBy));
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (chooser.match(it.key()).hasMatch() && after.value(it.key(), QString()) != it.value())
+            return true;
+    return false;
 }
 
 // Inside something whose children are not the window's own values: a grid's cell editors and its
@@ -345,7 +370,8 @@ QStringList CompareSnapshots(const TWindowSnapshot &before, const TWindowSnapsho
         return out;
     }
     for (auto it = before.Values.cbegin(); it != before.Values.cend(); ++it) {
-        if (IsKnownChange(before.Window, it.key()) || (skipFocus && it.key() == before.Focus))
+        if (IsKnownChange(before.Window, it.key()) || (skipFocus && it.key() == before.Focus) ||
+            ChosenOtherwise(before.Window, it.key(), before.Values, after.Values))
             continue;
         // An editor not shown in after (a panel hidden, a page folded) has nothing to compare.
         const auto a = after.Values.constFind(it.key());

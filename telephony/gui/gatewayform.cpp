@@ -273,9 +273,9 @@ void TGatewayForm::RefreshRow(int Row)
 
 void TGatewayForm::RefreshPoolCells()
 {
-    for (int r = TRQGridFrame::FixedRows(); r < rqgGW->RowCount(); ++r)
-        if (TMediaGateway *gw = GatewayOfRow(r))
-            rqgGW->SetCells(gcPools, r, PoolNames(gw));
+    // The rows the find bar's filter hides too: they come back as the filter goes.
+    for (int i = 0; FGateways && i < FGateways->Count(); ++i)
+        rqgGW->SetObjectCell(FGateways->GetItem(i), gcPools, PoolNames(FGateways->GetItem(i)));
 }
 
 bool TGatewayForm::CanEdit(int Col, int Row) const

@@ -8,6 +8,7 @@
 #include "base/gui/messagedialogs.h"
 #include "flows/gateway.h"
 #include "flows/ivrpool.h"
+#include "shell/kit/findbar.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/ipv4edit.h"
 #include "shell/kit/sellistframe.h"
@@ -232,12 +233,16 @@ private slots:
         QTest::addColumn<QStringList>("moves");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QStringList>("members");
+        QTest::addColumn<bool>("filtered");
         QTest::newRow("put in") << "Backup gateways" << "gw-north" << QStringList{"in"}
-                                << "Gateway pool,Backup gateways" << QStringList{"1", "2"};
+                                << "Gateway pool,Backup gateways" << QStringList{"1", "2"} << false;
         QTest::newRow("taken out") << "Gateway pool" << "gw-south" << QStringList{"out"} << "Backup gateways"
-                                   << QStringList{"1"};
+                                   << QStringList{"1"} << false;
         QTest::newRow("out and in again") << "Gateway pool" << "gw-south" << QStringList{"out", "in"}
-                                          << "Gateway pool,Backup gateways" << QStringList{"1", "2"};
+                                          << "Gateway pool,Backup gateways" << QStringList{"1", "2"} << false;
+        // The gateways tab's filter hides the row meanwhile: it comes back with the pool.
+        QTest::newRow("put in, row filtered") << "Backup gateways" << "gw-north" << QStringList{"in"}
+                                              << "Gateway pool,Backup gateways" << QStringList{"1", "2"} << true;
     }
 
     void thePoolsColumnFollowsTheMembership()
@@ -247,9 +252,16 @@ private slots:
         QFETCH(QStringList, moves);
         QFETCH(QString, shown);
         QFETCH(QStringList, members);
+        QFETCH(bool, filtered);
         QVERIFY(FBed.Start());
         QString cell, reopened;
         QVERIFY(Run([&](TGatewayForm &Form) {
+            if (filtered) {
+                Form.rqgGW->ShowFind(true, false);
+                Form.rqgGW->FindBar()->SetCriterion(TGatewayForm::gcName, QStringLiteral("gw-south"));
+                GwSettle();
+                QCOMPARE(GwRowOf(Form.rqgGW, TGatewayForm::gcName, gateway), -1);
+            }
             for (const QString &move : moves) {
                 if (move == QLatin1String("in")) {
                     PutInPool(Form, pool, gateway);
@@ -268,6 +280,10 @@ private slots:
                 GwSettle();
             }
             QCOMPARE(Form.pcTabs->currentWidget(), Form.tsPools);
+            if (filtered) {
+                Form.rqgGW->ShowFind(false, false);
+                GwSettle();
+            }
             cell = Form.rqgGW->Cells(TGatewayForm::gcPools, GwRowOf(Form.rqgGW, TGatewayForm::gcName, gateway));
             Form.btnOK->click();
             QTRY_VERIFY(!Form.isVisible());

@@ -45,6 +45,8 @@ const TKnownChange KnownServerChanges[] = {
     // Shown while the user asks for them.
     {"TDialogueFrm", "rqgFlowsGrid$", "hidden flows are rows shown while the user shows them", "ID"},
     {"TDialogueFrm", "rqgFlowsGrid/Hidden$", "the column of hidden flows is shown with them"},
+    {"TCallParamForm", "^pnlMain/splOrder/rqgParams$",
+     "protected parameters are rows shown while the user shows them (the grid menu)", "Name"},
     {"TDialogueFrm", "rqgObjects/Info$", "a menu's exit counts, filled in when its details are read"},
     {"TDialogueFrm", "^pnlMain/splMain/pnlAccess/splAccess/rqgAccess$",
      "the A numbers of a B number are rows shown while it is opened", "A/B (Access number)"},

@@ -540,6 +540,8 @@ public:
     virtual void ClearFilter();
     int HiddenCount() const { return static_cast<int>(FHiddenRows.size()); }
     const std::vector<TGridRow> &HiddenRows() const { return FHiddenRows; }
+    // One cell of the object's row, shown or hidden by the filter (a hidden row comes back with it).
+    void SetObjectCell(const TRQObject *Obj, int ACol, const QString &Text);
     const TFilterRQObjectEvent &OnFilterRQObject() const { return FOnFilterRQObject; }
     // Applies the filter again.
     void SetOnFilterRQObject(TFilterRQObjectEvent Value);

@@ -362,3 +362,20 @@ bool TRQGridFrame::FindNext(bool Backward, int FromCurrent)
     Beep();
     return false;
 }
+
+void TRQGridFrame::SetObjectCell(const TRQObject *Obj, int ACol, const QString &Text)
+{
+    if (!Obj || ACol < 0)
+        return;
+    const int row = RowOf(Obj);
+    if (row >= FixedRows()) {
+        SetCells(ACol, row, Text);
+        return;
+    }
+    for (TGridRow &hidden : FHiddenRows)
+        if (hidden.Obj == Obj) {
+            while (hidden.Cells.size() <= ACol)
+                hidden.Cells << QString();
+            hidden.Cells[ACol] = Text;
+        }
+}

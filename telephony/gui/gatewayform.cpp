@@ -252,7 +252,19 @@ QStringList TGatewayForm::RowTexts(const TMediaGateway *G) const
             G->GetValue(),
             QString::number(G->GatewayGroup()),
             flag(G->MediaRelay()),
-            G->PoolNames()};
+            PoolNames(G)};
+}
+
+// The pools the gateway belongs to in the pool list's order, however the memberships were made.
+QString TGatewayForm::PoolNames(const TMediaGateway *G) const
+{
+    if (!FPools)
+        return G->PoolNames();
+    QStringList names;
+    for (int i = 0; i < FPools->Count(); ++i)
+        if (G->Pools().contains(FPools->GetItem(i)))
+            names << FPools->GetItem(i)->GuiName();
+    return names.join(QLatin1Char(','));
 }
 
 void TGatewayForm::RefreshRow(int Row)
@@ -264,9 +276,9 @@ void TGatewayForm::RefreshRow(int Row)
 
 void TGatewayForm::RefreshPoolCells()
 {
-    for (int r = TRQGridFrame::FixedRows(); r < rqgGW->RowCount(); ++r)
-        if (TMediaGateway *gw = GatewayOfRow(r))
-            rqgGW->SetCells(gcPools, r, gw->PoolNames());
+    // The rows the find bar's filter hides too: they come back as the filter goes.
+    for (int i = 0; FGateways && i < FGateways->Count(); ++i)
+        rqgGW->SetObjectCell(FGateways->GetItem(i), gcPools, PoolNames(FGateways->GetItem(i)));
 }
 
 bool TGatewayForm::CanEdit(int Col, int Row) const
@@ -494,7 +506,9 @@ void TGatewayForm::MembersChanged()
     for (TRQObject *o : chosen)
         if (auto *gw = dynamic_cast<TMediaGateway *>(o); gw && !held.contains(gw))
             pool->AddGateway(gw, false);
-    FMembershipsChanged = true;
+    // The gateways tab shows every gateway's pools as they are now, whichever tab OK is pressed on.
+    RefreshPoolCells();
+    FMembershipsChanged = false;
 }
 
 bool TGatewayForm::Save()

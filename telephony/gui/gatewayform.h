@@ -47,6 +47,7 @@ public:
     TMediaGateway *GatewayOfRow(int Row) const;
     TIvrPool *PoolOfRow(int Row) const;
     QStringList RowTexts(const TMediaGateway *Gateway) const;
+    QString PoolNames(const TMediaGateway *Gateway) const;
     bool CanEdit(int Col, int Row) const;
     // 0 valid, 1 invalid, 2 missing, 3 not unique.
     int ValidateCell(int Col, int Row) const;

@@ -132,6 +132,12 @@ void TQuorSvrForm::BuildGrid()
     g->SetControl(scName, edtName);
     g->SetControl(scDescription, edtDescr);
     g->SetControl(scAddress, medIP);
+    // The server side refuses a server without an address: OK stops at the empty cell with the address rule.
+    g->SetColRequired(scAddress, [this](int Row) {
+        QString err;
+        TQuorServer::ValidValue(rqgSvr->Cells(scAddress, Row), err);
+        return err;
+    });
     FitAddressColumn(g, scAddress, medIP);
     g->SetControl(scPort, sedPort);
     g->SetControl(scLocation, cbLoc);
@@ -495,7 +501,8 @@ void TQuorSvrForm::done(int Result)
     if (Result == QDialog::Accepted && FServers) {
         rqgSvr->CommitEditor();
         if (AnyUnsaved(*FServers)) {
-            const TSaveResult saved = rqgSvr->SaveObjects(bmBundle, true);
+            // OK saves every changed server, those the find bar's filter hides too.
+            const TSaveResult saved = rqgSvr->SaveObjects(2, true);
             if (saved.Kind == TSaveResult::srCancelled)
                 return;
             if (!saved.Ok() && !AskDiscardChanges(saved.Error))

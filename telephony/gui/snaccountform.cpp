@@ -622,11 +622,12 @@ void TSNAccountForm::done(int Result)
         if (pending) {
             if (!PasswordsReady())
                 return;
-            TSaveResult saved = rqgAppSrv->SaveObjects(bmBundle, true);
+            // OK saves every changed account, those the find bar's filter hides too.
+            TSaveResult saved = rqgAppSrv->SaveObjects(2, true);
             if (saved.Kind == TSaveResult::srCancelled)
                 return;
             if (saved.Ok()) {
-                saved = rqgIVR->SaveObjects(bmBundle, true);
+                saved = rqgIVR->SaveObjects(2, true);
                 if (saved.Kind == TSaveResult::srCancelled)
                     return;
             }

@@ -8,6 +8,7 @@
 #include "base/gui/messagedialogs.h"
 #include "flows/gateway.h"
 #include "flows/ivrpool.h"
+#include "shell/kit/findbar.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/ipv4edit.h"
 #include "shell/kit/sellistframe.h"
@@ -221,6 +222,80 @@ private slots:
             QVERIFY(!Form.GatewayOfRow(g->RowCount() - 1));
             Form.reject();
         }));
+    }
+
+    // A gateway moved in or out of a pool on the pools tab: the gateways tab shows its pools at once, in
+    // the pools' order as a new opening reads them, and OK stores them.
+    void thePoolsColumnFollowsTheMembership_data()
+    {
+        QTest::addColumn<QString>("pool");
+        QTest::addColumn<QString>("gateway");
+        QTest::addColumn<QStringList>("moves");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("members");
+        QTest::addColumn<bool>("filtered");
+        QTest::newRow("put in") << "Backup gateways" << "gw-north" << QStringList{"in"}
+                                << "Gateway pool,Backup gateways" << QStringList{"1", "2"} << false;
+        QTest::newRow("taken out") << "Gateway pool" << "gw-south" << QStringList{"out"} << "Backup gateways"
+                                   << QStringList{"1"} << false;
+        QTest::newRow("out and in again") << "Gateway pool" << "gw-south" << QStringList{"out", "in"}
+                                          << "Gateway pool,Backup gateways" << QStringList{"1", "2"} << false;
+        // The gateways tab's filter hides the row meanwhile: it comes back with the pool.
+        QTest::newRow("put in, row filtered") << "Backup gateways" << "gw-north" << QStringList{"in"}
+                                              << "Gateway pool,Backup gateways" << QStringList{"1", "2"} << true;
+    }
+
+    void thePoolsColumnFollowsTheMembership()
+    {
+        QFETCH(QString, pool);
+        QFETCH(QString, gateway);
+        QFETCH(QStringList, moves);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, members);
+        QFETCH(bool, filtered);
+        QVERIFY(FBed.Start());
+        QString cell, reopened;
+        QVERIFY(Run([&](TGatewayForm &Form) {
+            if (filtered) {
+                Form.rqgGW->ShowFind(true, false);
+                Form.rqgGW->FindBar()->SetCriterion(TGatewayForm::gcName, QStringLiteral("gw-south"));
+                GwSettle();
+                QCOMPARE(GwRowOf(Form.rqgGW, TGatewayForm::gcName, gateway), -1);
+            }
+            for (const QString &move : moves) {
+                if (move == QLatin1String("in")) {
+                    PutInPool(Form, pool, gateway);
+                    continue;
+                }
+                Form.pcTabs->setCurrentWidget(Form.tsPools);
+                Form.rqgPools->GoToCell(0, GwRowOf(Form.rqgPools, 0, pool));
+                GwSettle();
+                QListWidget *from = Form.slfGWs->lbSelected;
+                from->clearSelection();
+                const QList<QListWidgetItem *> items = from->findItems(gateway, Qt::MatchExactly);
+                QVERIFY2(items.size() == 1, qPrintable(gateway));
+                items.first()->setSelected(true);
+                from->setCurrentItem(items.first());
+                Form.slfGWs->UnselectClick();
+                GwSettle();
+            }
+            QCOMPARE(Form.pcTabs->currentWidget(), Form.tsPools);
+            if (filtered) {
+                Form.rqgGW->ShowFind(false, false);
+                GwSettle();
+            }
+            cell = Form.rqgGW->Cells(TGatewayForm::gcPools, GwRowOf(Form.rqgGW, TGatewayForm::gcName, gateway));
+            Form.btnOK->click();
+            QTRY_VERIFY(!Form.isVisible());
+        }));
+        QVERIFY(Run([&](TGatewayForm &Form) {
+            reopened = Form.rqgGW->Cells(TGatewayForm::gcPools, GwRowOf(Form.rqgGW, TGatewayForm::gcName, gateway));
+            Form.reject();
+        }));
+        QCOMPARE(cell, shown);
+        QCOMPARE(reopened, shown);
+        const int id = pool == QLatin1String("Gateway pool") ? 2 : 3;
+        QCOMPARE(Members(id), members);
     }
 
     // A gateway of two pools deleted: both lists are sent without it, then its delete.

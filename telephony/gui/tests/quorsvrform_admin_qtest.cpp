@@ -5,6 +5,7 @@
 #include "telephony/gui/quorsvrform.h"
 
 #include "base/gui/messagedialogs.h"
+#include "shell/kit/findbar.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/hintwindow.h"
 #include "shell/kit/ipv4edit.h"
@@ -312,6 +313,76 @@ private slots:
             QCOMPARE(g->ButtonsMode(), gbmOpen);
             QVERIFY(!g->Gridlines());
         }));
+    }
+
+    // OK stores every change, those in rows the find bar's filter hides too: a deleted server stays
+    // deleted and a new one is stored.
+    void okStoresTheRowsTheFilterHides_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("deleted") << "delete Lab" << "North A,North B";
+        QTest::newRow("new") << "add South" << "North A,North B,Lab,South";
+    }
+
+    void okStoresTheRowsTheFilterHides()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, stored);
+        QStringList asked;
+        QVERIFY(Run([&](TQuorSvrForm &Form) {
+            TRQGridFrame *g = Form.rqgSvr;
+            if (change == QLatin1String("delete Lab")) {
+                g->GoToCell(TQuorSvrForm::scName, GridRowOfName(g, QStringLiteral("Lab")));
+                g->StdDelete();
+            } else {
+                const int blank = g->RowCount() - 1;
+                Type(g, TQuorSvrForm::scName, blank, QStringLiteral("South"));
+                Type(g, TQuorSvrForm::scAddress, blank, QStringLiteral("10.1.0.1"));
+                g->HideEditor();
+            }
+            Settle();
+            g->ShowFind(true, false);
+            g->FindBar()->SetCriterion(TQuorSvrForm::scName, QStringLiteral("North A"));
+            Settle();
+            QCOMPARE(GridRowOfName(g, QStringLiteral("North B")), -1);
+            Form.btnOK->click();
+            QTRY_VERIFY(!Form.isVisible());
+            asked = MessageBoxHook::ShownTexts();
+        }));
+        QCOMPARE(asked, QStringList());
+        QCOMPARE(Stored("SELECT group_concat(rq_server_name, ',') FROM (SELECT rq_server_name FROM sn_server "
+                        "ORDER BY rq_server_id)"),
+                 stored);
+    }
+
+    // A new server without an address stops OK at its address cell with the address rule; nothing is sent.
+    void okStopsAtANewServerWithoutAddress()
+    {
+        QStringList asked;
+        bool open = false;
+        int row = -1, col = -1, blank = -1;
+        QVERIFY(Run(
+            [&](TQuorSvrForm &Form) {
+                TRQGridFrame *g = Form.rqgSvr;
+                blank = g->RowCount() - 1;
+                Type(g, TQuorSvrForm::scName, blank, QStringLiteral("Fresh"));
+                g->HideEditor();
+                Form.btnOK->click();
+                Settle();
+                open = Form.isVisible();
+                row = g->Row();
+                col = g->Col();
+                asked = MessageBoxHook::ShownTexts();
+                g->HideEditor();
+            },
+            [] { MessageBoxHook::SetNextAnswers({QMessageBox::No}); }));
+        QVERIFY(open);
+        QCOMPARE(row, blank);
+        QCOMPARE(col, int(TQuorSvrForm::scAddress));
+        QVERIFY(!asked.isEmpty());
+        QVERIFY2(asked.first().startsWith(QStringLiteral("Invalid IP address\n")), qPrintable(asked.first()));
+        QCOMPARE(FBed.Servers->Host().CallCount(QStringLiteral("RQInsServers_2")), 0);
     }
 
     void screenshot()

@@ -39,6 +39,9 @@ struct TKnownChange
     const char *RowKey = nullptr;
     // Only while this holds for the window as it is kept (what it shows then is left out of the shot).
     bool (*When)(const QWidget *Window) = nullptr;
+    // For an editor that shows a detail of what another one chose: a regular expression over that
+    // editor's key. The detail is compared only when the chooser shows the same on both sides.
+    const char *ChosenBy = nullptr;
 };
 
 bool ScheduleMarkedDeleted(const QWidget *Window)
@@ -52,6 +55,8 @@ const TKnownChange KnownServerChanges[] = {
     // Shown while the user asks for them.
     {"TDialogueFrm", "rqgFlowsGrid$", "hidden flows are rows shown while the user shows them", "ID"},
     {"TDialogueFrm", "rqgFlowsGrid/Hidden$", "the column of hidden flows is shown with them"},
+    {"TCallParamForm", "^pnlMain/splOrder/rqgParams$",
+     "protected parameters are rows shown while the user shows them (the grid menu)", "Name"},
     {"TDialogueFrm", "rqgObjects/Info$", "a menu's exit counts, filled in when its details are read"},
     {"TDialogueFrm", "^pnlMain/splMain/pnlAccess/splAccess/rqgAccess$",
      "the A numbers of a B number are rows shown while it is opened", "A/B (Access number)"},
@@ -73,6 +78,14 @@ const TKnownChange KnownServerChanges[] = {
      nullptr, ScheduleMarkedDeleted},
     // Set by the server at the save.
     {"TQuickTextForm", "cggQTexts/(User|Time) \\(Created / last modified\\)$", "who saved the text and when"},
+    // Read from what the save left: the events read are those with protected parameters.
+    {"TCallParamForm", "cbEvt$",
+     "the event whose parameters are shown: a view; an event left without protected parameters is not read "
+     "again, and the window opens on the first event read"},
+    {"TCallParamForm", "slfOrder/QListWidget#\\d$",
+     "the parameters of the event chosen; an event left without protected parameters is not read again, and "
+     "the window opens on another event",
+     nullptr, "cbEvt$"},
 };
 
 const TKnownChange *KnownChange(const QString &window, const QString &key)
@@ -89,7 +102,21 @@ const TKnownChange *KnownChange(const QString &window, const QString &key)
 bool IsKnownChange(const QString &window, const QString &key)
 {
     const TKnownChange *k = KnownChange(window, key);
-    return k && !k->RowKey;
+    return k && !k->RowKey && !k->ChosenBy;
+}
+
+// A detail whose chooser shows something else in after (or nothing) shows another object's detail.
+bool ChosenOtherwise(const QString &window, const QString &key, const QMap<QString, QString> &before,
+                     const QMap<QString, QString> &after)
+{
+    const TKnownChange *k = KnownChange(window, key);
+    if (!k || !k->ChosenBy)
+        return false;
+    const QRegularExpression chooser(QString::fromLatin1(k->ChosenBy));
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (chooser.match(it.key()).hasMatch() && after.value(it.key(), QString()) != it.value())
+            return true;
+    return false;
 }
 
 // Inside something whose children are not the window's own values: a grid's cell editors and its
@@ -371,7 +398,8 @@ QStringList CompareSnapshots(const TWindowSnapshot &before, const TWindowSnapsho
         return out;
     }
     for (auto it = before.Values.cbegin(); it != before.Values.cend(); ++it) {
-        if (IsKnownChange(before.Window, it.key()) || (skipFocus && it.key() == before.Focus))
+        if (IsKnownChange(before.Window, it.key()) || (skipFocus && it.key() == before.Focus) ||
+            ChosenOtherwise(before.Window, it.key(), before.Values, after.Values))
             continue;
         // An editor not shown in after (a panel hidden, a page folded) has nothing to compare.
         const auto a = after.Values.constFind(it.key());

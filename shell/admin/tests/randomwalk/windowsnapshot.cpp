@@ -85,7 +85,7 @@ const TKnownChange KnownServerChanges[] = {
     {"TCallParamForm", "slfOrder/QListWidget#\\d$",
      "the parameters of the event chosen; an event left without protected parameters is not read again, and "
      "the window opens on another event",
-     nullptr, "cbEvt$"},
+     nullptr, nullptr, "cbEvt$"},
 };
 
 const TKnownChange *KnownChange(const QString &window, const QString &key)

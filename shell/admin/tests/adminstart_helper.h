@@ -5,6 +5,7 @@
 
 #include "base/gui/messagedialogs.h"
 #include "base/rqobject.h"
+#include "schedules/holidays.h"
 #include "shell/admin/adminsession.h"
 #include "shell/admin/editorregistry.h"
 #include "shell/admin/mainfrm.h"
@@ -390,6 +391,16 @@ public:
         Servers.reset();
         ClearFormDataList();
         MessageBoxHook::Reset();
+    }
+    // End, with the further arguments cleared and what the program keeps in the process for its next
+    // start forgotten too (the holidays read and their fetch settings): the bed of tests that start
+    // Admin once per row of a table of windows.
+    void EndForTheNextRow()
+    {
+        ExtraArguments.clear();
+        End();
+        FreeHolidayCache();
+        FreeHolidayFetchSettings();
     }
     // The first column of what Sql selects in the servers' database.
     QStringList Column(const QString &Sql) const

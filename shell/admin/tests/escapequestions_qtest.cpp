@@ -375,11 +375,7 @@ private slots:
     }
     void cleanup()
     {
-        FBed.ExtraArguments.clear();
-        FBed.End();
-        FreeHolidayCache();
-        FreeHolidayFetchSettings();
-        ClearFormDataList();
+        FBed.EndForTheNextRow();
     }
 
     void escapeOnTheQuestionKeepsEverything_data()

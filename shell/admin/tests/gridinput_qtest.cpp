@@ -161,12 +161,7 @@ private slots:
     }
     void cleanup()
     {
-        MessageBoxHook::Reset();
-        FBed.ExtraArguments.clear();
-        FBed.End();
-        FreeHolidayCache();
-        FreeHolidayFetchSettings();
-        ClearFormDataList();
+        FBed.EndForTheNextRow();
     }
 
     void theWheelLeavesACellsDropDownAlone_data()

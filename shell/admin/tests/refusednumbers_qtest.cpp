@@ -226,10 +226,7 @@ private slots:
     }
     void cleanup()
     {
-        FBed.End();
-        FreeHolidayCache();
-        FreeHolidayFetchSettings();
-        ClearFormDataList();
+        FBed.EndForTheNextRow();
     }
 
     void aRefusedNumberIsNeverStored_data()

@@ -56,10 +56,7 @@ private slots:
     }
     void cleanup()
     {
-        FBed.End();
-        FreeHolidayCache();
-        FreeHolidayFetchSettings();
-        ClearFormDataList();
+        FBed.EndForTheNextRow();
     }
 
     // The main window stored at the top of the screen, or above it, opens with its title bar on it.

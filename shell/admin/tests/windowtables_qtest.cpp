@@ -773,10 +773,7 @@ private slots:
     }
     void cleanup()
     {
-        FBed.End();
-        FreeHolidayCache();
-        FreeHolidayFetchSettings();
-        ClearFormDataList();
+        FBed.EndForTheNextRow();
     }
 
     void aSavedChangeIsLogged_data()

@@ -151,11 +151,25 @@ TGridShot ShootGrid(TRQGridFrame *grid)
         row.New = obj && obj->IsNew();
         shot.Rows << row;
     };
+    // An open editor's text is what its cell shows: leaving the editor (a click elsewhere, the step a
+    // question follows) puts it into the cell, and a Cancel of that question leaves it there.
+    const QWidget *editor = grid->CurrentEditor();
+    QString typed;
+    bool typing = false;
+    if (editor && editor->isVisible() && grid->Col() >= 0 && grid->Col() < cols) {
+        if (const auto *edit = qobject_cast<const QLineEdit *>(editor)) {
+            typed = edit->text();
+            typing = true;
+        } else if (const auto *box = qobject_cast<const QComboBox *>(editor)) {
+            typed = box->currentText();
+            typing = true;
+        }
+    }
     if (!grid->IsEmpty()) {
         for (int r = 1; r < grid->RowCount(); ++r) {
             QStringList cells;
             for (int c = 0; c < cols; ++c)
-                cells << grid->Cells(c, r);
+                cells << (typing && r == grid->Row() && c == grid->Col() ? typed : grid->Cells(c, r));
             add(grid->RQObjects(r), cells);
             if (r == grid->Row())
                 shot.CurrentRow = cells;

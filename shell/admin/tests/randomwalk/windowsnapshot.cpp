@@ -36,6 +36,10 @@ struct TKnownChange
     // For a grid: its rows are matched by this column, and a row shown on one side only is no
     // difference (rows the user opens under another, shown until the window is closed).
     const char *RowKey = nullptr;
+    // For a grid's column: only its cells that showed Shown are stored otherwise, as Stored; its other
+    // cells are compared.
+    const char *Shown = nullptr;
+    const char *Stored = nullptr;
 };
 
 const TKnownChange KnownServerChanges[] = {
@@ -59,6 +63,9 @@ const TKnownChange KnownServerChanges[] = {
     {"TEmailAlgorithmForm", "chShowHelp$", "whether the help to add a keyword is shown"},
     // Set by the server at the save.
     {"TQuickTextForm", "cggQTexts/(User|Time) \\(Created / last modified\\)$", "who saved the text and when"},
+    // Stored otherwise by the program's own rule.
+    {"TChatEntrancesForm", "rqgEntrances/Active$",
+     "an entrance active without an engine (grayed) is sent as not active", nullptr, "?", ""},
 };
 
 const TKnownChange *KnownChange(const QString &window, const QString &key)
@@ -196,9 +203,11 @@ void CompareGrids(const QString &window, const QString &key, const TGridShot &be
     QList<int> to;
     QList<bool> typed;
     QStringList columns;
+    QList<const TKnownChange *> storedAs;
     for (int c = 0; c < before.Columns.size(); ++c) {
         const QString &caption = before.Columns.at(c);
-        if (IsKnownChange(window, key + QLatin1Char('/') + caption))
+        const TKnownChange *known = KnownChange(window, key + QLatin1Char('/') + caption);
+        if (known && !known->Shown)
             continue;
         const int a = int(after.Columns.indexOf(caption));
         if (a < 0) {
@@ -213,12 +222,19 @@ void CompareGrids(const QString &window, const QString &key, const TGridShot &be
         to << a;
         typed << before.Typed.value(c);
         columns << caption;
+        storedAs << known;
     }
     auto project = [](const QStringList &cells, const QList<int> &cols) {
         QStringList p;
         for (int c : cols)
             p << cells.value(c);
         return p;
+    };
+    // A cell as it showed, or as what it showed is stored.
+    auto sameCell = [&storedAs](qsizetype c, const QString &shown, const QString &now) {
+        const TKnownChange *k = storedAs.at(c);
+        return shown == now ||
+               (k && shown == QString::fromUtf8(k->Shown) && now == QString::fromUtf8(k->Stored));
     };
     QList<QStringList> left;
     for (const TGridRowShot &r : after.Rows)
@@ -243,7 +259,7 @@ void CompareGrids(const QString &window, const QString &key, const TGridShot &be
                 for (qsizetype c = 0; c < want.size() && same; ++c) {
                     if (r.New && (!typed.at(c) || want.at(c).isEmpty()))
                         continue;
-                    same = want.at(c) == left.at(i).at(c);
+                    same = sameCell(c, want.at(c), left.at(i).at(c));
                 }
                 if (same)
                     found = i;

@@ -151,22 +151,35 @@ TLocationAccessCodesForm::TLocationAccessCodesForm(QWidget *Owner) : TStandardFo
         grid->SetEmptyEnding(!grid->ReadOnly());
 
     // The area filters of the locations page and of the access codes between extension locations: a change
-    // of area is asked like leaving the page, then the page reads the new area's rows.
+    // of area is asked like leaving the page, then the page reads the new area's rows. A filter whose page
+    // is not shown only keeps the area: its page reads it when shown, and the shown page's rows (of lists
+    // the other page's load reads anew) stay with their objects.
     using TLoad = void (TLocationAccessCodesForm::*)();
-    for (auto [filter, load] :
-         {std::pair<TAreaFilterFrame *, TLoad>{AreaFilter1, &TLocationAccessCodesForm::LoadLocationsPage},
-          {AreaFilter2, &TLocationAccessCodesForm::LoadAccessCodesPage}}) {
+    struct TFilterPage {
+        TAreaFilterFrame *Filter;
+        int Page;
+        TLoad Load;
+    };
+    for (auto [filter, filterPage, load] :
+         {TFilterPage{AreaFilter1, pgLocations, &TLocationAccessCodesForm::LoadLocationsPage},
+          TFilterPage{AreaFilter2, pgAccessCodes, &TLocationAccessCodesForm::LoadAccessCodesPage}}) {
         filter->SetOnlyOrg(true);
-        filter->OnAreaChanging = [this](QObject *, bool, bool &Allow, TRQObject *) {
+        filter->OnAreaChanging = [this, filterPage = filterPage](QObject *, bool, bool &Allow, TRQObject *) {
+            if (ActivePage() != filterPage) {
+                Allow = true;
+                return;
+            }
             if (ErrorCounts[ActivePage()] > 0 && !DropFaultyRows(ActivePage())) {
                 Allow = false;
                 return;
             }
             Allow = ConfirmSave(sjOrgArea);
         };
-        filter->OnAreaChange = [this, filter = filter, load = load](QObject *, bool) {
+        filter->OnAreaChange = [this, filter = filter, filterPage = filterPage, load = load](QObject *, bool) {
             if (LacUser())
                 LacUser()->SetCurrentArea(filter->OrgArea());
+            if (ActivePage() != filterPage)
+                return;
             // The old area's rows go with their errors.
             ClearAllErrors();
             (this->*load)();

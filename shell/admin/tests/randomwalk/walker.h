@@ -1086,6 +1086,7 @@ private:
     int FEscapeChanges = 0;
     QString FEscapeQuestion;
     QString FEscapeAnswer;
+    bool FEscapeCancelled = false;
     // The work at the start.
     int FWorkStage = 0;
     int FWorkTries = 0;

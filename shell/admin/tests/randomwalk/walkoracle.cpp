@@ -253,9 +253,11 @@ bool TWalker::EscapeQuestion(QWidget *modal)
     FEscapeChanges = FModalChanges;
     FEscapeQuestion = box->text().simplified();
     FEscapeAnswer.clear();
+    FEscapeCancelled = true; // until a button says otherwise
     connect(box, &QMessageBox::buttonClicked, this, [this, box](QAbstractButton *b) {
         FEscapeAnswer = b->text().remove(QLatin1Char('&'));
-        if (box->buttonRole(b) != QMessageBox::RejectRole)
+        FEscapeCancelled = box->buttonRole(b) == QMessageBox::RejectRole;
+        if (!FEscapeCancelled)
             FEscapeAnswer += QStringLiteral(", not Cancel");
     });
     QPointer<QMessageBox> guard(box);
@@ -269,7 +271,11 @@ bool TWalker::EscapeQuestion(QWidget *modal)
 
 void TWalker::CompareAfterEscape()
 {
-    if (FModalChanges == FEscapeChanges + 1) {
+    // Escape that gave an answer of its own (No, where the question's other way out is no Cancel) did
+    // what that answer does: a deleted row kept, say. Only a Cancel leaves the window as it was.
+    if (FModalChanges == FEscapeChanges + 1 && !FEscapeCancelled) {
+        Log(QStringLiteral("Escape answered %1: no comparison, the answer does what it does").arg(FEscapeAnswer));
+    } else if (FModalChanges == FEscapeChanges + 1) {
         const QStringList diff = CompareSnapshots(*FEscapeBefore, TakeSnapshot(FWindow), 12, true);
         if (!diff.isEmpty())
             Fail(QStringLiteral("after Escape on the question %1 (it answered %2) the window is not as before: %3")

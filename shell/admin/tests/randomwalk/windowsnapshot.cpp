@@ -42,6 +42,10 @@ struct TKnownChange
     // For an editor that shows a detail of what another one chose: a regular expression over that
     // editor's key. The detail is compared only when the chooser shows the same on both sides.
     const char *ChosenBy = nullptr;
+    // For a grid's column: only its cells that showed Shown are stored otherwise, as Stored; its other
+    // cells are compared.
+    const char *Shown = nullptr;
+    const char *Stored = nullptr;
 };
 
 bool ScheduleMarkedDeleted(const QWidget *Window)
@@ -86,6 +90,9 @@ const TKnownChange KnownServerChanges[] = {
      "the parameters of the event chosen; an event left without protected parameters is not read again, and "
      "the window opens on another event",
      nullptr, nullptr, "cbEvt$"},
+    // Stored otherwise by the program's own rule.
+    {"TChatEntrancesForm", "rqgEntrances/Active$",
+     "an entrance active without an engine (grayed) is sent as not active", nullptr, nullptr, nullptr, "?", ""},
 };
 
 const TKnownChange *KnownChange(const QString &window, const QString &key)
@@ -192,11 +199,25 @@ TGridShot ShootGrid(TRQGridFrame *grid)
         row.New = obj && obj->IsNew();
         shot.Rows << row;
     };
+    // An open editor's text is what its cell shows: leaving the editor (a click elsewhere, the step a
+    // question follows) puts it into the cell, and a Cancel of that question leaves it there.
+    const QWidget *editor = grid->CurrentEditor();
+    QString typed;
+    bool typing = false;
+    if (editor && editor->isVisible() && grid->Col() >= 0 && grid->Col() < cols) {
+        if (const auto *edit = qobject_cast<const QLineEdit *>(editor)) {
+            typed = edit->text();
+            typing = true;
+        } else if (const auto *box = qobject_cast<const QComboBox *>(editor)) {
+            typed = box->currentText();
+            typing = true;
+        }
+    }
     if (!grid->IsEmpty()) {
         for (int r = 1; r < grid->RowCount(); ++r) {
             QStringList cells;
             for (int c = 0; c < cols; ++c)
-                cells << grid->Cells(c, r);
+                cells << (typing && r == grid->Row() && c == grid->Col() ? typed : grid->Cells(c, r));
             add(grid->RQObjects(r), cells);
             if (r == grid->Row())
                 shot.CurrentRow = cells;
@@ -223,9 +244,11 @@ void CompareGrids(const QString &window, const QString &key, const TGridShot &be
     QList<int> to;
     QList<bool> typed;
     QStringList columns;
+    QList<const TKnownChange *> storedAs;
     for (int c = 0; c < before.Columns.size(); ++c) {
         const QString &caption = before.Columns.at(c);
-        if (IsKnownChange(window, key + QLatin1Char('/') + caption))
+        const TKnownChange *known = KnownChange(window, key + QLatin1Char('/') + caption);
+        if (known && !known->Shown)
             continue;
         const int a = int(after.Columns.indexOf(caption));
         if (a < 0) {
@@ -240,12 +263,19 @@ void CompareGrids(const QString &window, const QString &key, const TGridShot &be
         to << a;
         typed << before.Typed.value(c);
         columns << caption;
+        storedAs << known;
     }
     auto project = [](const QStringList &cells, const QList<int> &cols) {
         QStringList p;
         for (int c : cols)
             p << cells.value(c);
         return p;
+    };
+    // A cell as it showed, or as what it showed is stored.
+    auto sameCell = [&storedAs](qsizetype c, const QString &shown, const QString &now) {
+        const TKnownChange *k = storedAs.at(c);
+        return shown == now ||
+               (k && shown == QString::fromUtf8(k->Shown) && now == QString::fromUtf8(k->Stored));
     };
     QList<QStringList> left;
     for (const TGridRowShot &r : after.Rows)
@@ -270,7 +300,7 @@ void CompareGrids(const QString &window, const QString &key, const TGridShot &be
                 for (qsizetype c = 0; c < want.size() && same; ++c) {
                     if (r.New && (!typed.at(c) || want.at(c).isEmpty()))
                         continue;
-                    same = want.at(c) == left.at(i).at(c);
+                    same = sameCell(c, want.at(c), left.at(i).at(c));
                 }
                 if (same)
                     found = i;

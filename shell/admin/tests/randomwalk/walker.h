@@ -821,6 +821,10 @@ private:
             Log(QStringLiteral("choose \"%1\" in %2").arg(box->itemText(i), Describe(box)));
             QPointer<QComboBox> guard(box);
             box->setFocus(Qt::OtherFocusReason);
+            // The focus landing on the list (the click that opens it) ends an edit open in a grid, its value
+            // taken in, before anything is chosen: a question the choice asks keeps the window from then.
+            if (FPreStep && guard && window == FWindow)
+                FPreStep = TakeSnapshot(window);
             box->setCurrentIndex(i);
             if (guard)
                 Q_EMIT box->activated(i);

@@ -288,12 +288,17 @@ void CompareGrids(const QString &window, const QString &key, const TGridShot &be
             if (r.New != (pass == 1))
                 continue;
             const QStringList want = project(r.Cells, from);
-            // A new row with nothing typed in it holds nothing to store.
+            // A new row with nothing typed in it holds nothing to store: it need not stay, but when it
+            // stays as it was shown it is no row of its own (its cells may come from an editor the form
+            // opens itself, no column's own control).
             bool typedAny = false;
             for (qsizetype c = 0; c < want.size(); ++c)
                 typedAny = typedAny || (typed.at(c) && !want.at(c).isEmpty());
-            if (r.New && !typedAny)
+            if (r.New && !typedAny) {
+                if (const qsizetype same = left.indexOf(want); same >= 0)
+                    left.removeAt(same);
                 continue;
+            }
             qsizetype found = -1;
             for (qsizetype i = 0; i < left.size() && found < 0; ++i) {
                 bool same = true;

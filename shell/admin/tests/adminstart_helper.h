@@ -128,6 +128,17 @@ inline void RestPointerOn(const std::function<QRect()> &Cell, bool AtRight = fal
     }
 }
 
+// The rows of a table test's _data function: an "index" column, one row per case, named by the case's
+// Action and one more of its texts (Second).
+template <class TCase> void AddCaseRows(const QList<TCase> &Cases, const char *TCase::*Second)
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < Cases.size(); ++i)
+        QTest::newRow(qPrintable(QString::fromLatin1(Cases.at(i).Action) + QLatin1Char(' ') +
+                                 QString::fromLatin1(Cases.at(i).*Second)))
+            << i;
+}
+
 // Gives Text to a cell as typing would and leaves it, then lets the queued work run: an editor open on
 // that cell is used as it is, else the cell's editor is opened; a line edit gets the text, a list the item
 // of that text (an editable one the text itself when no item has it).

@@ -380,12 +380,7 @@ private slots:
 
     void escapeOnTheQuestionKeepsEverything_data()
     {
-        QTest::addColumn<int>("index");
-        const QList<TEscapeCase> cases = AllEscapeCases();
-        for (int i = 0; i < cases.size(); ++i)
-            QTest::newRow(qPrintable(QString::fromLatin1(cases.at(i).Action) + QLatin1Char(' ') +
-                                     QString::fromLatin1(cases.at(i).Leaving)))
-                << i;
+        AddCaseRows(AllEscapeCases(), &TEscapeCase::Leaving);
     }
     void escapeOnTheQuestionKeepsEverything()
     {

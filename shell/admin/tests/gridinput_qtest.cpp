@@ -166,12 +166,7 @@ private slots:
 
     void theWheelLeavesACellsDropDownAlone_data()
     {
-        QTest::addColumn<int>("index");
-        const QList<TGridInputCase> cases = DropDownCases();
-        for (int i = 0; i < cases.size(); ++i)
-            QTest::newRow(qPrintable(QString::fromLatin1(cases.at(i).Action) + QLatin1Char(' ') +
-                                     QString::fromLatin1(cases.at(i).Grid)))
-                << i;
+        AddCaseRows(DropDownCases(), &TGridInputCase::Grid);
     }
     void theWheelLeavesACellsDropDownAlone()
     {
@@ -220,12 +215,7 @@ private slots:
 
     void typingOnAGridFiltersInTheFindBarAndEscapeClearsIt_data()
     {
-        QTest::addColumn<int>("index");
-        const QList<TGridInputCase> cases = FindCases();
-        for (int i = 0; i < cases.size(); ++i)
-            QTest::newRow(qPrintable(QString::fromLatin1(cases.at(i).Action) + QLatin1Char(' ') +
-                                     QString::fromLatin1(cases.at(i).Grid)))
-                << i;
+        AddCaseRows(FindCases(), &TGridInputCase::Grid);
     }
     void typingOnAGridFiltersInTheFindBarAndEscapeClearsIt()
     {

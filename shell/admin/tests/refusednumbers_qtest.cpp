@@ -231,12 +231,7 @@ private slots:
 
     void aRefusedNumberIsNeverStored_data()
     {
-        QTest::addColumn<int>("index");
-        const QList<TRefusedCase> cases = RefusedCases();
-        for (int i = 0; i < cases.size(); ++i)
-            QTest::newRow(qPrintable(QString::fromLatin1(cases.at(i).Action) + QLatin1Char(' ') +
-                                     QString::fromLatin1(cases.at(i).Name)))
-                << i;
+        AddCaseRows(RefusedCases(), &TRefusedCase::Name);
     }
     void aRefusedNumberIsNeverStored()
     {
@@ -265,12 +260,7 @@ private slots:
     // the number edits of the windows name it), and the cell keeps its value.
     void aNumberPastItsLimitIsNamed_data()
     {
-        QTest::addColumn<int>("index");
-        const QList<TLimitCase> cases = LimitCases();
-        for (int i = 0; i < cases.size(); ++i)
-            QTest::newRow(qPrintable(QString::fromLatin1(cases.at(i).Action) + QLatin1Char(' ') +
-                                     QString::fromLatin1(cases.at(i).Name)))
-                << i;
+        AddCaseRows(LimitCases(), &TLimitCase::Name);
     }
     void aNumberPastItsLimitIsNamed()
     {

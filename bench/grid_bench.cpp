@@ -117,6 +117,20 @@ std::vector<TRowTexts> MakeData(int Rows)
     std::iota(numbers.begin(), numbers.end(), -static_cast<qint64>(Rows) / 2);
     for (std::size_t i = numbers.size(); i > 1; --i)
         std::swap(numbers[i - 1], numbers[rng.bounded(static_cast<quint32>(i))]);
+    // A mixed column's text of row R with the number N: the number, a "number word" text, a word and a text
+    // led by "0", in turn.
+    const auto mixedText = [&rng](int R, qint64 N) -> QString {
+        switch (R % 4) {
+        case 0:
+            return QString::number(N);
+        case 1:
+            return QStringLiteral("%1 %2").arg(N).arg(QLatin1String(words[rng.bounded(16)]));
+        case 2:
+            return QLatin1String(words[rng.bounded(16)]);
+        default:
+            return QStringLiteral("0%1").arg(rng.bounded(1000));
+        }
+    };
     for (int r = 0; r < Rows; ++r) {
         TRowTexts &row = d[static_cast<std::size_t>(r)];
         for (int c = 0; c < kCols; ++c) {
@@ -129,41 +143,11 @@ std::vector<TRowTexts> MakeData(int Rows)
                 row[std::size_t(c)] = QString::number(qint64(rng.bounded(199)) - 99);
             else if (c == kTies40Col)
                 row[std::size_t(c)] = QString::number(qint64(rng.bounded(quint32(std::max(1, Rows * 9 / 10)))));
-            else if (c == kMixedTiesCol) {
-                const qint64 n = numbers[std::size_t(r / 4)];
-                switch (r % 4) {
-                case 0:
-                    row[std::size_t(c)] = QString::number(n);
-                    break;
-                case 1:
-                    row[std::size_t(c)] =
-                        QStringLiteral("%1 %2").arg(n).arg(QLatin1String(words[rng.bounded(16)]));
-                    break;
-                case 2:
-                    row[std::size_t(c)] = QLatin1String(words[rng.bounded(16)]);
-                    break;
-                default:
-                    row[std::size_t(c)] = QStringLiteral("0%1").arg(rng.bounded(1000));
-                    break;
-                }
-            } else if (c == kMixedCol) {
-                const qint64 n = numbers[std::size_t(Rows - 1 - r)];
-                switch (r % 4) {
-                case 0:
-                    row[std::size_t(c)] = QString::number(n);
-                    break;
-                case 1:
-                    row[std::size_t(c)] =
-                        QStringLiteral("%1 %2").arg(n).arg(QLatin1String(words[rng.bounded(16)]));
-                    break;
-                case 2:
-                    row[std::size_t(c)] = QLatin1String(words[rng.bounded(16)]);
-                    break;
-                default:
-                    row[std::size_t(c)] = QStringLiteral("0%1").arg(rng.bounded(1000));
-                    break;
-                }
-            } else
+            else if (c == kMixedTiesCol)
+                row[std::size_t(c)] = mixedText(r, numbers[std::size_t(r / 4)]);
+            else if (c == kMixedCol)
+                row[std::size_t(c)] = mixedText(r, numbers[std::size_t(Rows - 1 - r)]);
+            else
                 row[std::size_t(c)] = QStringLiteral("r%1c%2").arg(r).arg(c);
         }
     }

@@ -232,6 +232,9 @@ TWalkResult RunRandomWalk(const TWalkSpec &spec, TSignalHandOff &endRequests)
     SetCommandRunner({});
     ClearFormDataList();
     result.Ok = result.Failures.isEmpty();
+    // A failure is said before the steps too: a test log cut in its middle still names it.
+    if (!result.Ok && spec.Quiet)
+        std::fprintf(stderr, "random walk FAILED (%s)\n", qPrintable(result.Failures.join(QStringLiteral("; "))));
     if (!result.Ok && spec.Quiet)
         for (const QString &line : std::as_const(result.Log))
             std::fprintf(stderr, "%s\n", qPrintable(line));

@@ -149,6 +149,14 @@ void TWalker::Verify()
         if (chooser.startsWith(FExpect->Window + QLatin1Char('/')))
             FExpect->Values.remove(chooser.mid(FExpect->Window.size() + 1));
     const QStringList diff = CompareSnapshots(*FExpect, now);
+    // A window may be caught in the middle of showing a row (a load of its own that lets events
+    // through): a difference counts once it is still there after two pauses.
+    if (!diff.isEmpty() && FLookedAgain < 2) {
+        ++FLookedAgain;
+        FTimer.start(100);
+        return;
+    }
+    FLookedAgain = 0;
     ++FResult.Compared;
     FResult.Restarted += FRestarted ? 1 : 0;
     if (!diff.isEmpty())

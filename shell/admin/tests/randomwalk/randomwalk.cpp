@@ -3,6 +3,28 @@
 
 using namespace randomwalk;
 
+namespace {
+// The event loop level at which each event being handled in this thread was delivered, outermost
+// first (the test servers deliver theirs in threads of their own).
+thread_local std::vector<int> gDeliveryLevels;
+} // namespace
+
+bool TWalkApplication::notify(QObject *receiver, QEvent *event)
+{
+    gDeliveryLevels.push_back(QThread::currentThread()->loopLevel());
+    struct TPop
+    {
+        ~TPop() { gDeliveryLevels.pop_back(); }
+    } pop;
+    return TExceptionApplication::notify(receiver, event);
+}
+
+bool TWalkApplication::InsideProgramCode()
+{
+    const std::size_t n = gDeliveryLevels.size();
+    return n >= 2 && gDeliveryLevels[n - 2] == gDeliveryLevels[n - 1];
+}
+
 QString WalkEndName(TWalkEnd end)
 {
     switch (end) {

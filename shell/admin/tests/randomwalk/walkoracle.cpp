@@ -73,7 +73,11 @@ bool TWalker::eventFilter(QObject *watched, QEvent *event)
                 for (auto it = FExpect->Values.cbegin(); it != FExpect->Values.cend(); ++it)
                     Log(QStringLiteral("  %1 = %2").arg(it.key(), Quoted(it.value())));
                 for (auto it = FExpect->Grids.cbegin(); it != FExpect->Grids.cend(); ++it)
-                    Log(QStringLiteral("  %1: %2 rows").arg(it.key()).arg(it->Rows.size()));
+                    Log(QStringLiteral("  %1: %2 rows (%3 hidden by the find bar), current: %4")
+                            .arg(it.key())
+                            .arg(it->Rows.size())
+                            .arg(it->Filtered)
+                            .arg(it->CurrentRow.join(QLatin1Char('|')).left(60)));
             }
         }
     }
@@ -179,6 +183,8 @@ void TWalker::Verify()
 
 bool TWalker::Settling(QWidget *window)
 {
+    if (TWalkApplication::InsideProgramCode())
+        return true;
     for (QTimer *t : window->findChildren<QTimer *>())
         if (t->isActive() && t->isSingleShot() && t->interval() > 0)
             return true;

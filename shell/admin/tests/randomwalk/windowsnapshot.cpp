@@ -223,8 +223,10 @@ TGridShot ShootGrid(TRQGridFrame *grid)
                 shot.CurrentRow = cells;
         }
     }
-    for (const TGridRow &hidden : grid->HiddenRows())
+    for (const TGridRow &hidden : grid->HiddenRows()) {
         add(hidden.Obj, hidden.Cells);
+        ++shot.Filtered;
+    }
     return shot;
 }
 
@@ -442,8 +444,14 @@ QStringList CompareSnapshots(const TWindowSnapshot &before, const TWindowSnapsho
             out << QStringLiteral("%1: shows \"%2\", before \"%3\"")
                        .arg(it.key(), a.value().left(60), it.value().left(60));
     }
+    // A grid whose every row the find bar hid had no current row: a grid showing the current row's
+    // details was empty for that, not for what it holds.
+    const bool noneCurrent = std::any_of(before.Grids.cbegin(), before.Grids.cend(), [](const TGridShot &g) {
+        return g.Filtered > 0 && g.Filtered == g.Rows.size() && g.CurrentRow.isEmpty();
+    });
     for (auto it = before.Grids.cbegin(); it != before.Grids.cend(); ++it) {
-        if (IsKnownChange(before.Window, it.key()) || (it->Hidden && it->Rows.isEmpty()))
+        if (IsKnownChange(before.Window, it.key()) || (it->Hidden && it->Rows.isEmpty()) ||
+            (noneCurrent && it->Rows.isEmpty()))
             continue;
         const auto a = after.Grids.constFind(it.key());
         if (a == after.Grids.cend())

@@ -33,6 +33,7 @@ struct TGridShot
     QList<bool> Typed;          // the column takes typed values (a read-only one is the server's)
     QList<TGridRowShot> Rows;   // without the blank row and rows marked deleted
     QStringList CurrentRow;     // the cells of the current row (to find it again), empty for none
+    int Filtered = 0;           // rows the find bar hides (in Rows too)
     bool Hidden = false;        // on a page not shown (a tab page not current)
 };
 

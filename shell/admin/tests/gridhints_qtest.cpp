@@ -124,6 +124,10 @@ private slots:
             w.activateWindow();
             if (!QTest::qWaitForWindowActive(&w))
                 return;
+            // A window manager (the main window has a frame) frames and moves the window after it is
+            // shown: the pointer comes once it stands there.
+            if (FBed.Main->frameGeometry() != FBed.Main->geometry())
+                QTest::qWaitFor([&] { return w.frameGeometry() != w.geometry(); }, 3000);
             opened = true;
             TRQGridFrame *grid = nullptr;
             int col = -1, row = -1;

@@ -1,8 +1,10 @@
 #include "windowsnapshot.h"
 
+#include "model/agent.h"
 #include "schedules/gui/ivrscheduleform.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
+#include "users/gui/agentfrm.h"
 
 #include "base/rqobject.h"
 
@@ -55,6 +57,20 @@ bool ScheduleMarkedDeleted(const QWidget *Window)
     return chosen && chosen->IsDeleted();
 }
 
+// The user accounts filtered on a role show a user of another role (one added under the filter stays
+// until the grid is filled again).
+bool UserOutsideRoleFilter(const QWidget *Window)
+{
+    const auto *form = qobject_cast<const TAgentFrm *>(Window);
+    if (!form || form->cbFilterRole->isHidden() || form->cbFilterRole->currentIndex() <= 0)
+        return false;
+    for (int r = 1; r < form->RQGrid->RowCount(); ++r)
+        if (const auto *a = dynamic_cast<const TAgent *>(form->RQGrid->RQObjects(r));
+            a && a->RoleName() != form->cbFilterRole->currentText())
+            return true;
+    return false;
+}
+
 const TKnownChange KnownServerChanges[] = {
     // Shown while the user asks for them.
     {"TDialogueFrm", "rqgFlowsGrid$", "hidden flows are rows shown while the user shows them", "ID"},
@@ -76,6 +92,13 @@ const TKnownChange KnownServerChanges[] = {
     {"TPhonebookAdminFrm", "^pgcTreeSearch/tbsSearch/", "the address-book search: the book searched and the criteria"},
     {"TSendMessageFrm", ".", "a message sent to agents, not kept"},
     {"TEmailAlgorithmForm", "chShowHelp$", "whether the help to add a keyword is shown"},
+    {"TAgentFrm", "^pnlMain/cbFilterRole$",
+     "the role filter: a view that opens on all roles, its first entry \"[All]\" (\"All roles\" once the "
+     "role editor was used from the window)"},
+    {"TAgentFrm", "^pnlMain/sptDetails/RQGrid$",
+     "filtered on a role, the grid shows the users added under the filter until it is filled again; "
+     "opened again it shows the filter's users only",
+     nullptr, UserOutsideRoleFilter},
     // Shown until the save removes it.
     {"TScheduleFrm", "^pnlMain/(cbSchedule|gbExceptions/rqgXDays)$",
      "a schedule marked deleted stays chosen (in the deleted colour, its details disabled) until OK deletes it",

@@ -1,10 +1,13 @@
 #include "windowsnapshot.h"
 
+#include "model/accessfunc.h"
 #include "model/agent.h"
 #include "schedules/gui/ivrscheduleform.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
+#include "shell/kit/sellistframe.h"
 #include "users/gui/agentfrm.h"
+#include "users/gui/rolefrm.h"
 
 #include "base/rqobject.h"
 
@@ -71,6 +74,20 @@ bool UserOutsideRoleFilter(const QWidget *Window)
     return false;
 }
 
+// The access roles' current role manages a role marked deleted.
+bool DeletedRoleManaged(const QWidget *Window)
+{
+    auto *form = qobject_cast<TRoleFrm *>(const_cast<QWidget *>(Window));
+    if (!form || !form->Roles())
+        return false;
+    const TRQObjectList &managed = form->slfRoles->SelectedObjects();
+    for (int i = 0; i < form->Roles()->Count(); ++i)
+        if (const TRQObject *role = form->Roles()->GetRQObject(i);
+            role && role->IsDeleted() && managed.IndexOfDBName(role->DBName()) >= 0)
+            return true;
+    return false;
+}
+
 const TKnownChange KnownServerChanges[] = {
     // Shown while the user asks for them.
     {"TDialogueFrm", "rqgFlowsGrid$", "hidden flows are rows shown while the user shows them", "ID"},
@@ -113,6 +130,9 @@ const TKnownChange KnownServerChanges[] = {
      "the parameters of the event chosen; an event left without protected parameters is not read again, and "
      "the window opens on another event",
      nullptr, nullptr, "cbEvt$"},
+    {"TRoleFrm", "^pnlMain/Splitter/pnlLists/gbManaged/slfRoles/",
+     "a role marked deleted is shown among the roles the current role manages until OK deletes it, and "
+     "the server drops it from them with it", nullptr, DeletedRoleManaged},
     // Stored otherwise by the program's own rule.
     {"TChatEntrancesForm", "rqgEntrances/Active$",
      "an entrance active without an engine (grayed) is sent as not active", nullptr, nullptr, nullptr, "?", ""},

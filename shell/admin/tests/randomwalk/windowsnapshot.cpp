@@ -88,6 +88,14 @@ bool DeletedRoleManaged(const QWidget *Window)
     return false;
 }
 
+// The groups and skills' current row is one marked deleted: its details are of an object OK deletes.
+bool CurrentGroupSkillDeleted(const QWidget *Window)
+{
+    const auto *grid = Window->findChild<const TRQGridFrame *>(QStringLiteral("rqg"));
+    const TRQObject *chosen = grid ? grid->RQObject() : nullptr;
+    return Window->inherits("TGroupAndSkillFrm") && chosen && chosen->IsDeleted();
+}
+
 const TKnownChange KnownServerChanges[] = {
     // Shown while the user asks for them.
     {"TDialogueFrm", "rqgFlowsGrid$", "hidden flows are rows shown while the user shows them", "ID"},
@@ -133,6 +141,10 @@ const TKnownChange KnownServerChanges[] = {
     {"TRoleFrm", "^pnlMain/Splitter/pnlLists/gbManaged/slfRoles/",
      "a role marked deleted is shown among the roles the current role manages until OK deletes it, and "
      "the server drops it from them with it", nullptr, DeletedRoleManaged},
+    {"TGroupAndSkillFrm", "^pnlMain/(lbSub|rqgAgents)$",
+     "the sub areas and users of a group or skill marked deleted are shown while its row is current, until "
+     "OK deletes it",
+     nullptr, CurrentGroupSkillDeleted},
     // Stored otherwise by the program's own rule.
     {"TChatEntrancesForm", "rqgEntrances/Active$",
      "an entrance active without an engine (grayed) is sent as not active", nullptr, nullptr, nullptr, "?", ""},

@@ -1,8 +1,13 @@
 #include "windowsnapshot.h"
 
+#include "model/accessfunc.h"
+#include "model/agent.h"
 #include "schedules/gui/ivrscheduleform.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
+#include "shell/kit/sellistframe.h"
+#include "users/gui/agentfrm.h"
+#include "users/gui/rolefrm.h"
 
 #include "base/rqobject.h"
 
@@ -55,6 +60,42 @@ bool ScheduleMarkedDeleted(const QWidget *Window)
     return chosen && chosen->IsDeleted();
 }
 
+// The user accounts filtered on a role show a user of another role (one added under the filter stays
+// until the grid is filled again).
+bool UserOutsideRoleFilter(const QWidget *Window)
+{
+    const auto *form = qobject_cast<const TAgentFrm *>(Window);
+    if (!form || form->cbFilterRole->isHidden() || form->cbFilterRole->currentIndex() <= 0)
+        return false;
+    for (int r = 1; r < form->RQGrid->RowCount(); ++r)
+        if (const auto *a = dynamic_cast<const TAgent *>(form->RQGrid->RQObjects(r));
+            a && a->RoleName() != form->cbFilterRole->currentText())
+            return true;
+    return false;
+}
+
+// The access roles' current role manages a role marked deleted.
+bool DeletedRoleManaged(const QWidget *Window)
+{
+    auto *form = qobject_cast<TRoleFrm *>(const_cast<QWidget *>(Window));
+    if (!form || !form->Roles())
+        return false;
+    const TRQObjectList &managed = form->slfRoles->SelectedObjects();
+    for (int i = 0; i < form->Roles()->Count(); ++i)
+        if (const TRQObject *role = form->Roles()->GetRQObject(i);
+            role && role->IsDeleted() && managed.IndexOfDBName(role->DBName()) >= 0)
+            return true;
+    return false;
+}
+
+// The groups and skills' current row is one marked deleted: its details are of an object OK deletes.
+bool CurrentGroupSkillDeleted(const QWidget *Window)
+{
+    const auto *grid = Window->findChild<const TRQGridFrame *>(QStringLiteral("rqg"));
+    const TRQObject *chosen = grid ? grid->RQObject() : nullptr;
+    return Window->inherits("TGroupAndSkillFrm") && chosen && chosen->IsDeleted();
+}
+
 const TKnownChange KnownServerChanges[] = {
     // Shown while the user asks for them.
     {"TDialogueFrm", "rqgFlowsGrid$", "hidden flows are rows shown while the user shows them", "ID"},
@@ -76,6 +117,13 @@ const TKnownChange KnownServerChanges[] = {
     {"TPhonebookAdminFrm", "^pgcTreeSearch/tbsSearch/", "the address-book search: the book searched and the criteria"},
     {"TSendMessageFrm", ".", "a message sent to agents, not kept"},
     {"TEmailAlgorithmForm", "chShowHelp$", "whether the help to add a keyword is shown"},
+    {"TAgentFrm", "^pnlMain/cbFilterRole$",
+     "the role filter: a view that opens on all roles, its first entry \"[All]\" (\"All roles\" once the "
+     "role editor was used from the window)"},
+    {"TAgentFrm", "^pnlMain/sptDetails/RQGrid$",
+     "filtered on a role, the grid shows the users added under the filter until it is filled again; "
+     "opened again it shows the filter's users only",
+     nullptr, UserOutsideRoleFilter},
     // Shown until the save removes it.
     {"TScheduleFrm", "^pnlMain/(cbSchedule|gbExceptions/rqgXDays)$",
      "a schedule marked deleted stays chosen (in the deleted colour, its details disabled) until OK deletes it",
@@ -90,6 +138,13 @@ const TKnownChange KnownServerChanges[] = {
      "the parameters of the event chosen; an event left without protected parameters is not read again, and "
      "the window opens on another event",
      nullptr, nullptr, "cbEvt$"},
+    {"TRoleFrm", "^pnlMain/Splitter/pnlLists/gbManaged/slfRoles/",
+     "a role marked deleted is shown among the roles the current role manages until OK deletes it, and "
+     "the server drops it from them with it", nullptr, DeletedRoleManaged},
+    {"TGroupAndSkillFrm", "^pnlMain/(lbSub|rqgAgents)$",
+     "the sub areas and users of a group or skill marked deleted are shown while its row is current, until "
+     "OK deletes it",
+     nullptr, CurrentGroupSkillDeleted},
     // Stored otherwise by the program's own rule.
     {"TChatEntrancesForm", "rqgEntrances/Active$",
      "an entrance active without an engine (grayed) is sent as not active", nullptr, nullptr, nullptr, "?", ""},

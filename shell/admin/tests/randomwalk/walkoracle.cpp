@@ -140,7 +140,7 @@ void TWalker::Verify()
     std::stable_partition(choices.begin(), choices.end(), [this](const QPair<QString, QString> &c) {
         return Choosers().contains(FExpect->Window + QLatin1Char('/') + c.first);
     });
-    if (!choices.isEmpty() && FTried.size() < 6 && !CompareSnapshots(*FExpect, now).isEmpty()) {
+    if (!choices.isEmpty() && FTried.size() < 6 && !CompareSnapshots(*FExpect, now, 12, false, true).isEmpty()) {
         FChoice = choices.first().first;
         FTried << FChoice;
         FBeforeChoice = now;
@@ -152,7 +152,7 @@ void TWalker::Verify()
     for (const QString &chooser : Choosers())
         if (chooser.startsWith(FExpect->Window + QLatin1Char('/')))
             FExpect->Values.remove(chooser.mid(FExpect->Window.size() + 1));
-    const QStringList diff = CompareSnapshots(*FExpect, now);
+    const QStringList diff = CompareSnapshots(*FExpect, now, 12, false, true);
     // A window may be caught in the middle of showing a row (a load of its own that lets events
     // through): a difference counts once it is still there after two pauses.
     if (!diff.isEmpty() && FLookedAgain < 2) {

@@ -88,14 +88,6 @@ bool DeletedRoleManaged(const QWidget *Window)
     return false;
 }
 
-// The groups and skills' current row is one marked deleted: its details are of an object OK deletes.
-bool CurrentGroupSkillDeleted(const QWidget *Window)
-{
-    const auto *grid = Window->findChild<const TRQGridFrame *>(QStringLiteral("rqg"));
-    const TRQObject *chosen = grid ? grid->RQObject() : nullptr;
-    return Window->inherits("TGroupAndSkillFrm") && chosen && chosen->IsDeleted();
-}
-
 const TKnownChange KnownServerChanges[] = {
     // Shown while the user asks for them.
     {"TDialogueFrm", "rqgFlowsGrid$", "hidden flows are rows shown while the user shows them", "ID"},
@@ -141,10 +133,6 @@ const TKnownChange KnownServerChanges[] = {
     {"TRoleFrm", "^pnlMain/Splitter/pnlLists/gbManaged/slfRoles/",
      "a role marked deleted is shown among the roles the current role manages until OK deletes it, and "
      "the server drops it from them with it", nullptr, DeletedRoleManaged},
-    {"TGroupAndSkillFrm", "^pnlMain/(lbSub|rqgAgents)$",
-     "the sub areas and users of a group or skill marked deleted are shown while its row is current, until "
-     "OK deletes it",
-     nullptr, CurrentGroupSkillDeleted},
     // Stored otherwise by the program's own rule.
     {"TChatEntrancesForm", "rqgEntrances/Active$",
      "an entrance active without an engine (grayed) is sent as not active", nullptr, nullptr, nullptr, "?", ""},
@@ -274,8 +262,10 @@ TGridShot ShootGrid(TRQGridFrame *grid)
             for (int c = 0; c < cols; ++c)
                 cells << (typing && r == grid->Row() && c == grid->Col() ? typed : grid->Cells(c, r));
             add(grid->RQObjects(r), cells);
-            if (r == grid->Row())
+            if (r == grid->Row()) {
                 shot.CurrentRow = cells;
+                shot.CurrentDeleted = grid->RQObjects(r) && grid->RQObjects(r)->IsDeleted();
+            }
         }
     }
     for (const TGridRow &hidden : grid->HiddenRows()) {
@@ -482,14 +472,20 @@ TWindowSnapshot TakeSnapshot(QWidget *window)
     return s;
 }
 
-QStringList CompareSnapshots(const TWindowSnapshot &before, const TWindowSnapshot &after, int limit, bool skipFocus)
+QStringList CompareSnapshots(const TWindowSnapshot &before, const TWindowSnapshot &after, int limit, bool skipFocus,
+                             bool saved)
 {
     QStringList out;
     if (before.Window != after.Window) {
         out << QStringLiteral("another window: %1, not %2").arg(after.Window, before.Window);
         return out;
     }
-    for (auto it = before.Values.cbegin(); it != before.Values.cend(); ++it) {
+    // A row marked deleted was current: what the window showed beside it were the details of an object
+    // the save removes; only that grid's own rows are compared.
+    const auto deletedCurrent = std::find_if(before.Grids.cbegin(), before.Grids.cend(),
+                                             [](const TGridShot &g) { return g.CurrentDeleted; });
+    const bool ofDeleted = saved && deletedCurrent != before.Grids.cend();
+    for (auto it = before.Values.cbegin(); it != before.Values.cend() && !ofDeleted; ++it) {
         if (IsKnownChange(before.Window, it.key()) || (skipFocus && it.key() == before.Focus) ||
             ChosenOtherwise(before.Window, it.key(), before.Values, after.Values))
             continue;
@@ -506,7 +502,7 @@ QStringList CompareSnapshots(const TWindowSnapshot &before, const TWindowSnapsho
     });
     for (auto it = before.Grids.cbegin(); it != before.Grids.cend(); ++it) {
         if (IsKnownChange(before.Window, it.key()) || (it->Hidden && it->Rows.isEmpty()) ||
-            (noneCurrent && it->Rows.isEmpty()))
+            (noneCurrent && it->Rows.isEmpty()) || (ofDeleted && it != deletedCurrent))
             continue;
         const auto a = after.Grids.constFind(it.key());
         if (a == after.Grids.cend())

@@ -227,6 +227,8 @@ TEmailAlgorithmForm::TEmailAlgorithmForm(QWidget *Owner) : QDialog(Owner)
             {ReadOnlyColumn(QStringLiteral("Parameter name"), [](const TRQObject &o) { return o.DBName(); }), value});
     }
     FParamBinding->SetList(FParams);
+    // The method's parameters are fixed: a value is edited, a row never deleted (it would still be sent).
+    FParamBinding->CanDelete = [](const TRQObject &) { return false; };
     // One click on a value opens its editor.
     sgCategoryParams->OnCellClick = [](TRQGridFrame *Sender, int ACol, int ARow) {
         if (ACol == 1 && ARow >= TRQGridFrame::FixedRows() && Sender->RQObjects(ARow) &&

@@ -492,6 +492,42 @@ private slots:
         QCOMPARE(FBed.Value("SELECT algorithm_name FROM email_active_algorithm"), QStringLiteral("Tallyra Keyword"));
     }
 
+    // The parameters are the method's own: Delete (key or grid menu) offers nothing and the row stays, for
+    // the method whose values are written as for the one whose values are only shown; what the grid
+    // shows at closing is what the window shows when opened again.
+    void parameterRowsAreNotDeleted_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("keyword") << QStringLiteral("Keyword categorisation") << QStringLiteral("min_hits");
+        QTest::newRow("AI") << QStringLiteral("AI categorisation") << QStringLiteral("confidence");
+    }
+    void parameterRowsAreNotDeleted()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, name);
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TEmailAlgorithmForm &form) {
+            EalChoose(form.cbAlgorithms, method);
+            TRQGridFrame *grid = form.sgCategoryParams;
+            QCOMPARE(grid->Cells(0, 1), name);
+            grid->GoToCell(0, 1);
+            QCOMPARE(grid->ProposeDelete(false, true), daNone);
+            MessageBoxHook::Reset();
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            grid->Grid()->setFocus();
+            QTest::keyClick(grid->Grid(), Qt::Key_Delete);
+            QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
+            QCOMPARE(grid->RowCount(), 2);
+            QVERIFY(grid->RQObjects(1) && !grid->RQObjects(1)->IsDeleted());
+        }));
+        QVERIFY(InWindow([&](TEmailAlgorithmForm &form) {
+            QCOMPARE(form.cbAlgorithms->currentText(), method);
+            QCOMPARE(form.sgCategoryParams->RowCount(), 2);
+            QCOMPARE(form.sgCategoryParams->Cells(0, 1), name);
+        }));
+    }
+
     // The parameter rows striped: the second and fourth data rows shaded, the third not, the current one
     // highlighted.
     void parameterRowsStriped()

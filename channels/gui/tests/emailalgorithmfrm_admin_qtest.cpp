@@ -455,6 +455,31 @@ private slots:
                  (QStringList{"order", "parcel"}));
     }
 
+    // The connection lost with keywords typed and not saved: the program closes the window, whose save on
+    // closing finds no connection; the window still closes, the busy cursor is put back, and the program
+    // ends.
+    void lostConnectionWithUnsavedKeywords()
+    {
+        Host().Exec("UPDATE email_active_algorithm SET algorithm_name = 'Tallyra Keyword'");
+        QVERIFY(FBed.Start());
+        bool closed = false;
+        QVERIFY(InWindow([&](TEmailAlgorithmForm &form) {
+            form.show();
+            EalChoose(form.cbCategoryForKeyword, QStringLiteral("Orders"));
+            form.memKeywords->setPlainText(QStringLiteral("order\nparcel"));
+            QVERIFY(!form.KeywordsSaved());
+            FBed.Servers->Central().CloseClients();
+            QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 10000);
+            closed = true;
+        }));
+        QVERIFY(closed);
+        QVERIFY(!QApplication::overrideCursor());
+        QTRY_VERIFY_WITH_TIMEOUT(FBed.Main->IsClosing() && !FBed.Main->isVisible(), 10000);
+        QCOMPARE(FBed.Column("SELECT keyword FROM email_category_keyword WHERE category_name = 'Orders' "
+                             "ORDER BY keyword"),
+                 (QStringList{"delivery", "order"}));
+    }
+
     // The AI method's activation and values are shown, not changed; the keyword method's value edit takes
     // decimal numbers, asks for others, and the value is written on closing.
     void parameters()

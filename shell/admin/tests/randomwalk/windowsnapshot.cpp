@@ -136,6 +136,24 @@ const TKnownChange KnownServerChanges[] = {
     // Stored otherwise by the program's own rule.
     {"TChatEntrancesForm", "rqgEntrances/Active$",
      "an entrance active without an engine (grayed) is sent as not active", nullptr, nullptr, nullptr, "?", ""},
+    {"TChatEntrancesForm", "^pnlMain/pnlAccountInfo/(rqgPhrases|rqgMessages)$",
+     "the phrases and messages of an entrance marked deleted stay shown (disabled) until OK deletes it", nullptr,
+     [](const QWidget *Window) {
+         const auto *grid = Window->findChild<QWidget *>(QStringLiteral("rqgPhrases"));
+         return grid && !grid->isEnabled();
+     }},
+    {"TChatEntrancesForm", "^pnlMain/pnlAccountInfo/(rqgPhrases|rqgMessages|memPhraseText|memMessageText)$",
+     "a text typed in the memo under the phrases or messages goes into its cell when the memo is left (OK "
+     "leaves it); the grids and their memos show it apart until then",
+     nullptr,
+     [](const QWidget *Window) {
+         const auto typed = [Window](const char *Memo, const char *Grid, int Col) {
+             const auto *memo = Window->findChild<QPlainTextEdit *>(QLatin1String(Memo));
+             const auto *grid = Window->findChild<TRQGridFrame *>(QLatin1String(Grid));
+             return memo && grid && memo->hasFocus() && memo->toPlainText() != grid->Cells(Col, grid->Row());
+         };
+         return typed("memPhraseText", "rqgPhrases", 2) || typed("memMessageText", "rqgMessages", 1);
+     }},
 };
 
 const TKnownChange *KnownChange(const QString &window, const QString &key)

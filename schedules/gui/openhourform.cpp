@@ -703,20 +703,16 @@ void TOpenHourForm::StatusEdited(int Row, const QString &Text)
 
 QString TOpenHourForm::XDateFormat()
 {
-    // The locale's short date with the whole year, so that a date typed in it reads back the same.
-    QString format = QLocale().dateFormat(QLocale::ShortFormat);
-    if (!format.contains(QStringLiteral("yyyy")))
-        format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
-    return format;
+    // The form of the dates' display text, which every row shows: the grid reads and writes the cell
+    // with the picker's format, so a date picked reads back as the row shows it.
+    return QStringLiteral("yyyy-MM-dd");
 }
 
 QString TOpenHourForm::XDayText(const TOpenHourXDay *Day) const
 {
-    if (!Day)
-        return QString();
-    if (!Day->IsNew())
-        return Day->GuiName();
-    return QLocale().toString(DateTimeToQDate(Day->Date()), XDateFormat());
+    // Every row, new or stored, shows the date's display text: what the window shows before a save is
+    // what it shows when it is opened again.
+    return Day ? Day->GuiName() : QString();
 }
 
 int TOpenHourForm::AddXDayRow(TOpenHourXDay *Day)
@@ -728,7 +724,7 @@ int TOpenHourForm::AddXDayRow(TOpenHourXDay *Day)
 
 void TOpenHourForm::SortXDayRows()
 {
-    // By date: the texts of stored and newly entered dates differ in form.
+    // By date.
     QList<TRQObject *> objects;
     for (int r = TRQGridFrame::FixedRows(); r < rqgXDays->RowCount(); ++r)
         if (TRQObject *o = rqgXDays->RQObjects(r))
@@ -798,10 +794,11 @@ void TOpenHourForm::dtpXDateExit()
         return;
     auto *x = static_cast<TOpenHourXDay *>(FEditedXDay);
     const QString oldText = FEditedText;
-    const bool changed = rqgXDays->Cells(0, row) != oldText;
+    const TDateTime picked = QDateToDateTime(dtpXDate->date());
+    // A date's row changed when its day did.
+    const bool changed = x ? int(picked) != int(x->Date()) : rqgXDays->Cells(0, row) != oldText;
     FEditedRow = -1;
     FEditedXDay = nullptr;
-    const TDateTime picked = QDateToDateTime(dtpXDate->date());
     // The date the row would hold: the picked one when it was changed, else its own.
     const bool hasDate = changed || x;
     const TDateTime date = changed || !x ? picked : x->Date();
@@ -829,6 +826,8 @@ void TOpenHourForm::dtpXDateExit()
             AddXDayRow(created);
             rqgItems->InvalidateRow(rqgItems->Row());
         }
+    } else if (x) {
+        rqgXDays->SetCells(0, row, XDayText(x));
     }
     ExceptionDateSelected();
 }

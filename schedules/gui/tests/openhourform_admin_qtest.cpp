@@ -309,11 +309,20 @@ private slots:
                  QStringList{"20270101"});
     }
 
-    // A date that a stored row holds already is found although the two rows show it in different forms.
+    // A date that a stored row holds already is found; new rows and the picker show their dates as stored
+    // rows do whatever the locale, so the window opened again shows the rows as they were shown at OK.
     void duplicateDateInAnotherForm()
     {
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         QVERIFY(StartWithBoth());
+        const auto shownDates = [](TOpenHourForm &form) {
+            QStringList out;
+            for (int r = 1; r < form.rqgXDays->RowCount(); ++r)
+                if (form.rqgXDays->RQObjects(r))
+                    out << form.rqgXDays->Cells(0, r);
+            return out;
+        };
+        QStringList shownAtOk;
         QVERIFY(InWindow([&](TOpenHourForm &form) {
             TOpenHourItem *sales = SelectItem(form, QStringLiteral("Sales entrance"));
             QVERIFY(sales);
@@ -321,8 +330,9 @@ private slots:
             TOpenHourXDay *added = form.CurrentXDay();
             QVERIFY(added);
             const int row = form.rqgXDays->Row();
-            QCOMPARE(form.rqgXDays->Cells(0, row), QStringLiteral("17.12.2026"));
+            QCOMPARE(form.rqgXDays->Cells(0, row), QStringLiteral("2026-12-17"));
             QCOMPARE(form.rqgXDays->CurrentEditor(), static_cast<QWidget *>(form.dtpXDate));
+            QCOMPARE(form.dtpXDate->text(), QStringLiteral("2026-12-17"));
             form.dtpXDate->setDate(QDate(2026, 12, 24));
             MessageDlgExHook::SetNextAnswers({{MsgDlgBtnModalResult(mbCancel), false}});
             form.rqgXDays->CommitEditor();
@@ -331,7 +341,7 @@ private slots:
             QCOMPARE(asked.size(), 1);
             QCOMPARE(asked.first().Message, QStringLiteral("The exception day already exists"));
             QCOMPARE(asked.first().Type, mtError);
-            QCOMPARE(form.rqgXDays->Cells(0, row), QStringLiteral("17.12.2026"));
+            QCOMPARE(form.rqgXDays->Cells(0, row), QStringLiteral("2026-12-17"));
             QCOMPARE(added->Date(), EncodeDate(2026, 12, 17));
 
             // Another date is taken.
@@ -340,7 +350,14 @@ private slots:
             form.rqgXDays->CommitEditor();
             QCoreApplication::processEvents();
             QCOMPARE(added->Date(), EncodeDate(2026, 12, 28));
-            QCOMPARE(form.rqgXDays->Cells(0, row), QStringLiteral("28.12.2026"));
+            QCOMPARE(form.rqgXDays->Cells(0, row), QStringLiteral("2026-12-28"));
+
+            // Left without another date, the row shows its date as before.
+            form.rqgXDays->Edit(0, row);
+            form.rqgXDays->CommitEditor();
+            QCoreApplication::processEvents();
+            QCOMPARE(form.rqgXDays->Cells(0, row), QStringLiteral("2026-12-28"));
+            QCOMPARE(added->Date(), EncodeDate(2026, 12, 28));
 
             // A date typed on the blank row makes a new exception date, and a new blank row follows.
             const int blank = form.rqgXDays->RowCount() - 1;
@@ -352,11 +369,17 @@ private slots:
             QCoreApplication::processEvents();
             QVERIFY(RowOfDate(form, EncodeDate(2027, 2, 3)) > 0);
             QVERIFY(form.rqgXDays->RowIsBlank(form.rqgXDays->RowCount() - 1));
+            shownAtOk = shownDates(form);
             form.done(ModalResultOk);
             QVERIFY(!form.isVisible());
         }));
         QCOMPARE(Stored("SELECT date FROM hours_exception_date WHERE item_key = 'Sales entrance' ORDER BY date"),
                  (QStringList{"20261224", "20261228", "20270203"}));
+        QCOMPARE(shownAtOk, (QStringList{"2026-12-24", "2026-12-28", "2027-02-03"}));
+        QVERIFY(InWindow([&](TOpenHourForm &form) {
+            QVERIFY(SelectItem(form, QStringLiteral("Sales entrance")));
+            QCOMPARE(shownDates(form), shownAtOk);
+        }));
     }
 
     // Holidays with the settings preserving existing dates: the first fetch adds what is missing, the

@@ -985,8 +985,10 @@ void TOpenHourForm::FetchHolidays(const THolidayFetchSettings &Settings)
             ++done;
         }
     }
+    // The grid's own sort and filter: rows the find bar hides stay the grid's (a fill of the shown rows
+    // alone would drop them).
+    rqgXDays->Sort(0, true);
     rqgXDays->EndUpdate(false, true);
-    SortXDayRows();
     ExceptionDateSelected();
     rqgItems->InvalidateRow(rqgItems->Row());
     if (done == 0 && THolidayFetchSettingsForm::AskToChangeSettings())

@@ -15,6 +15,7 @@
 #include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "shell/kit/areafilterframe.h"
+#include "shell/kit/findbar.h"
 #include "shell/kit/hmedit.h"
 #include "shell/kit/msgdlgex.h"
 
@@ -429,6 +430,54 @@ private slots:
                  (QStringList{"20261224 Julafton", "20261225 Juldagen", "20261226 Annandag jul",
                               "20261231 New Year's Eve"}));
         QCOMPARE(Stored("SELECT country_code FROM national_holiday_request"), (QStringList{"SE", "SE"}));
+    }
+
+    // Holidays added while the find bar hides some dates: every date stays the grid's (shown or hidden),
+    // sorted, and the window opened again shows them as stored.
+    void holidaysUnderTheFindBar()
+    {
+        QVERIFY(StartWithBoth());
+        const auto gridDates = [](TOpenHourForm &form) {
+            QStringList out;
+            for (int r = 1; r < form.rqgXDays->RowCount(); ++r)
+                if (form.rqgXDays->RQObjects(r))
+                    out << form.rqgXDays->Cells(0, r);
+            for (const TGridRow &hidden : form.rqgXDays->HiddenRows())
+                out << hidden.Cells.value(0);
+            out.sort();
+            return out;
+        };
+        QStringList atOk;
+        QVERIFY(InWindow([&](TOpenHourForm &form) {
+            SelectTab(form, form.FMenuTab);
+            TOpenHourItem *sales = SelectItem(form, QStringLiteral("Sales menu"));
+            QVERIFY(sales);
+            form.rqgXDays->ShowFind(true, false);
+            form.rqgXDays->FindBar()->SetCriterion(0, QStringLiteral("2027"));
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+            bool shown = false;
+            QTimer::singleShot(0, &form, [&] {
+                auto *dialog = qobject_cast<THolidayFetchSettingsForm *>(QApplication::activeModalWidget());
+                if (!dialog)
+                    return;
+                shown = true;
+                dialog->cbCountry->setCurrentIndex(3);
+                dialog->rbCurrent->setChecked(true);
+                dialog->btnOK->click();
+            });
+            form.bbnHolidays->click();
+            QVERIFY(shown);
+            QCOMPARE(sales->GetExceptionDates()->Count(), 4);
+            atOk = gridDates(form);
+            QCOMPARE(atOk, (QStringList{"2026-12-24", "2026-12-25", "2026-12-26", "2026-12-31"}));
+            form.done(ModalResultOk);
+        }));
+        QVERIFY(InWindow([&](TOpenHourForm &form) {
+            SelectTab(form, form.FMenuTab);
+            QVERIFY(SelectItem(form, QStringLiteral("Sales menu")));
+            QCOMPARE(gridDates(form), atOk);
+        }));
     }
 
     // A refused save shows the error and keeps every unsaved change; the window stays open.

@@ -810,8 +810,27 @@ void TOpenHourForm::dtpXDateExit()
         bool checked = false;
         const int answer = MessageDlgEx(QStringLiteral("The exception day already exists"), mtError,
                                         MsgDlgButtons({mbRetry, mbCancel}), mbRetry, 0, checked, QString(), QString());
-        if (answer == MsgDlgBtnModalResult(mbRetry))
+        if (answer == MsgDlgBtnModalResult(mbRetry)) {
             rqgXDays->Edit(0, row);
+            return;
+        }
+        // Cancel: a date entered here that another row holds already (Add gives today's date) is taken
+        // out again, as its Delete would: the server keeps one date once, and so does the grid.
+        TOpenHourItem *item = CurrentItem();
+        const int at = rqgXDays->RowOf(x);
+        if (!x || !item || at < 0 || !item->GetExceptionDates()->Contains(x) || !x->IsNew())
+            return;
+        for (int r = TRQGridFrame::FixedRows(); r < rqgXDays->RowCount(); ++r) {
+            auto *other = dynamic_cast<TOpenHourXDay *>(rqgXDays->RQObjects(r));
+            if (r != at && other && int(other->Date()) == int(x->Date())) {
+                item->GetExceptionDates()->Remove(x);
+                rqgXDays->DelRow(at);
+                delete x;
+                ExceptionDateSelected();
+                rqgItems->InvalidateRow(rqgItems->Row());
+                return;
+            }
+        }
         return;
     }
     if (changed) {

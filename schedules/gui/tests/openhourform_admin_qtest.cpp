@@ -383,6 +383,70 @@ private slots:
         }));
     }
 
+    // Add twice on one day: the second date, left at the question with Cancel, is taken out again; with
+    // Retry another date is picked. The rows shown at OK are those stored and shown again.
+    void addedTwiceOnOneDay()
+    {
+        struct TCase
+        {
+            const char *Name;
+            bool Retry;
+            QStringList Rows; // the dates shown and stored at OK
+        };
+        const QList<TCase> cases = {
+            {"cancel", false, {"2026-12-17", "2026-12-24"}},
+            {"retry", true, {"2026-12-17", "2026-12-24", "2026-12-29"}},
+        };
+        const auto shownDates = [](TOpenHourForm &form) {
+            QStringList out;
+            for (int r = 1; r < form.rqgXDays->RowCount(); ++r)
+                if (form.rqgXDays->RQObjects(r))
+                    out << form.rqgXDays->Cells(0, r);
+            out.sort();
+            return out;
+        };
+        for (const TCase &c : cases) {
+            if (FBed.Main) {
+                FBed.End();
+                QVERIFY(FBed.Begin());
+                MessageDlgExHook::Reset();
+            }
+            QVERIFY(StartWithBoth());
+            QVERIFY2(InWindow([&](TOpenHourForm &form) {
+                TOpenHourItem *sales = SelectItem(form, QStringLiteral("Sales entrance"));
+                QVERIFY(sales);
+                const int before = sales->GetExceptionDates()->Count();
+                form.AddExceptionDate();
+                form.rqgXDays->CommitEditor();
+                QCoreApplication::processEvents();
+                form.AddExceptionDate();
+                MessageDlgExHook::SetNextAnswers(
+                    {{MsgDlgBtnModalResult(c.Retry ? mbRetry : mbCancel), false}});
+                form.rqgXDays->CommitEditor();
+                QCoreApplication::processEvents();
+                QCOMPARE(MessageDlgExHook::Asked().size(), 1);
+                if (c.Retry) {
+                    QCOMPARE(form.rqgXDays->CurrentEditor(), static_cast<QWidget *>(form.dtpXDate));
+                    form.dtpXDate->setDate(QDate(2026, 12, 29));
+                    form.rqgXDays->CommitEditor();
+                    QCoreApplication::processEvents();
+                }
+                QCOMPARE(sales->GetExceptionDates()->Count(), before + (c.Retry ? 2 : 1));
+                QCOMPARE(shownDates(form), c.Rows);
+                form.done(ModalResultOk);
+            }), c.Name);
+            QStringList stored;
+            for (const QString &d :
+                 Stored("SELECT date FROM hours_exception_date WHERE item_key = 'Sales entrance' ORDER BY date"))
+                stored << d.left(4) + u'-' + d.mid(4, 2) + u'-' + d.mid(6);
+            QCOMPARE(stored, c.Rows);
+            QVERIFY2(InWindow([&](TOpenHourForm &form) {
+                QVERIFY(SelectItem(form, QStringLiteral("Sales entrance")));
+                QCOMPARE(shownDates(form), c.Rows);
+            }), c.Name);
+        }
+    }
+
     // Holidays with the settings preserving existing dates: the first fetch adds what is missing, the
     // second adds nothing and asks to change the settings.
     void holidaysTwiceWithPreserve()

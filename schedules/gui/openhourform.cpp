@@ -663,6 +663,7 @@ void TOpenHourForm::RefreshTabImages()
 
 void TOpenHourForm::ItemSelected()
 {
+    DropRepeatedNewDates();
     TOpenHourItem *item = CurrentItem();
     FLoading = true;
     rqgXDays->HideEditor();
@@ -1016,10 +1017,60 @@ void TOpenHourForm::FetchHolidays(const THolidayFetchSettings &Settings)
 
 // ---- Saving and closing ------------------------------------------------------------------------------
 
+bool TOpenHourForm::DropRepeatedNewDates()
+{
+    // A date entered here on a day its item holds already (Add gives today's date, and a refill of the
+    // grid leaves the date editor without its test) would be sent for a day the server stores once:
+    // it is not kept, as Cancel at the test does. A stored date comes first, then the first new one.
+    bool current = false;
+    for (int t = 0; t < tcTabs->count(); ++t) {
+        TRQObjectList *list = TabList(t);
+        if (!list)
+            continue;
+        for (TRQObject *o : *list) {
+            auto *item = static_cast<TOpenHourItem *>(o);
+            if (!item->ExceptionDatesLoaded())
+                continue;
+            TRQObjectList *dates = item->GetExceptionDates();
+            for (int i = dates->Count() - 1; i >= 0; --i) {
+                auto *x = static_cast<TOpenHourXDay *>(dates->GetRQObject(i));
+                if (!x->IsNew())
+                    continue;
+                bool repeated = false;
+                for (int j = 0; j < dates->Count() && !repeated; ++j) {
+                    auto *other = static_cast<TOpenHourXDay *>(dates->GetRQObject(j));
+                    repeated = j != i && int(other->Date()) == int(x->Date()) && !other->IsDeleted() &&
+                               (!other->IsNew() || j < i);
+                }
+                if (!repeated)
+                    continue;
+                if (FEditedXDay == x) {
+                    FEditedXDay = nullptr;
+                    FEditedRow = -1;
+                }
+                bool inGrid = rqgXDays->RowOf(x) >= 0;
+                for (const TGridRow &hidden : rqgXDays->HiddenRows())
+                    inGrid = inGrid || hidden.Obj == x;
+                if (inGrid) {
+                    // Its row (shown or hidden by the find bar) goes before the date.
+                    rqgXDays->HideEditor();
+                    rqgXDays->Clear();
+                    current = true;
+                }
+                dates->Remove(x);
+                delete x;
+            }
+        }
+    }
+    return current;
+}
+
 bool TOpenHourForm::SaveOpenHours()
 {
     rqgItems->CommitEditor();
     rqgXDays->CommitEditor();
+    if (DropRepeatedNewDates())
+        ItemSelected();
     bool ok = true;
     try {
         // Deleted dates of entrances that a call flow uses are taken back. The question is asked of

@@ -384,18 +384,21 @@ private slots:
     }
 
     // Add twice on one day: the second date, left at the question with Cancel, is taken out again; with
-    // Retry another date is picked. The rows shown at OK are those stored and shown again.
+    // Retry another date is picked; left by a refill of the grid (another tab shown), which asks nothing,
+    // it is taken out as with Cancel. The rows shown are those stored and shown again.
     void addedTwiceOnOneDay()
     {
+        enum TLeft { lCancel, lRetry, lRefill };
         struct TCase
         {
             const char *Name;
-            bool Retry;
-            QStringList Rows; // the dates shown and stored at OK
+            TLeft Left;
+            QStringList Rows; // the dates shown and stored after the save
         };
         const QList<TCase> cases = {
-            {"cancel", false, {"2026-12-17", "2026-12-24"}},
-            {"retry", true, {"2026-12-17", "2026-12-24", "2026-12-29"}},
+            {"cancel", lCancel, {"2026-12-17", "2026-12-24"}},
+            {"retry", lRetry, {"2026-12-17", "2026-12-24", "2026-12-29"}},
+            {"refill", lRefill, {"2026-12-17", "2026-12-24"}},
         };
         const auto shownDates = [](TOpenHourForm &form) {
             QStringList out;
@@ -420,18 +423,28 @@ private slots:
                 form.rqgXDays->CommitEditor();
                 QCoreApplication::processEvents();
                 form.AddExceptionDate();
-                MessageDlgExHook::SetNextAnswers(
-                    {{MsgDlgBtnModalResult(c.Retry ? mbRetry : mbCancel), false}});
-                form.rqgXDays->CommitEditor();
-                QCoreApplication::processEvents();
-                QCOMPARE(MessageDlgExHook::Asked().size(), 1);
-                if (c.Retry) {
+                if (c.Left == lRefill) {
+                    SelectTab(form, form.FMenuTab);
+                    QCoreApplication::processEvents();
+                    SelectTab(form, form.FEntranceTab);
+                    QVERIFY(SelectItem(form, QStringLiteral("Sales entrance")) == sales);
+                    QCOMPARE(sales->GetExceptionDates()->Count(), before + 1);
+                    QCOMPARE(shownDates(form), c.Rows);
+                } else {
+                    MessageDlgExHook::SetNextAnswers(
+                        {{MsgDlgBtnModalResult(c.Left == lRetry ? mbRetry : mbCancel), false}});
+                    form.rqgXDays->CommitEditor();
+                    QCoreApplication::processEvents();
+                    QCOMPARE(MessageDlgExHook::Asked().size(), 1);
+                }
+                if (c.Left == lRetry) {
                     QCOMPARE(form.rqgXDays->CurrentEditor(), static_cast<QWidget *>(form.dtpXDate));
                     form.dtpXDate->setDate(QDate(2026, 12, 29));
                     form.rqgXDays->CommitEditor();
                     QCoreApplication::processEvents();
                 }
-                QCOMPARE(sales->GetExceptionDates()->Count(), before + (c.Retry ? 2 : 1));
+                QVERIFY(form.SaveOpenHours());
+                QCOMPARE(sales->GetExceptionDates()->Count(), before + (c.Left == lRetry ? 2 : 1));
                 QCOMPARE(shownDates(form), c.Rows);
                 form.done(ModalResultOk);
             }), c.Name);

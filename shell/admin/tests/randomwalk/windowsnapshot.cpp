@@ -107,6 +107,9 @@ const TKnownChange KnownServerChanges[] = {
     {"TAdminLogFrm", ".", "a log viewer: its criteria and the rows found are the search's"},
     {"TCallRecordsFrm", ".", "a search of call records: its criteria and the rows found are the search's"},
     {"TPhonebookAdminFrm", "^pgcTreeSearch/tbsSearch/", "the address-book search: the book searched and the criteria"},
+    {"TPhonebookAdminFrm", "^rb(Personal|OrgArea|System)$",
+     "the scope of books shown: the window opens on the personal books, and entering the area list chooses the "
+     "area scope"},
     {"TSendMessageFrm", ".", "a message sent to agents, not kept"},
     {"TEmailAlgorithmForm", "chShowHelp$", "whether the help to add a keyword is shown"},
     {"TAgentFrm", "^pnlMain/cbFilterRole$",

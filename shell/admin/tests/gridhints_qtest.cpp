@@ -127,7 +127,8 @@ private slots:
             // A window manager (the main window has a frame) frames and moves the window after it is
             // shown: the pointer comes once it stands there.
             if (FBed.Main->frameGeometry() != FBed.Main->geometry())
-                QTest::qWaitFor([&] { return w.frameGeometry() != w.geometry(); }, 3000);
+                if (!QTest::qWaitFor([&] { return w.frameGeometry() != w.geometry(); }, 3000))
+                    qWarning("the window was not framed");
             opened = true;
             TRQGridFrame *grid = nullptr;
             int col = -1, row = -1;

@@ -119,8 +119,9 @@ TLoginMessageFrm::TLoginMessageFrm(QWidget *Owner)
             Allow = false;
             return;
         }
-        if (chOrg->hasFocus())
-            CheckExit(false);
+        // A click that came while a question held the focus elsewhere never leaves the box: it counts
+        // as left with the choice.
+        CheckExit(false);
         if (!Modified()) {
             Allow = true;
             return;
@@ -155,8 +156,7 @@ TLoginMessageFrm::TLoginMessageFrm(QWidget *Owner)
             SetModalResult(0);
             return;
         }
-        if (chOrg->hasFocus())
-            CheckExit(false);
+        CheckExit(false);
         if (!SaveMessages())
             SetModalResult(0);
     });
@@ -263,6 +263,9 @@ bool TLoginMessageFrm::MemoExit(bool Global)
     if (m) {
         const QString trimmed = text.trimmed();
         if (trimmed != m->Message()) {
+            // A message emptied before (marked deleted) is kept again once it has a text.
+            if (m->IsDeleted() && !trimmed.isEmpty())
+                m->SetNew();
             m->SetMessage(trimmed);
             if (trimmed.isEmpty())
                 m->SetDeleted();

@@ -107,8 +107,7 @@ TClientSettingsFrm::TClientSettingsFrm(QWidget *Owner)
     SetClickHandler(btnOK, [this] {
         StoreMemo(memSignature);
         StoreMemo(memPSignature);
-        if (edSubject->isEnabled() && edSubject->isModified() && !FLoading && FPagesEnabled)
-            FSettings->SetValue(QStringLiteral("wj_email_subj"), edSubject->text());
+        StoreSubject();
         if (!SaveSettings())
             SetModalResult(0);
     });
@@ -318,6 +317,17 @@ void TClientSettingsFrm::StoreMemo(QPlainTextEdit *Memo)
     if (!Memo || FLoading || !FPagesEnabled || !Memo->isEnabled() || !Memo->document()->isModified())
         return;
     FSettings->SetValue(FMemoKeys.value(Memo), Memo->toPlainText());
+    // What is stored is the memo's unmodified state: an undo back past it is a change again.
+    Memo->document()->setModified(false);
+}
+
+void TClientSettingsFrm::StoreSubject()
+{
+    if (FLoading || !FPagesEnabled || !edSubject->isEnabled() || !edSubject->isModified())
+        return;
+    FSettings->SetValue(QStringLiteral("wj_email_subj"), edSubject->text());
+    // As for the memos: an undo back past what was stored is a change again.
+    edSubject->setModified(false);
 }
 
 QListWidget *TClientSettingsFrm::PhonebookList(const QString &Key, QWidget *Parent)
@@ -648,9 +658,8 @@ void TClientSettingsFrm::PushClick(QToolButton *Button)
     try {
         const QString key = Button->property("key").toString();
         if (!key.isEmpty()) {
-            if (key == QLatin1String("wj_email_subj") && edSubject->isModified() && !FLoading &&
-                FPagesEnabled)
-                FSettings->SetValue(key, edSubject->text());
+            if (key == QLatin1String("wj_email_subj"))
+                StoreSubject();
             FSettings->Propagate(key);
         } else {
             PropagateGroup(Button->property("group").toInt());

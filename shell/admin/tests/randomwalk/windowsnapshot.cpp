@@ -93,6 +93,8 @@ const TKnownChange KnownServerChanges[] = {
     // Stored otherwise by the program's own rule.
     {"TChatEntrancesForm", "rqgEntrances/Active$",
      "an entrance active without an engine (grayed) is sent as not active", nullptr, nullptr, nullptr, "?", ""},
+    {"TClientSettingsFrm", "/gbP?Pause/chkCaption$",
+     "a pause group box is checked on opening when either of its frames is checked (the frames are compared)"},
 };
 
 const TKnownChange *KnownChange(const QString &window, const QString &key)

@@ -17,6 +17,7 @@
 #include "shell/kit/groupbox.h"
 #include "shell/kit/spinedit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -251,6 +252,11 @@ private slots:
             << QStringList{"email_comp_fmt=plain_text", "email_incl_orig=after"};
         QTest::newRow("signature typing filter")
             << "signature" << QStringList{} << QStringList{"email_signature=Hi there"};
+        // Typed and left (stored then), then undone: the text shown again is what OK stores.
+        QTest::newRow("subject undone after leaving it")
+            << "undo:subject" << QStringList{} << QStringList{"wj_email_subj=Hello"};
+        QTest::newRow("signature undone after leaving it")
+            << "undo:signature" << QStringList{} << QStringList{"email_signature=Regards"};
     }
     void agentPage()
     {
@@ -315,6 +321,18 @@ private slots:
                 form.memSignature->insertPlainText(QString::fromUtf8("Hi\u2603 there"));
                 QCOMPARE(form.memSignature->toPlainText(), QStringLiteral("Hi there"));
                 form.memSignature->clearFocus();
+            } else if (change.startsWith(QLatin1String("undo:"))) {
+                QApplication::setActiveWindow(&form);
+                QVERIFY(QTest::qWaitForWindowActive(&form));
+                QWidget *edit = change == QLatin1String("undo:subject") ? static_cast<QWidget *>(form.edSubject)
+                                                                         : form.memSignature;
+                edit->setFocus();
+                QTest::keyClicks(edit, QStringLiteral("X"));
+                form.cbBrowser->setFocus();
+                QCOMPARE(form.Settings().UnsavedCount(), 1);
+                edit->setFocus();
+                QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+                form.cbBrowser->setFocus();
             }
         });
         for (const QString &e : expect) {

@@ -115,7 +115,7 @@ TLoginMessageFrm::TLoginMessageFrm(QWidget *Owner)
 
     AreaFilter->OnAreaChanging = [this](QObject *, bool, bool &Allow, TRQObject *) {
         // The control being left first (its focus-out comes after the choice).
-        if (memOrg->hasFocus() && !MemoExit(false)) {
+        if (MemoToLeave(false) && !MemoExit(false)) {
             Allow = false;
             return;
         }
@@ -152,7 +152,7 @@ TLoginMessageFrm::TLoginMessageFrm(QWidget *Owner)
     }
     SetClickHandler(btnOK, [this] {
         // A refused memo text keeps the window open on it.
-        if ((memOrg->hasFocus() && !MemoExit(false)) || (memGlobal->hasFocus() && !MemoExit(true))) {
+        if ((MemoToLeave(false) && !MemoExit(false)) || (MemoToLeave(true) && !MemoExit(true))) {
             SetModalResult(0);
             return;
         }
@@ -225,6 +225,18 @@ void TLoginMessageFrm::ShowSelected()
     memOrg->setPlainText(m ? m->Message() : QString());
     SetCheckedSilently(chOrg, m && m->Enabled());
     FShowing = false;
+}
+
+bool TLoginMessageFrm::MemoToLeave(bool Global) const
+{
+    QPlainTextEdit *memo = Global ? memGlobal : memOrg;
+    if (memo->hasFocus())
+        return true;
+    const TLoginMsgList *list = Global ? FGlobalList.get() : FAreaList.get();
+    const TLoginMsg *m = list->FindKey(Global ? TLoginMsg::GlobalKey() : SelectedKey());
+    // The memo shows a stored line break as a paragraph of its own.
+    const QString stored = m ? QString(m->Message()).replace(QLatin1String("\r\n"), QLatin1String("\n")) : QString();
+    return memo->toPlainText() != stored;
 }
 
 bool TLoginMessageFrm::MemoExit(bool Global)

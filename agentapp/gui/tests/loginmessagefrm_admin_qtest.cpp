@@ -293,6 +293,39 @@ private slots:
         QCOMPARE(Stored(), QStringList{QStringLiteral("nor/=North own:0")});
     }
 
+    // A memo's typing undone after the memo was left (its text taken then): OK stores the text it shows.
+    void anUndoAfterLeavingTheMemoIsStored_data()
+    {
+        QTest::addColumn<bool>("global");
+        QTest::newRow("organisation area") << false;
+        QTest::newRow("global") << true;
+    }
+    void anUndoAfterLeavingTheMemoIsStored()
+    {
+        QFETCH(bool, global);
+        Host().Exec("INSERT INTO login_message (orgarea_name, subarea_name, login_message, enabled) VALUES "
+                    "('nor', '', 'North own', 1), ('', '', 'Global', 1)");
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TLoginMessageFrm &form) {
+            form.show();
+            QApplication::setActiveWindow(&form);
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            QPlainTextEdit *memo = global ? form.memGlobal : form.memOrg;
+            const QString shown = memo->toPlainText();
+            form.pcTabs->setCurrentWidget(global ? form.tsGlobal : form.tsOrgArea);
+            memo->setFocus();
+            memo->moveCursor(QTextCursor::End);
+            QTest::keyClicks(memo, QStringLiteral("X"));
+            (global ? form.chGlobal : form.chOrg)->setFocus();
+            memo->undo();
+            QCOMPARE(memo->toPlainText(), shown);
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        QCOMPARE(Stored(), (QStringList{QStringLiteral("/=Global:1"), QStringLiteral("nor/=North own:1")}));
+    }
+
     // A new message typed with blanks around it keeps them, however often its memo is left; every stored
     // change writes its administration-log entry with the login message's object type.
     void newMessageKeepsItsBlanksAndChangesAreLogged()

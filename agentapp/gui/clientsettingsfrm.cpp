@@ -17,6 +17,7 @@
 #include "shell/kit/imagelists.h"
 #include "shell/kit/spinedit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -848,6 +849,10 @@ void TClientSettingsFrm::SwitchTab(int Index)
 {
     QScrollArea *shown = Index == 1 ? sbMistrow : sbAgent;
     QScrollArea *hidden = Index == 1 ? sbAgent : sbMistrow;
+    // The control being edited on the page that goes is left while it is still shown, as a click on the
+    // tab leaves it: a number past its limits is refused there, not kept hidden as typed.
+    if (QWidget *focus = QApplication::focusWidget(); focus && hidden->isAncestorOf(focus))
+        focus->clearFocus();
     hidden->hide();
     shown->show();
     if (shown->widget()->layout())

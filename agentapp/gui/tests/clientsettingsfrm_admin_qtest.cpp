@@ -257,6 +257,10 @@ private slots:
             << "undo:subject" << QStringList{} << QStringList{"wj_email_subj=Hello"};
         QTest::newRow("signature undone after leaving it")
             << "undo:signature" << QStringList{} << QStringList{"email_signature=Regards"};
+        // Typed past its limit, then the other tab clicked: refused as the page goes, the value from before
+        // shown again and kept.
+        QTest::newRow("a count past its limit left by the tab")
+            << "tab:count" << QStringList{} << QStringList{"max_vis_chat_pan=3"};
     }
     void agentPage()
     {
@@ -333,6 +337,18 @@ private slots:
                 edit->setFocus();
                 QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
                 form.cbBrowser->setFocus();
+            } else if (change == QLatin1String("tab:count")) {
+                QApplication::setActiveWindow(&form);
+                QVERIFY(QTest::qWaitForWindowActive(&form));
+                form.sedChats->setFocus();
+                form.sedChats->selectAll();
+                QTest::keyClicks(form.sedChats, QStringLiteral("31"));
+                MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+                QTest::mouseClick(form.tcClients, Qt::LeftButton, {}, form.tcClients->tabRect(1).center());
+                QCOMPARE(MessageBoxHook::ShownTexts(),
+                         QStringList{QStringLiteral("Integer is too large: it can be no larger than 4.")});
+                QTest::mouseClick(form.tcClients, Qt::LeftButton, {}, form.tcClients->tabRect(0).center());
+                QCOMPARE(form.sedChats->text(), QStringLiteral("3"));
             }
         });
         for (const QString &e : expect) {

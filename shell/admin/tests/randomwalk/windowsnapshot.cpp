@@ -93,8 +93,9 @@ const TKnownChange KnownServerChanges[] = {
     // Stored otherwise by the program's own rule.
     {"TChatEntrancesForm", "rqgEntrances/Active$",
      "an entrance active without an engine (grayed) is sent as not active", nullptr, nullptr, nullptr, "?", ""},
-    {"TClientSettingsFrm", "/gbP?Pause/chkCaption$",
-     "a pause group box is checked on opening when either of its frames is checked (the frames are compared)"},
+    {"TClientSettingsFrm", "/(gbP?Answer|gbP?Pause|gbPContactData)/chkCaption$",
+     "an answer, pause or contact-data group box is checked on opening when any of its boxes is checked (the "
+     "boxes are compared)"},
 };
 
 const TKnownChange *KnownChange(const QString &window, const QString &key)

@@ -211,7 +211,13 @@ void TChatEntrancesForm::SetUpEntrances()
     name.Rule = [](const TRQObject &, const QString &v, QString &Err) { return TChatEntrance::ValidGuiName(v, Err); };
     name.Write = [this](TRQObject &o, const QString &v) {
         o.SetDBName(v);
-        QueueShowEntrance();
+        // An entrance just made on the blank row is shown at once, as its name is taken: a question the
+        // step that left the name asks (the area changing) then stands before a window already showing
+        // it. The blank row had the details disabled, so none of them holds the focus being refilled.
+        if (&o == CurrentEntrance() && FShownEntrance != &o)
+            ShowEntrance();
+        else
+            QueueShowEntrance();
     };
     TEditorColumn active = CheckBoxColumn(
         QStringLiteral("Active"), [](const TRQObject &o) { return Ent(o).Active() && Ent(o).Engine(); },

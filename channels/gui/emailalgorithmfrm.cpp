@@ -36,6 +36,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSet>
 #include <QShowEvent>
@@ -227,6 +228,8 @@ TEmailAlgorithmForm::TEmailAlgorithmForm(QWidget *Owner) : QDialog(Owner)
             {ReadOnlyColumn(QStringLiteral("Parameter name"), [](const TRQObject &o) { return o.DBName(); }), value});
     }
     FParamBinding->SetList(FParams);
+    // The method's parameters are fixed: a value is edited, a row never deleted (it would still be sent).
+    FParamBinding->CanDelete = [](const TRQObject &) { return false; };
     // One click on a value opens its editor.
     sgCategoryParams->OnCellClick = [](TRQGridFrame *Sender, int ACol, int ARow) {
         if (ACol == 1 && ARow >= TRQGridFrame::FixedRows() && Sender->RQObjects(ARow) &&
@@ -585,8 +588,10 @@ void TEmailAlgorithmForm::SaveKeywords()
     bool refused = false;
     QSet<QString> seen;
     const QStringList lines = memKeywords->toPlainText().split(QLatin1Char('\n'));
-    // One call a keyword: a long list takes a while, shown by the busy cursor.
+    // One call a keyword: a long list takes a while, shown by the busy cursor (put back however the
+    // calls end).
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto busy = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     for (QString line : lines) {
         line.remove(QLatin1Char('\r'));
         if (line.isEmpty() || seen.contains(line.toLower()))
@@ -604,7 +609,6 @@ void TEmailAlgorithmForm::SaveKeywords()
         if (code != 0 && code != 3)
             refused = true;
     }
-    QApplication::restoreOverrideCursor();
     // A refused addition leaves the keywords unsaved: the next category choice or the closing sends them again.
     if (!refused)
         FSavedKeywordText = memKeywords->toPlainText();
@@ -742,8 +746,14 @@ void TEmailAlgorithmForm::done(int Result)
             FClosing = false;
             return; // the value is being corrected
         }
-        SaveKeywords();
-        SaveMethod();
+        // The window closes however the saves went: a call that raises (the connection gone, the program
+        // ending) is reported, and what it did not write stays unwritten.
+        try {
+            SaveKeywords();
+            SaveMethod();
+        } catch (const std::exception &e) {
+            AdminEventsException(e, TStackTraceHlp::ExceptionStackTrace(e), QStringLiteral("TEmailAlgorithmForm"));
+        }
     }
     QDialog::done(Result);
 }

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCollator>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -74,6 +75,11 @@ TPhonebookAdminFrm::TPhonebookAdminFrm(QWidget *Owner) : QDialog(Owner)
     cbOrgAreas->setFocusPolicy(Qt::StrongFocus); // the wheel gives it no focus
     rbSystem = new QRadioButton(PbTr("System global"), this);
     rbSystem->setObjectName(QStringLiteral("rbSystem"));
+    // One group of their own: left to the window's other radio buttons (the search page's), a click on
+    // the scope already chosen took its choice away and left no scope chosen.
+    auto *scopes = new QButtonGroup(this);
+    for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{rbPersonal, rbOrgArea, rbSystem})
+        scopes->addButton(b);
     rbPersonal->setChecked(true);
     for (QWidget *w : std::initializer_list<QWidget *>{rbOrgArea, cbOrgAreas, rbSystem}) {
         w->hide();

@@ -663,6 +663,7 @@ void TOpenHourForm::RefreshTabImages()
 
 void TOpenHourForm::ItemSelected()
 {
+    DropRepeatedNewDates();
     TOpenHourItem *item = CurrentItem();
     FLoading = true;
     rqgXDays->HideEditor();
@@ -703,20 +704,16 @@ void TOpenHourForm::StatusEdited(int Row, const QString &Text)
 
 QString TOpenHourForm::XDateFormat()
 {
-    // The locale's short date with the whole year, so that a date typed in it reads back the same.
-    QString format = QLocale().dateFormat(QLocale::ShortFormat);
-    if (!format.contains(QStringLiteral("yyyy")))
-        format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
-    return format;
+    // The form of the dates' display text, which every row shows: the grid reads and writes the cell
+    // with the picker's format, so a date picked reads back as the row shows it.
+    return QStringLiteral("yyyy-MM-dd");
 }
 
 QString TOpenHourForm::XDayText(const TOpenHourXDay *Day) const
 {
-    if (!Day)
-        return QString();
-    if (!Day->IsNew())
-        return Day->GuiName();
-    return QLocale().toString(DateTimeToQDate(Day->Date()), XDateFormat());
+    // Every row, new or stored, shows the date's display text: what the window shows before a save is
+    // what it shows when it is opened again.
+    return Day ? Day->GuiName() : QString();
 }
 
 int TOpenHourForm::AddXDayRow(TOpenHourXDay *Day)
@@ -728,7 +725,7 @@ int TOpenHourForm::AddXDayRow(TOpenHourXDay *Day)
 
 void TOpenHourForm::SortXDayRows()
 {
-    // By date: the texts of stored and newly entered dates differ in form.
+    // By date.
     QList<TRQObject *> objects;
     for (int r = TRQGridFrame::FixedRows(); r < rqgXDays->RowCount(); ++r)
         if (TRQObject *o = rqgXDays->RQObjects(r))
@@ -798,10 +795,11 @@ void TOpenHourForm::dtpXDateExit()
         return;
     auto *x = static_cast<TOpenHourXDay *>(FEditedXDay);
     const QString oldText = FEditedText;
-    const bool changed = rqgXDays->Cells(0, row) != oldText;
+    const TDateTime picked = QDateToDateTime(dtpXDate->date());
+    // A date's row changed when its day did.
+    const bool changed = x ? int(picked) != int(x->Date()) : rqgXDays->Cells(0, row) != oldText;
     FEditedRow = -1;
     FEditedXDay = nullptr;
-    const TDateTime picked = QDateToDateTime(dtpXDate->date());
     // The date the row would hold: the picked one when it was changed, else its own.
     const bool hasDate = changed || x;
     const TDateTime date = changed || !x ? picked : x->Date();
@@ -813,8 +811,27 @@ void TOpenHourForm::dtpXDateExit()
         bool checked = false;
         const int answer = MessageDlgEx(QStringLiteral("The exception day already exists"), mtError,
                                         MsgDlgButtons({mbRetry, mbCancel}), mbRetry, 0, checked, QString(), QString());
-        if (answer == MsgDlgBtnModalResult(mbRetry))
+        if (answer == MsgDlgBtnModalResult(mbRetry)) {
             rqgXDays->Edit(0, row);
+            return;
+        }
+        // Cancel: a date entered here that another row holds already (Add gives today's date) is taken
+        // out again, as its Delete would: the server keeps one date once, and so does the grid.
+        TOpenHourItem *item = CurrentItem();
+        const int at = rqgXDays->RowOf(x);
+        if (!x || !item || at < 0 || !item->GetExceptionDates()->Contains(x) || !x->IsNew())
+            return;
+        for (int r = TRQGridFrame::FixedRows(); r < rqgXDays->RowCount(); ++r) {
+            auto *other = dynamic_cast<TOpenHourXDay *>(rqgXDays->RQObjects(r));
+            if (r != at && other && int(other->Date()) == int(x->Date())) {
+                item->GetExceptionDates()->Remove(x);
+                rqgXDays->DelRow(at);
+                delete x;
+                ExceptionDateSelected();
+                rqgItems->InvalidateRow(rqgItems->Row());
+                return;
+            }
+        }
         return;
     }
     if (changed) {
@@ -829,6 +846,8 @@ void TOpenHourForm::dtpXDateExit()
             AddXDayRow(created);
             rqgItems->InvalidateRow(rqgItems->Row());
         }
+    } else if (x) {
+        rqgXDays->SetCells(0, row, XDayText(x));
     }
     ExceptionDateSelected();
 }
@@ -986,8 +1005,10 @@ void TOpenHourForm::FetchHolidays(const THolidayFetchSettings &Settings)
             ++done;
         }
     }
+    // The grid's own sort and filter: rows the find bar hides stay the grid's (a fill of the shown rows
+    // alone would drop them).
+    rqgXDays->Sort(0, true);
     rqgXDays->EndUpdate(false, true);
-    SortXDayRows();
     ExceptionDateSelected();
     rqgItems->InvalidateRow(rqgItems->Row());
     if (done == 0 && THolidayFetchSettingsForm::AskToChangeSettings())
@@ -996,10 +1017,60 @@ void TOpenHourForm::FetchHolidays(const THolidayFetchSettings &Settings)
 
 // ---- Saving and closing ------------------------------------------------------------------------------
 
+bool TOpenHourForm::DropRepeatedNewDates()
+{
+    // A date entered here on a day its item holds already (Add gives today's date, and a refill of the
+    // grid leaves the date editor without its test) would be sent for a day the server stores once:
+    // it is not kept, as Cancel at the test does. A stored date comes first, then the first new one.
+    bool current = false;
+    for (int t = 0; t < tcTabs->count(); ++t) {
+        TRQObjectList *list = TabList(t);
+        if (!list)
+            continue;
+        for (TRQObject *o : *list) {
+            auto *item = static_cast<TOpenHourItem *>(o);
+            if (!item->ExceptionDatesLoaded())
+                continue;
+            TRQObjectList *dates = item->GetExceptionDates();
+            for (int i = dates->Count() - 1; i >= 0; --i) {
+                auto *x = static_cast<TOpenHourXDay *>(dates->GetRQObject(i));
+                if (!x->IsNew())
+                    continue;
+                bool repeated = false;
+                for (int j = 0; j < dates->Count() && !repeated; ++j) {
+                    auto *other = static_cast<TOpenHourXDay *>(dates->GetRQObject(j));
+                    repeated = j != i && int(other->Date()) == int(x->Date()) && !other->IsDeleted() &&
+                               (!other->IsNew() || j < i);
+                }
+                if (!repeated)
+                    continue;
+                if (FEditedXDay == x) {
+                    FEditedXDay = nullptr;
+                    FEditedRow = -1;
+                }
+                bool inGrid = rqgXDays->RowOf(x) >= 0;
+                for (const TGridRow &hidden : rqgXDays->HiddenRows())
+                    inGrid = inGrid || hidden.Obj == x;
+                if (inGrid) {
+                    // Its row (shown or hidden by the find bar) goes before the date.
+                    rqgXDays->HideEditor();
+                    rqgXDays->Clear();
+                    current = true;
+                }
+                dates->Remove(x);
+                delete x;
+            }
+        }
+    }
+    return current;
+}
+
 bool TOpenHourForm::SaveOpenHours()
 {
     rqgItems->CommitEditor();
     rqgXDays->CommitEditor();
+    if (DropRepeatedNewDates())
+        ItemSelected();
     bool ok = true;
     try {
         // Deleted dates of entrances that a call flow uses are taken back. The question is asked of

@@ -170,6 +170,8 @@ private:
     TDayGrid *ActiveDayGrid() const;
     int AddXDayRow(OpenHours::TOpenHourXDay *Day);
     void SortXDayRows();
+    // Takes out the new dates on a day their item holds already; true when the grid lost a row.
+    bool DropRepeatedNewDates();
     // Both lists of the shown tabs without unsaved changes (only loaded lists can have any).
     bool ItemListsSaved() const;
     // Yes/No/Cancel on unsaved changes: true to go on (saved, or dropped with No).

@@ -862,6 +862,8 @@ bool TAgentFrm::ApplyChanges(bool ShowHidden, TAgent *Agent)
             continue;
         }
         a->SetSaved();
+        // Saved, the user is no longer one that blocks OK and the filters.
+        FInvalidUsers.SetHas(a, !a->IsValid());
         Binding->RefreshRow(row);
         ++row;
     }
@@ -890,6 +892,7 @@ bool TAgentFrm::ApplyObject(TAgent *Agent)
         FInvalidUsers.Remove(Agent);
         delete Agent;
     } else {
+        FInvalidUsers.SetHas(Agent, !Agent->IsValid());
         Binding->RefreshObject(Agent);
         WidenIdColumn();
     }

@@ -208,6 +208,32 @@ private slots:
         QCOMPARE(FBed.Value("SELECT COUNT(*) FROM entrance WHERE entrance_desc = 'New chat'"), QStringLiteral("0"));
     }
 
+    // A name taken on the blank row shows the new entrance's details as it is taken, before anything else
+    // runs: the area question asked next stands before the window as it stays after Cancel.
+    void anEntranceMadeOnTheBlankRowIsShownAtOnce()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TChatEntrancesForm &form) {
+            form.show();
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            CeTypeInCell(form.rqgEntrances, ecName, form.rqgEntrances->RowCount() - 1, QStringLiteral("New chat"));
+            QVERIFY(form.CurrentEntrance() && form.CurrentEntrance()->DBName() == QLatin1String("New chat"));
+            QCOMPARE(form.rqgPhrases->Cells(0, 1), QStringLiteral("Greeting"));
+            QCOMPARE(form.rqgMessages->Cells(0, 1), QStringLiteral("In queue"));
+            QVERIFY(form.rqgPhrases->isEnabled() && form.memMessageText->isEnabled());
+            const int phrases = form.rqgPhrases->RowCount();
+            const int messages = form.rqgMessages->RowCount();
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            ChooseArea(form.AreaFilter, QStringLiteral("South"));
+            QCoreApplication::processEvents();
+            QCOMPARE(form.AreaFilter->OrgArea()->DBName(), QStringLiteral("nor"));
+            QCOMPARE(form.CurrentEntrance()->DBName(), QStringLiteral("New chat"));
+            QCOMPARE(form.rqgPhrases->RowCount(), phrases);
+            QCOMPARE(form.rqgMessages->RowCount(), messages);
+        }));
+        QCOMPARE(MessageBoxHook::ShownTexts().value(0), QStringLiteral("Do you want to save?"));
+    }
+
     void fillingMarksNothing()
     {
         QVERIFY(FBed.Start());

@@ -455,6 +455,31 @@ private slots:
                  (QStringList{"order", "parcel"}));
     }
 
+    // The connection lost with keywords typed and not saved: the program closes the window, whose save on
+    // closing finds no connection; the window still closes, the busy cursor is put back, and the program
+    // ends.
+    void lostConnectionWithUnsavedKeywords()
+    {
+        Host().Exec("UPDATE email_active_algorithm SET algorithm_name = 'Tallyra Keyword'");
+        QVERIFY(FBed.Start());
+        bool closed = false;
+        QVERIFY(InWindow([&](TEmailAlgorithmForm &form) {
+            form.show();
+            EalChoose(form.cbCategoryForKeyword, QStringLiteral("Orders"));
+            form.memKeywords->setPlainText(QStringLiteral("order\nparcel"));
+            QVERIFY(!form.KeywordsSaved());
+            FBed.Servers->Central().CloseClients();
+            QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 10000);
+            closed = true;
+        }));
+        QVERIFY(closed);
+        QVERIFY(!QApplication::overrideCursor());
+        QTRY_VERIFY_WITH_TIMEOUT(FBed.Main->IsClosing() && !FBed.Main->isVisible(), 10000);
+        QCOMPARE(FBed.Column("SELECT keyword FROM email_category_keyword WHERE category_name = 'Orders' "
+                             "ORDER BY keyword"),
+                 (QStringList{"delivery", "order"}));
+    }
+
     // The AI method's activation and values are shown, not changed; the keyword method's value edit takes
     // decimal numbers, asks for others, and the value is written on closing.
     void parameters()
@@ -490,6 +515,42 @@ private slots:
         QCOMPARE(FBed.Value("SELECT alg_param_value FROM email_algorithm_param WHERE alg_param_name = 'confidence'"),
                  QStringLiteral("0.75"));
         QCOMPARE(FBed.Value("SELECT algorithm_name FROM email_active_algorithm"), QStringLiteral("Tallyra Keyword"));
+    }
+
+    // The parameters are the method's own: Delete (key or grid menu) offers nothing and the row stays, for
+    // the method whose values are written as for the one whose values are only shown; what the grid
+    // shows at closing is what the window shows when opened again.
+    void parameterRowsAreNotDeleted_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("keyword") << QStringLiteral("Keyword categorisation") << QStringLiteral("min_hits");
+        QTest::newRow("AI") << QStringLiteral("AI categorisation") << QStringLiteral("confidence");
+    }
+    void parameterRowsAreNotDeleted()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, name);
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TEmailAlgorithmForm &form) {
+            EalChoose(form.cbAlgorithms, method);
+            TRQGridFrame *grid = form.sgCategoryParams;
+            QCOMPARE(grid->Cells(0, 1), name);
+            grid->GoToCell(0, 1);
+            QCOMPARE(grid->ProposeDelete(false, true), daNone);
+            MessageBoxHook::Reset();
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            grid->Grid()->setFocus();
+            QTest::keyClick(grid->Grid(), Qt::Key_Delete);
+            QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
+            QCOMPARE(grid->RowCount(), 2);
+            QVERIFY(grid->RQObjects(1) && !grid->RQObjects(1)->IsDeleted());
+        }));
+        QVERIFY(InWindow([&](TEmailAlgorithmForm &form) {
+            QCOMPARE(form.cbAlgorithms->currentText(), method);
+            QCOMPARE(form.sgCategoryParams->RowCount(), 2);
+            QCOMPARE(form.sgCategoryParams->Cells(0, 1), name);
+        }));
     }
 
     // The parameter rows striped: the second and fourth data rows shaded, the third not, the current one

@@ -268,6 +268,44 @@ private slots:
         }));
     }
 
+    // A click on the scope already chosen keeps it chosen, on the tree page and on the search page, and
+    // the tree shows that scope's books when the tree page is shown again.
+    void theChosenScopeClickedAgain()
+    {
+        QVERIFY(FBed.StartSystem());
+        QVERIFY(FBed.Open([&](TFrm &f) {
+            struct TCase
+            {
+                QRadioButton *Scope;
+                TPhoneBookType Type;
+                bool OnSearchPage;
+            };
+            const auto books = [&f] {
+                QStringList names;
+                for (int i = 0; i < f.tvBooks->topLevelItemCount(); ++i)
+                    names << f.tvBooks->topLevelItem(i)->text(0);
+                return names;
+            };
+            const QList<TCase> cases = {{f.rbPersonal, pbUser, false}, {f.rbPersonal, pbUser, true},
+                                        {f.rbSystem, pbSystem, false}, {f.rbSystem, pbSystem, true}};
+            for (const TCase &c : cases) {
+                const QString name = c.Scope->objectName() + (c.OnSearchPage ? " on the search page" : "");
+                f.pgcTreeSearch->setCurrentWidget(f.tbsTree);
+                c.Scope->click();
+                const QStringList shown = books();
+                QVERIFY2(!shown.isEmpty(), qPrintable(name));
+                if (c.OnSearchPage)
+                    f.pgcTreeSearch->setCurrentWidget(f.tbsSearch);
+                QTest::mouseClick(c.Scope, Qt::LeftButton);
+                QVERIFY2(c.Scope->isChecked(), qPrintable(name));
+                QVERIFY2(f.SelectedScope() == c.Type, qPrintable(name));
+                f.pgcTreeSearch->setCurrentWidget(f.tbsTree);
+                QVERIFY2(c.Scope->isChecked(), qPrintable(name));
+                QCOMPARE(books(), shown);
+            }
+        }));
+    }
+
     // The entry dialog through the window: the busy dialog, a changed row, an entry gone before OK.
     void entriesThroughTheDialog()
     {

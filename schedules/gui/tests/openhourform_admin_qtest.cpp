@@ -15,6 +15,7 @@
 #include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "shell/kit/areafilterframe.h"
+#include "shell/kit/findbar.h"
 #include "shell/kit/hmedit.h"
 #include "shell/kit/msgdlgex.h"
 
@@ -309,11 +310,20 @@ private slots:
                  QStringList{"20270101"});
     }
 
-    // A date that a stored row holds already is found although the two rows show it in different forms.
+    // A date that a stored row holds already is found; new rows and the picker show their dates as stored
+    // rows do whatever the locale, so the window opened again shows the rows as they were shown at OK.
     void duplicateDateInAnotherForm()
     {
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         QVERIFY(StartWithBoth());
+        const auto shownDates = [](TOpenHourForm &form) {
+            QStringList out;
+            for (int r = 1; r < form.rqgXDays->RowCount(); ++r)
+                if (form.rqgXDays->RQObjects(r))
+                    out << form.rqgXDays->Cells(0, r);
+            return out;
+        };
+        QStringList shownAtOk;
         QVERIFY(InWindow([&](TOpenHourForm &form) {
             TOpenHourItem *sales = SelectItem(form, QStringLiteral("Sales entrance"));
             QVERIFY(sales);
@@ -321,8 +331,9 @@ private slots:
             TOpenHourXDay *added = form.CurrentXDay();
             QVERIFY(added);
             const int row = form.rqgXDays->Row();
-            QCOMPARE(form.rqgXDays->Cells(0, row), QStringLiteral("17.12.2026"));
+            QCOMPARE(form.rqgXDays->Cells(0, row), QStringLiteral("2026-12-17"));
             QCOMPARE(form.rqgXDays->CurrentEditor(), static_cast<QWidget *>(form.dtpXDate));
+            QCOMPARE(form.dtpXDate->text(), QStringLiteral("2026-12-17"));
             form.dtpXDate->setDate(QDate(2026, 12, 24));
             MessageDlgExHook::SetNextAnswers({{MsgDlgBtnModalResult(mbCancel), false}});
             form.rqgXDays->CommitEditor();
@@ -331,7 +342,7 @@ private slots:
             QCOMPARE(asked.size(), 1);
             QCOMPARE(asked.first().Message, QStringLiteral("The exception day already exists"));
             QCOMPARE(asked.first().Type, mtError);
-            QCOMPARE(form.rqgXDays->Cells(0, row), QStringLiteral("17.12.2026"));
+            QCOMPARE(form.rqgXDays->Cells(0, row), QStringLiteral("2026-12-17"));
             QCOMPARE(added->Date(), EncodeDate(2026, 12, 17));
 
             // Another date is taken.
@@ -340,7 +351,14 @@ private slots:
             form.rqgXDays->CommitEditor();
             QCoreApplication::processEvents();
             QCOMPARE(added->Date(), EncodeDate(2026, 12, 28));
-            QCOMPARE(form.rqgXDays->Cells(0, row), QStringLiteral("28.12.2026"));
+            QCOMPARE(form.rqgXDays->Cells(0, row), QStringLiteral("2026-12-28"));
+
+            // Left without another date, the row shows its date as before.
+            form.rqgXDays->Edit(0, row);
+            form.rqgXDays->CommitEditor();
+            QCoreApplication::processEvents();
+            QCOMPARE(form.rqgXDays->Cells(0, row), QStringLiteral("2026-12-28"));
+            QCOMPARE(added->Date(), EncodeDate(2026, 12, 28));
 
             // A date typed on the blank row makes a new exception date, and a new blank row follows.
             const int blank = form.rqgXDays->RowCount() - 1;
@@ -352,11 +370,94 @@ private slots:
             QCoreApplication::processEvents();
             QVERIFY(RowOfDate(form, EncodeDate(2027, 2, 3)) > 0);
             QVERIFY(form.rqgXDays->RowIsBlank(form.rqgXDays->RowCount() - 1));
+            shownAtOk = shownDates(form);
             form.done(ModalResultOk);
             QVERIFY(!form.isVisible());
         }));
         QCOMPARE(Stored("SELECT date FROM hours_exception_date WHERE item_key = 'Sales entrance' ORDER BY date"),
                  (QStringList{"20261224", "20261228", "20270203"}));
+        QCOMPARE(shownAtOk, (QStringList{"2026-12-24", "2026-12-28", "2027-02-03"}));
+        QVERIFY(InWindow([&](TOpenHourForm &form) {
+            QVERIFY(SelectItem(form, QStringLiteral("Sales entrance")));
+            QCOMPARE(shownDates(form), shownAtOk);
+        }));
+    }
+
+    // Add twice on one day: the second date, left at the question with Cancel, is taken out again; with
+    // Retry another date is picked; left by a refill of the grid (another tab shown), which asks nothing,
+    // it is taken out as with Cancel. The rows shown are those stored and shown again.
+    void addedTwiceOnOneDay()
+    {
+        enum TLeft { lCancel, lRetry, lRefill };
+        struct TCase
+        {
+            const char *Name;
+            TLeft Left;
+            QStringList Rows; // the dates shown and stored after the save
+        };
+        const QList<TCase> cases = {
+            {"cancel", lCancel, {"2026-12-17", "2026-12-24"}},
+            {"retry", lRetry, {"2026-12-17", "2026-12-24", "2026-12-29"}},
+            {"refill", lRefill, {"2026-12-17", "2026-12-24"}},
+        };
+        const auto shownDates = [](TOpenHourForm &form) {
+            QStringList out;
+            for (int r = 1; r < form.rqgXDays->RowCount(); ++r)
+                if (form.rqgXDays->RQObjects(r))
+                    out << form.rqgXDays->Cells(0, r);
+            out.sort();
+            return out;
+        };
+        for (const TCase &c : cases) {
+            if (FBed.Main) {
+                FBed.End();
+                QVERIFY(FBed.Begin());
+                MessageDlgExHook::Reset();
+            }
+            QVERIFY(StartWithBoth());
+            QVERIFY2(InWindow([&](TOpenHourForm &form) {
+                TOpenHourItem *sales = SelectItem(form, QStringLiteral("Sales entrance"));
+                QVERIFY(sales);
+                const int before = sales->GetExceptionDates()->Count();
+                form.AddExceptionDate();
+                form.rqgXDays->CommitEditor();
+                QCoreApplication::processEvents();
+                form.AddExceptionDate();
+                if (c.Left == lRefill) {
+                    SelectTab(form, form.FMenuTab);
+                    QCoreApplication::processEvents();
+                    SelectTab(form, form.FEntranceTab);
+                    QVERIFY(SelectItem(form, QStringLiteral("Sales entrance")) == sales);
+                    QCOMPARE(sales->GetExceptionDates()->Count(), before + 1);
+                    QCOMPARE(shownDates(form), c.Rows);
+                } else {
+                    MessageDlgExHook::SetNextAnswers(
+                        {{MsgDlgBtnModalResult(c.Left == lRetry ? mbRetry : mbCancel), false}});
+                    form.rqgXDays->CommitEditor();
+                    QCoreApplication::processEvents();
+                    QCOMPARE(MessageDlgExHook::Asked().size(), 1);
+                }
+                if (c.Left == lRetry) {
+                    QCOMPARE(form.rqgXDays->CurrentEditor(), static_cast<QWidget *>(form.dtpXDate));
+                    form.dtpXDate->setDate(QDate(2026, 12, 29));
+                    form.rqgXDays->CommitEditor();
+                    QCoreApplication::processEvents();
+                }
+                QVERIFY(form.SaveOpenHours());
+                QCOMPARE(sales->GetExceptionDates()->Count(), before + (c.Left == lRetry ? 2 : 1));
+                QCOMPARE(shownDates(form), c.Rows);
+                form.done(ModalResultOk);
+            }), c.Name);
+            QStringList stored;
+            for (const QString &d :
+                 Stored("SELECT date FROM hours_exception_date WHERE item_key = 'Sales entrance' ORDER BY date"))
+                stored << d.left(4) + u'-' + d.mid(4, 2) + u'-' + d.mid(6);
+            QCOMPARE(stored, c.Rows);
+            QVERIFY2(InWindow([&](TOpenHourForm &form) {
+                QVERIFY(SelectItem(form, QStringLiteral("Sales entrance")));
+                QCOMPARE(shownDates(form), c.Rows);
+            }), c.Name);
+        }
     }
 
     // Holidays with the settings preserving existing dates: the first fetch adds what is missing, the
@@ -406,6 +507,54 @@ private slots:
                  (QStringList{"20261224 Julafton", "20261225 Juldagen", "20261226 Annandag jul",
                               "20261231 New Year's Eve"}));
         QCOMPARE(Stored("SELECT country_code FROM national_holiday_request"), (QStringList{"SE", "SE"}));
+    }
+
+    // Holidays added while the find bar hides some dates: every date stays the grid's (shown or hidden),
+    // sorted, and the window opened again shows them as stored.
+    void holidaysUnderTheFindBar()
+    {
+        QVERIFY(StartWithBoth());
+        const auto gridDates = [](TOpenHourForm &form) {
+            QStringList out;
+            for (int r = 1; r < form.rqgXDays->RowCount(); ++r)
+                if (form.rqgXDays->RQObjects(r))
+                    out << form.rqgXDays->Cells(0, r);
+            for (const TGridRow &hidden : form.rqgXDays->HiddenRows())
+                out << hidden.Cells.value(0);
+            out.sort();
+            return out;
+        };
+        QStringList atOk;
+        QVERIFY(InWindow([&](TOpenHourForm &form) {
+            SelectTab(form, form.FMenuTab);
+            TOpenHourItem *sales = SelectItem(form, QStringLiteral("Sales menu"));
+            QVERIFY(sales);
+            form.rqgXDays->ShowFind(true, false);
+            form.rqgXDays->FindBar()->SetCriterion(0, QStringLiteral("2027"));
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+            bool shown = false;
+            QTimer::singleShot(0, &form, [&] {
+                auto *dialog = qobject_cast<THolidayFetchSettingsForm *>(QApplication::activeModalWidget());
+                if (!dialog)
+                    return;
+                shown = true;
+                dialog->cbCountry->setCurrentIndex(3);
+                dialog->rbCurrent->setChecked(true);
+                dialog->btnOK->click();
+            });
+            form.bbnHolidays->click();
+            QVERIFY(shown);
+            QCOMPARE(sales->GetExceptionDates()->Count(), 4);
+            atOk = gridDates(form);
+            QCOMPARE(atOk, (QStringList{"2026-12-24", "2026-12-25", "2026-12-26", "2026-12-31"}));
+            form.done(ModalResultOk);
+        }));
+        QVERIFY(InWindow([&](TOpenHourForm &form) {
+            SelectTab(form, form.FMenuTab);
+            QVERIFY(SelectItem(form, QStringLiteral("Sales menu")));
+            QCOMPARE(gridDates(form), atOk);
+        }));
     }
 
     // A refused save shows the error and keeps every unsaved change; the window stays open.

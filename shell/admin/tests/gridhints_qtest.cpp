@@ -124,6 +124,10 @@ private slots:
             w.activateWindow();
             if (!QTest::qWaitForWindowActive(&w))
                 return;
+            // A window manager (the main window has a frame) frames and moves the window after it is
+            // shown: the pointer comes once it stands there.
+            if (FBed.Main->frameGeometry() != FBed.Main->geometry())
+                QTest::qWaitFor([&] { return w.frameGeometry() != w.geometry(); }, 3000);
             opened = true;
             TRQGridFrame *grid = nullptr;
             int col = -1, row = -1;
@@ -133,8 +137,13 @@ private slots:
             SettleEvents();
             expected = *c.Hint ? QString::fromLatin1(c.Hint) : grid->Cells(col, row);
             RestPointerOn([&] { return grid->CellScreenRect(col, row); }, c.AtRight);
-            if (!QTest::qWaitFor([&] { return ShownHint(grid) != nullptr; }, 5000))
-                return;
+            // On a loaded machine under a window manager the first rest now and then brings no tool-tip
+            // event at all (the hint is then never asked for): the hand moves a pixel on in the cell.
+            if (!QTest::qWaitFor([&] { return ShownHint(grid) != nullptr; }, 2000)) {
+                QCursor::setPos(QCursor::pos() + QPoint(c.AtRight ? -1 : 1, 0));
+                if (!QTest::qWaitFor([&] { return ShownHint(grid) != nullptr; }, 5000))
+                    return;
+            }
             // The hint stays while the pointer rests there.
             SettleEvents();
             if (THintEx *hint = ShownHint(grid)) {

@@ -622,6 +622,32 @@ private slots:
         QCOMPARE(newRole, QStringLiteral("Agent"));
     }
 
+    // A user typed on the blank row with its user name only fails the name rules: OK and the filters are
+    // off. Apply saves it while another user is current; saved, it no longer holds them off.
+    void anAppliedUserFreesOkAndTheFilters()
+    {
+        QVERIFY(Bed.Start());
+        bool offWhileNew = false, onAfterApply = false;
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            const int other = 1;
+            QVERIFY(form.RQGrid->RQObjects(other));
+            TypeIntoCell(form.RQGrid, form.ColumnOf(AgentForm::diUsrName), form.RQGrid->RowCount() - 1,
+                         QStringLiteral("nina"));
+            QVERIFY(Agent(form, QStringLiteral("nina")));
+            offWhileNew = !form.btnOK->isEnabled() && !form.cbFilterRole->isEnabled() && !form.AreaFilter->isEnabled();
+            form.RQGrid->GoToCell(form.ColumnOf(AgentForm::diUsrName), other);
+            SettleEvents();
+            QVERIFY(form.CurrentAgent() != Agent(form, QStringLiteral("nina")));
+            form.btnApply->click();
+            SettleEvents();
+            QVERIFY(Agent(form, QStringLiteral("nina"))->IsSaved());
+            onAfterApply = form.btnOK->isEnabled() && form.cbFilterRole->isEnabled() && form.AreaFilter->isEnabled();
+        }));
+        QVERIFY(offWhileNew);
+        QVERIFY(onAfterApply);
+    }
+
     // A new user's "Belongs to subarea" asks to save first; Cancel opens nothing and sends nothing.
     // Coming back to an area shows the same users as choosing it the first time.
     void newUserSubAreasAskFirstAndAreasReloadAlike()

@@ -45,7 +45,7 @@ int main(int argc, char *argv[])
     QTemporaryDir workFolder;
     if (workFolder.isValid())
         QDir::setCurrent(workFolder.path());
-    TExceptionApplication app(argc, argv);
+    TWalkApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quor Admin"));
     ReadAppVersionInfo();
     SetUpAdminProgram();

@@ -3,6 +3,28 @@
 
 using namespace randomwalk;
 
+namespace {
+// The event loop level at which each event being handled in this thread was delivered, outermost
+// first (the test servers deliver theirs in threads of their own).
+thread_local std::vector<int> gDeliveryLevels;
+} // namespace
+
+bool TWalkApplication::notify(QObject *receiver, QEvent *event)
+{
+    gDeliveryLevels.push_back(QThread::currentThread()->loopLevel());
+    struct TPop
+    {
+        ~TPop() { gDeliveryLevels.pop_back(); }
+    } pop;
+    return TExceptionApplication::notify(receiver, event);
+}
+
+bool TWalkApplication::InsideProgramCode()
+{
+    const std::size_t n = gDeliveryLevels.size();
+    return n >= 2 && gDeliveryLevels[n - 2] == gDeliveryLevels[n - 1];
+}
+
 QString WalkEndName(TWalkEnd end)
 {
     switch (end) {
@@ -232,6 +254,9 @@ TWalkResult RunRandomWalk(const TWalkSpec &spec, TSignalHandOff &endRequests)
     SetCommandRunner({});
     ClearFormDataList();
     result.Ok = result.Failures.isEmpty();
+    // A failure is said before the steps too: a test log cut in its middle still names it.
+    if (!result.Ok && spec.Quiet)
+        std::fprintf(stderr, "random walk FAILED (%s)\n", qPrintable(result.Failures.join(QStringLiteral("; "))));
     if (!result.Ok && spec.Quiet)
         for (const QString &line : std::as_const(result.Log))
             std::fprintf(stderr, "%s\n", qPrintable(line));

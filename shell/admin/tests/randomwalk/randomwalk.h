@@ -11,6 +11,8 @@
 //     TWalkResult r = RunRandomWalk(spec);     // QApplication (TExceptionApplication) made first
 #pragma once
 
+#include "shell/kit/errorhandler.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +30,17 @@ enum class TWalkEnd
     Lost,   // the central server drops the session
     Sigterm,
     Sighup,
+};
+
+// The walk's application: it knows when an event is handled from inside another event's handler with
+// no event loop between them (the program's own code letting events through while it loads), so the
+// oracle does not look at a window caught half-way.
+class TWalkApplication : public TExceptionApplication
+{
+public:
+    using TExceptionApplication::TExceptionApplication;
+    bool notify(QObject *receiver, QEvent *event) override;
+    static bool InsideProgramCode();
 };
 
 QString WalkEndName(TWalkEnd end);

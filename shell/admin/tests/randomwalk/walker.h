@@ -455,6 +455,7 @@ private:
             FVerifyStage = 0;
             FExpect.reset();
             FTried.clear();
+            FLookedAgain = 0;
             FBeforeChoice.reset();
         }
         if (IsOutsideWindow(modal)) {
@@ -1073,6 +1074,7 @@ private:
     int FVerifyStage = 0;
     int FAlignPasses = 0;
     QElapsedTimer FSettleSince;
+    int FLookedAgain = 0; // a difference looked at again after a pause, in this comparison
     QString FChoice;
     QStringList FTried; // the controls chosen as they were in this comparison
     std::optional<TWindowSnapshot> FBeforeChoice;

@@ -73,7 +73,11 @@ bool TWalker::eventFilter(QObject *watched, QEvent *event)
                 for (auto it = FExpect->Values.cbegin(); it != FExpect->Values.cend(); ++it)
                     Log(QStringLiteral("  %1 = %2").arg(it.key(), Quoted(it.value())));
                 for (auto it = FExpect->Grids.cbegin(); it != FExpect->Grids.cend(); ++it)
-                    Log(QStringLiteral("  %1: %2 rows").arg(it.key()).arg(it->Rows.size()));
+                    Log(QStringLiteral("  %1: %2 rows (%3 hidden by the find bar), current: %4")
+                            .arg(it.key())
+                            .arg(it->Rows.size())
+                            .arg(it->Filtered)
+                            .arg(it->CurrentRow.join(QLatin1Char('|')).left(60)));
             }
         }
     }
@@ -136,7 +140,7 @@ void TWalker::Verify()
     std::stable_partition(choices.begin(), choices.end(), [this](const QPair<QString, QString> &c) {
         return Choosers().contains(FExpect->Window + QLatin1Char('/') + c.first);
     });
-    if (!choices.isEmpty() && FTried.size() < 6 && !CompareSnapshots(*FExpect, now).isEmpty()) {
+    if (!choices.isEmpty() && FTried.size() < 6 && !CompareSnapshots(*FExpect, now, 12, false, true).isEmpty()) {
         FChoice = choices.first().first;
         FTried << FChoice;
         FBeforeChoice = now;
@@ -148,7 +152,15 @@ void TWalker::Verify()
     for (const QString &chooser : Choosers())
         if (chooser.startsWith(FExpect->Window + QLatin1Char('/')))
             FExpect->Values.remove(chooser.mid(FExpect->Window.size() + 1));
-    const QStringList diff = CompareSnapshots(*FExpect, now);
+    const QStringList diff = CompareSnapshots(*FExpect, now, 12, false, true);
+    // A window may be caught in the middle of showing a row (a load of its own that lets events
+    // through): a difference counts once it is still there after two pauses.
+    if (!diff.isEmpty() && FLookedAgain < 2) {
+        ++FLookedAgain;
+        FTimer.start(100);
+        return;
+    }
+    FLookedAgain = 0;
     ++FResult.Compared;
     FResult.Restarted += FRestarted ? 1 : 0;
     if (!diff.isEmpty())
@@ -171,6 +183,8 @@ void TWalker::Verify()
 
 bool TWalker::Settling(QWidget *window)
 {
+    if (TWalkApplication::InsideProgramCode())
+        return true;
     for (QTimer *t : window->findChildren<QTimer *>())
         if (t->isActive() && t->isSingleShot() && t->interval() > 0)
             return true;

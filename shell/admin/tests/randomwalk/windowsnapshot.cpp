@@ -1,8 +1,13 @@
 #include "windowsnapshot.h"
 
+#include "model/accessfunc.h"
+#include "model/agent.h"
 #include "schedules/gui/ivrscheduleform.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
+#include "shell/kit/sellistframe.h"
+#include "users/gui/agentfrm.h"
+#include "users/gui/rolefrm.h"
 
 #include "base/rqobject.h"
 
@@ -55,6 +60,34 @@ bool ScheduleMarkedDeleted(const QWidget *Window)
     return chosen && chosen->IsDeleted();
 }
 
+// The user accounts filtered on a role show a user of another role (one added under the filter stays
+// until the grid is filled again).
+bool UserOutsideRoleFilter(const QWidget *Window)
+{
+    const auto *form = qobject_cast<const TAgentFrm *>(Window);
+    if (!form || form->cbFilterRole->isHidden() || form->cbFilterRole->currentIndex() <= 0)
+        return false;
+    for (int r = 1; r < form->RQGrid->RowCount(); ++r)
+        if (const auto *a = dynamic_cast<const TAgent *>(form->RQGrid->RQObjects(r));
+            a && a->RoleName() != form->cbFilterRole->currentText())
+            return true;
+    return false;
+}
+
+// The access roles' current role manages a role marked deleted.
+bool DeletedRoleManaged(const QWidget *Window)
+{
+    auto *form = qobject_cast<TRoleFrm *>(const_cast<QWidget *>(Window));
+    if (!form || !form->Roles())
+        return false;
+    const TRQObjectList &managed = form->slfRoles->SelectedObjects();
+    for (int i = 0; i < form->Roles()->Count(); ++i)
+        if (const TRQObject *role = form->Roles()->GetRQObject(i);
+            role && role->IsDeleted() && managed.IndexOfDBName(role->DBName()) >= 0)
+            return true;
+    return false;
+}
+
 const TKnownChange KnownServerChanges[] = {
     // Shown while the user asks for them.
     {"TDialogueFrm", "rqgFlowsGrid$", "hidden flows are rows shown while the user shows them", "ID"},
@@ -74,8 +107,18 @@ const TKnownChange KnownServerChanges[] = {
     {"TAdminLogFrm", ".", "a log viewer: its criteria and the rows found are the search's"},
     {"TCallRecordsFrm", ".", "a search of call records: its criteria and the rows found are the search's"},
     {"TPhonebookAdminFrm", "^pgcTreeSearch/tbsSearch/", "the address-book search: the book searched and the criteria"},
+    {"TPhonebookAdminFrm", "^rb(Personal|OrgArea|System)$",
+     "the scope of books shown: the window opens on the personal books, and entering the area list chooses the "
+     "area scope"},
     {"TSendMessageFrm", ".", "a message sent to agents, not kept"},
     {"TEmailAlgorithmForm", "chShowHelp$", "whether the help to add a keyword is shown"},
+    {"TAgentFrm", "^pnlMain/cbFilterRole$",
+     "the role filter: a view that opens on all roles, its first entry \"[All]\" (\"All roles\" once the "
+     "role editor was used from the window)"},
+    {"TAgentFrm", "^pnlMain/sptDetails/RQGrid$",
+     "filtered on a role, the grid shows the users added under the filter until it is filled again; "
+     "opened again it shows the filter's users only",
+     nullptr, UserOutsideRoleFilter},
     // Shown until the save removes it.
     {"TScheduleFrm", "^pnlMain/(cbSchedule|gbExceptions/rqgXDays)$",
      "a schedule marked deleted stays chosen (in the deleted colour, its details disabled) until OK deletes it",
@@ -90,9 +133,30 @@ const TKnownChange KnownServerChanges[] = {
      "the parameters of the event chosen; an event left without protected parameters is not read again, and "
      "the window opens on another event",
      nullptr, nullptr, "cbEvt$"},
+    {"TRoleFrm", "^pnlMain/Splitter/pnlLists/gbManaged/slfRoles/",
+     "a role marked deleted is shown among the roles the current role manages until OK deletes it, and "
+     "the server drops it from them with it", nullptr, DeletedRoleManaged},
     // Stored otherwise by the program's own rule.
     {"TChatEntrancesForm", "rqgEntrances/Active$",
      "an entrance active without an engine (grayed) is sent as not active", nullptr, nullptr, nullptr, "?", ""},
+    {"TChatEntrancesForm", "^pnlMain/pnlAccountInfo/(rqgPhrases|rqgMessages)$",
+     "the phrases and messages of an entrance marked deleted stay shown (disabled) until OK deletes it", nullptr,
+     [](const QWidget *Window) {
+         const auto *grid = Window->findChild<QWidget *>(QStringLiteral("rqgPhrases"));
+         return grid && !grid->isEnabled();
+     }},
+    {"TChatEntrancesForm", "^pnlMain/pnlAccountInfo/(rqgPhrases|rqgMessages|memPhraseText|memMessageText)$",
+     "a text typed in the memo under the phrases or messages goes into its cell when the memo is left (OK "
+     "leaves it); the grids and their memos show it apart until then",
+     nullptr,
+     [](const QWidget *Window) {
+         const auto typed = [Window](const char *Memo, const char *Grid, int Col) {
+             const auto *memo = Window->findChild<QPlainTextEdit *>(QLatin1String(Memo));
+             const auto *grid = Window->findChild<TRQGridFrame *>(QLatin1String(Grid));
+             return memo && grid && memo->hasFocus() && memo->toPlainText() != grid->Cells(Col, grid->Row());
+         };
+         return typed("memPhraseText", "rqgPhrases", 2) || typed("memMessageText", "rqgMessages", 1);
+     }},
     {"TClientSettingsFrm", "/(gbP?Answer|gbP?Pause|gbPContactData)/chkCaption$",
      "an answer, pause or contact-data group box is checked on opening when any of its boxes is checked (the "
      "boxes are compared)"},
@@ -222,12 +286,16 @@ TGridShot ShootGrid(TRQGridFrame *grid)
             for (int c = 0; c < cols; ++c)
                 cells << (typing && r == grid->Row() && c == grid->Col() ? typed : grid->Cells(c, r));
             add(grid->RQObjects(r), cells);
-            if (r == grid->Row())
+            if (r == grid->Row()) {
                 shot.CurrentRow = cells;
+                shot.CurrentDeleted = grid->RQObjects(r) && grid->RQObjects(r)->IsDeleted();
+            }
         }
     }
-    for (const TGridRow &hidden : grid->HiddenRows())
+    for (const TGridRow &hidden : grid->HiddenRows()) {
         add(hidden.Obj, hidden.Cells);
+        ++shot.Filtered;
+    }
     return shot;
 }
 
@@ -428,14 +496,20 @@ TWindowSnapshot TakeSnapshot(QWidget *window)
     return s;
 }
 
-QStringList CompareSnapshots(const TWindowSnapshot &before, const TWindowSnapshot &after, int limit, bool skipFocus)
+QStringList CompareSnapshots(const TWindowSnapshot &before, const TWindowSnapshot &after, int limit, bool skipFocus,
+                             bool saved)
 {
     QStringList out;
     if (before.Window != after.Window) {
         out << QStringLiteral("another window: %1, not %2").arg(after.Window, before.Window);
         return out;
     }
-    for (auto it = before.Values.cbegin(); it != before.Values.cend(); ++it) {
+    // A row marked deleted was current: what the window showed beside it were the details of an object
+    // the save removes; only that grid's own rows are compared.
+    const auto deletedCurrent = std::find_if(before.Grids.cbegin(), before.Grids.cend(),
+                                             [](const TGridShot &g) { return g.CurrentDeleted; });
+    const bool ofDeleted = saved && deletedCurrent != before.Grids.cend();
+    for (auto it = before.Values.cbegin(); it != before.Values.cend() && !ofDeleted; ++it) {
         if (IsKnownChange(before.Window, it.key()) || (skipFocus && it.key() == before.Focus) ||
             ChosenOtherwise(before.Window, it.key(), before.Values, after.Values))
             continue;
@@ -445,8 +519,14 @@ QStringList CompareSnapshots(const TWindowSnapshot &before, const TWindowSnapsho
             out << QStringLiteral("%1: shows \"%2\", before \"%3\"")
                        .arg(it.key(), a.value().left(60), it.value().left(60));
     }
+    // A grid whose every row the find bar hid had no current row: a grid showing the current row's
+    // details was empty for that, not for what it holds.
+    const bool noneCurrent = std::any_of(before.Grids.cbegin(), before.Grids.cend(), [](const TGridShot &g) {
+        return g.Filtered > 0 && g.Filtered == g.Rows.size() && g.CurrentRow.isEmpty();
+    });
     for (auto it = before.Grids.cbegin(); it != before.Grids.cend(); ++it) {
-        if (IsKnownChange(before.Window, it.key()) || (it->Hidden && it->Rows.isEmpty()))
+        if (IsKnownChange(before.Window, it.key()) || (it->Hidden && it->Rows.isEmpty()) ||
+            (noneCurrent && it->Rows.isEmpty()) || (ofDeleted && it != deletedCurrent))
             continue;
         const auto a = after.Grids.constFind(it.key());
         if (a == after.Grids.cend())

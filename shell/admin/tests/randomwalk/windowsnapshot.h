@@ -33,6 +33,8 @@ struct TGridShot
     QList<bool> Typed;          // the column takes typed values (a read-only one is the server's)
     QList<TGridRowShot> Rows;   // without the blank row and rows marked deleted
     QStringList CurrentRow;     // the cells of the current row (to find it again), empty for none
+    int Filtered = 0;           // rows the find bar hides (in Rows too)
+    bool CurrentDeleted = false; // the current row is one marked deleted (the save removes it)
     bool Hidden = false;        // on a page not shown (a tab page not current)
 };
 
@@ -54,9 +56,11 @@ TWindowSnapshot TakeSnapshot(QWidget *window);
 // The differences, one line each (at most limit), leaving out the known ones of the window
 // (KnownServerChanges). A grid on a page not shown that was empty in before is left out (a window reads
 // a page when it is shown, and may drop it when it is left); with skipFocus the editor that had the
-// focus in before is left out too (its typed text is the window's to take or put back).
+// focus in before is left out too (its typed text is the window's to take or put back). With saved
+// (before was kept at OK, after is the window opened again) a grid whose current row was marked deleted
+// is the only thing compared: the rest showed the details of an object the save removed.
 QStringList CompareSnapshots(const TWindowSnapshot &before, const TWindowSnapshot &after, int limit = 12,
-                             bool skipFocus = false);
+                             bool skipFocus = false, bool saved = false);
 
 // Makes the opened-again window show what the snapshot was taken on: the same areas chosen in its area
 // filters, the tabs shown that were shown, and in every grid the row that was current current again. Returns what it did.

@@ -327,10 +327,7 @@ QWidget *TClientSettingsFrm::BuildAgentPage()
         edSubject->setObjectName(QStringLiteral("edSubject"));
         edSubject->setToolTip(subjectHint);
         edSubject->setPlaceholderText(subjectHint);
-        connect(edSubject, &QLineEdit::editingFinished, this, [this] {
-            if (!FLoading && FPagesEnabled && edSubject->isModified())
-                FSettings->SetValue(QStringLiteral("wj_email_subj"), edSubject->text());
-        });
+        connect(edSubject, &QLineEdit::editingFinished, this, &TClientSettingsFrm::StoreSubject);
         Bind(edSubject, {QStringLiteral("wj_email_subj")}, [this] {
             const QSignalBlocker block(edSubject);
             edSubject->setText(FSettings->Value(QStringLiteral("wj_email_subj")));

@@ -17,6 +17,7 @@
 #include "shell/kit/imagelists.h"
 #include "shell/kit/spinedit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -107,8 +108,7 @@ TClientSettingsFrm::TClientSettingsFrm(QWidget *Owner)
     SetClickHandler(btnOK, [this] {
         StoreMemo(memSignature);
         StoreMemo(memPSignature);
-        if (edSubject->isEnabled() && edSubject->isModified() && !FLoading && FPagesEnabled)
-            FSettings->SetValue(QStringLiteral("wj_email_subj"), edSubject->text());
+        StoreSubject();
         if (!SaveSettings())
             SetModalResult(0);
     });
@@ -318,6 +318,17 @@ void TClientSettingsFrm::StoreMemo(QPlainTextEdit *Memo)
     if (!Memo || FLoading || !FPagesEnabled || !Memo->isEnabled() || !Memo->document()->isModified())
         return;
     FSettings->SetValue(FMemoKeys.value(Memo), Memo->toPlainText());
+    // What is stored is the memo's unmodified state: an undo back past it is a change again.
+    Memo->document()->setModified(false);
+}
+
+void TClientSettingsFrm::StoreSubject()
+{
+    if (FLoading || !FPagesEnabled || !edSubject->isEnabled() || !edSubject->isModified())
+        return;
+    FSettings->SetValue(QStringLiteral("wj_email_subj"), edSubject->text());
+    // As for the memos: an undo back past what was stored is a change again.
+    edSubject->setModified(false);
 }
 
 QListWidget *TClientSettingsFrm::PhonebookList(const QString &Key, QWidget *Parent)
@@ -648,9 +659,8 @@ void TClientSettingsFrm::PushClick(QToolButton *Button)
     try {
         const QString key = Button->property("key").toString();
         if (!key.isEmpty()) {
-            if (key == QLatin1String("wj_email_subj") && edSubject->isModified() && !FLoading &&
-                FPagesEnabled)
-                FSettings->SetValue(key, edSubject->text());
+            if (key == QLatin1String("wj_email_subj"))
+                StoreSubject();
             FSettings->Propagate(key);
         } else {
             PropagateGroup(Button->property("group").toInt());
@@ -839,6 +849,10 @@ void TClientSettingsFrm::SwitchTab(int Index)
 {
     QScrollArea *shown = Index == 1 ? sbMistrow : sbAgent;
     QScrollArea *hidden = Index == 1 ? sbAgent : sbMistrow;
+    // The control being edited on the page that goes is left while it is still shown, as a click on the
+    // tab leaves it: a number past its limits is refused there, not kept hidden as typed.
+    if (QWidget *focus = QApplication::focusWidget(); focus && hidden->isAncestorOf(focus))
+        focus->clearFocus();
     hidden->hide();
     shown->show();
     if (shown->widget()->layout())

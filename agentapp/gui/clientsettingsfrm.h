@@ -202,6 +202,7 @@ private:
     void PIvGroupClick();
     void PropagateGroup(int Group);
     void StoreMemo(QPlainTextEdit *Memo);
+    void StoreSubject();
 
     std::unique_ptr<TSettingsList> FSettings;
     QList<TBinding> FBindings;

@@ -115,12 +115,13 @@ TLoginMessageFrm::TLoginMessageFrm(QWidget *Owner)
 
     AreaFilter->OnAreaChanging = [this](QObject *, bool, bool &Allow, TRQObject *) {
         // The control being left first (its focus-out comes after the choice).
-        if (memOrg->hasFocus() && !MemoExit(false)) {
+        if (MemoToLeave(false) && !MemoExit(false)) {
             Allow = false;
             return;
         }
-        if (chOrg->hasFocus())
-            CheckExit(false);
+        // A click that came while a question held the focus elsewhere never leaves the box: it counts
+        // as left with the choice.
+        CheckExit(false);
         if (!Modified()) {
             Allow = true;
             return;
@@ -151,12 +152,11 @@ TLoginMessageFrm::TLoginMessageFrm(QWidget *Owner)
     }
     SetClickHandler(btnOK, [this] {
         // A refused memo text keeps the window open on it.
-        if ((memOrg->hasFocus() && !MemoExit(false)) || (memGlobal->hasFocus() && !MemoExit(true))) {
+        if ((MemoToLeave(false) && !MemoExit(false)) || (MemoToLeave(true) && !MemoExit(true))) {
             SetModalResult(0);
             return;
         }
-        if (chOrg->hasFocus())
-            CheckExit(false);
+        CheckExit(false);
         if (!SaveMessages())
             SetModalResult(0);
     });
@@ -227,6 +227,18 @@ void TLoginMessageFrm::ShowSelected()
     FShowing = false;
 }
 
+bool TLoginMessageFrm::MemoToLeave(bool Global) const
+{
+    QPlainTextEdit *memo = Global ? memGlobal : memOrg;
+    if (memo->hasFocus())
+        return true;
+    const TLoginMsgList *list = Global ? FGlobalList.get() : FAreaList.get();
+    const TLoginMsg *m = list->FindKey(Global ? TLoginMsg::GlobalKey() : SelectedKey());
+    // The memo shows a stored line break as a paragraph of its own.
+    const QString stored = m ? QString(m->Message()).replace(QLatin1String("\r\n"), QLatin1String("\n")) : QString();
+    return memo->toPlainText() != stored;
+}
+
 bool TLoginMessageFrm::MemoExit(bool Global)
 {
     if (FShowing || FAsking)
@@ -263,6 +275,9 @@ bool TLoginMessageFrm::MemoExit(bool Global)
     if (m) {
         const QString trimmed = text.trimmed();
         if (trimmed != m->Message()) {
+            // A message emptied before (marked deleted) is kept again once it has a text.
+            if (m->IsDeleted() && !trimmed.isEmpty())
+                m->SetNew();
             m->SetMessage(trimmed);
             if (trimmed.isEmpty())
                 m->SetDeleted();

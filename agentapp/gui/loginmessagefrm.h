@@ -29,6 +29,9 @@ public:
     // Leaving a memo (the area's for the selected key, the global one for "globalMsg"); false while its text
     // is refused and the administrator goes on editing it.
     bool MemoExit(bool Global);
+    // The memo has the focus, or shows another text than its key's message holds (an undo after
+    // leaving it): it is left before a save.
+    bool MemoToLeave(bool Global) const;
     // The area's check box on leaving, the global one on click.
     void CheckExit(bool Global);
     // Both lists; each failure shown; true when both were saved.

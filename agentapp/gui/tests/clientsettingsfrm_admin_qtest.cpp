@@ -17,6 +17,7 @@
 #include "shell/kit/groupbox.h"
 #include "shell/kit/spinedit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -251,6 +252,15 @@ private slots:
             << QStringList{"email_comp_fmt=plain_text", "email_incl_orig=after"};
         QTest::newRow("signature typing filter")
             << "signature" << QStringList{} << QStringList{"email_signature=Hi there"};
+        // Typed and left (stored then), then undone: the text shown again is what OK stores.
+        QTest::newRow("subject undone after leaving it")
+            << "undo:subject" << QStringList{} << QStringList{"wj_email_subj=Hello"};
+        QTest::newRow("signature undone after leaving it")
+            << "undo:signature" << QStringList{} << QStringList{"email_signature=Regards"};
+        // Typed past its limit, then the other tab clicked: refused as the page goes, the value from before
+        // shown again and kept.
+        QTest::newRow("a count past its limit left by the tab")
+            << "tab:count" << QStringList{} << QStringList{"max_vis_chat_pan=3"};
     }
     void agentPage()
     {
@@ -315,6 +325,30 @@ private slots:
                 form.memSignature->insertPlainText(QString::fromUtf8("Hi\u2603 there"));
                 QCOMPARE(form.memSignature->toPlainText(), QStringLiteral("Hi there"));
                 form.memSignature->clearFocus();
+            } else if (change.startsWith(QLatin1String("undo:"))) {
+                QApplication::setActiveWindow(&form);
+                QVERIFY(QTest::qWaitForWindowActive(&form));
+                QWidget *edit = change == QLatin1String("undo:subject") ? static_cast<QWidget *>(form.edSubject)
+                                                                         : form.memSignature;
+                edit->setFocus();
+                QTest::keyClicks(edit, QStringLiteral("X"));
+                form.cbBrowser->setFocus();
+                QCOMPARE(form.Settings().UnsavedCount(), 1);
+                edit->setFocus();
+                QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+                form.cbBrowser->setFocus();
+            } else if (change == QLatin1String("tab:count")) {
+                QApplication::setActiveWindow(&form);
+                QVERIFY(QTest::qWaitForWindowActive(&form));
+                form.sedChats->setFocus();
+                form.sedChats->selectAll();
+                QTest::keyClicks(form.sedChats, QStringLiteral("31"));
+                MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+                QTest::mouseClick(form.tcClients, Qt::LeftButton, {}, form.tcClients->tabRect(1).center());
+                QCOMPARE(MessageBoxHook::ShownTexts(),
+                         QStringList{QStringLiteral("Integer is too large: it can be no larger than 4.")});
+                QTest::mouseClick(form.tcClients, Qt::LeftButton, {}, form.tcClients->tabRect(0).center());
+                QCOMPARE(form.sedChats->text(), QStringLiteral("3"));
             }
         });
         for (const QString &e : expect) {

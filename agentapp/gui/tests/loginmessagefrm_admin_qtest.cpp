@@ -76,21 +76,25 @@ private slots:
     void memoRules_data()
     {
         QTest::addColumn<QString>("seed");
-        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("typed"); // the memo left with each text in turn
         QTest::addColumn<QStringList>("stored");
         QTest::newRow("empty memo of an area without message")
-            << QString() << QString() << QStringList{QStringLiteral("nor/=:0")};
+            << QString() << QStringList{QString()} << QStringList{QStringLiteral("nor/=:0")};
         QTest::newRow("emptied memo deletes")
-            << QStringLiteral("('nor', '', 'Old', 1)") << QString() << QStringList{};
+            << QStringLiteral("('nor', '', 'Old', 1)") << QStringList{QString()} << QStringList{};
         QTest::newRow("stored text trimmed")
-            << QStringLiteral("('nor', '', 'Old', 1)") << QStringLiteral("  New  ") << QStringList{QStringLiteral("nor/=New:1")};
+            << QStringLiteral("('nor', '', 'Old', 1)") << QStringList{QStringLiteral("  New  ")}
+            << QStringList{QStringLiteral("nor/=New:1")};
         QTest::newRow("new text kept as typed")
-            << QString() << QStringLiteral("  New  ") << QStringList{QStringLiteral("nor/=  New  :0")};
+            << QString() << QStringList{QStringLiteral("  New  ")} << QStringList{QStringLiteral("nor/=  New  :0")};
+        QTest::newRow("emptied, then a text again: kept")
+            << QStringLiteral("('nor', '', 'Old', 1)") << QStringList{QString(), QStringLiteral("New")}
+            << QStringList{QStringLiteral("nor/=New:1")};
     }
     void memoRules()
     {
         QFETCH(QString, seed);
-        QFETCH(QString, typed);
+        QFETCH(QStringList, typed);
         QFETCH(QStringList, stored);
         if (!seed.isEmpty())
             Host().Exec(QStringLiteral("INSERT INTO login_message (orgarea_name, subarea_name, login_message, enabled) "
@@ -100,8 +104,10 @@ private slots:
             form.show();
             ChooseArea(form.AreaFilter, QStringLiteral("North"));
             QCOMPARE(form.SelectedKey(), QStringLiteral("nor"));
-            form.memOrg->setPlainText(typed);
-            form.MemoExit(false);
+            for (const QString &text : typed) {
+                form.memOrg->setPlainText(text);
+                form.MemoExit(false);
+            }
             form.btnOK->click();
             QVERIFY(!form.isVisible());
         }));
@@ -239,6 +245,85 @@ private slots:
         }));
         QVERIFY(Stored().contains(QStringLiteral("nor/=North own:1")));
         QCOMPARE(Host().CallCount(QStringLiteral("LoginMessageChange")), 0);
+    }
+
+    // A click on the check box while the memo's refused text is asked about: the question's OK takes the
+    // focus back to the memo and the click still turns the box; OK, or Yes to the area question, stores
+    // what the box shows, though the box was never left.
+    void aClickDuringTheTextQuestionIsStored_data()
+    {
+        QTest::addColumn<bool>("byArea");
+        QTest::newRow("OK") << false;
+        QTest::newRow("Yes to the area question") << true;
+    }
+    void aClickDuringTheTextQuestionIsStored()
+    {
+        QFETCH(bool, byArea);
+        Host().Exec("INSERT INTO login_message (orgarea_name, subarea_name, login_message, enabled) VALUES "
+                    "('nor', '', 'North own', 1)");
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TLoginMessageFrm &form) {
+            form.show();
+            QApplication::setActiveWindow(&form);
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            QVERIFY(form.chOrg->isChecked());
+            form.memOrg->setFocus();
+            form.memOrg->moveCursor(QTextCursor::End);
+            form.memOrg->insertPlainText(QStringLiteral(" 5 \u20ac"));
+            MessageBoxHook::SetNextAnswers({QMessageBox::Ok, QMessageBox::Ok});
+            QTest::mouseClick(form.chOrg, Qt::LeftButton);
+            SettleEvents();
+            const int asked = int(MessageBoxHook::ShownTexts().size());
+            QVERIFY(asked > 0);
+            QVERIFY(form.memOrg->hasFocus());
+            QVERIFY(!form.chOrg->isChecked());
+            // Leaving the memo again: Cancel puts its stored text back.
+            if (byArea) {
+                MessageBoxHook::SetNextAnswers({QMessageBox::Cancel, QMessageBox::Yes});
+                ChooseArea(form.AreaFilter, QStringLiteral("South"));
+                QCOMPARE(MessageBoxHook::ShownTexts().size(), asked + 2);
+                QCOMPARE(form.AreaFilter->OrgArea()->DBName(), QStringLiteral("sou"));
+            } else {
+                MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+                form.btnOK->click();
+                QVERIFY(!form.isVisible());
+            }
+        }));
+        QCOMPARE(Stored(), QStringList{QStringLiteral("nor/=North own:0")});
+    }
+
+    // A memo's typing undone after the memo was left (its text taken then): OK stores the text it shows.
+    void anUndoAfterLeavingTheMemoIsStored_data()
+    {
+        QTest::addColumn<bool>("global");
+        QTest::newRow("organisation area") << false;
+        QTest::newRow("global") << true;
+    }
+    void anUndoAfterLeavingTheMemoIsStored()
+    {
+        QFETCH(bool, global);
+        Host().Exec("INSERT INTO login_message (orgarea_name, subarea_name, login_message, enabled) VALUES "
+                    "('nor', '', 'North own', 1), ('', '', 'Global', 1)");
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TLoginMessageFrm &form) {
+            form.show();
+            QApplication::setActiveWindow(&form);
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            QPlainTextEdit *memo = global ? form.memGlobal : form.memOrg;
+            const QString shown = memo->toPlainText();
+            form.pcTabs->setCurrentWidget(global ? form.tsGlobal : form.tsOrgArea);
+            memo->setFocus();
+            memo->moveCursor(QTextCursor::End);
+            QTest::keyClicks(memo, QStringLiteral("X"));
+            (global ? form.chGlobal : form.chOrg)->setFocus();
+            memo->undo();
+            QCOMPARE(memo->toPlainText(), shown);
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        QCOMPARE(Stored(), (QStringList{QStringLiteral("/=Global:1"), QStringLiteral("nor/=North own:1")}));
     }
 
     // A new message typed with blanks around it keeps them, however often its memo is left; every stored

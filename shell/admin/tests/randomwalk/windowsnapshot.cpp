@@ -157,6 +157,9 @@ const TKnownChange KnownServerChanges[] = {
          };
          return typed("memPhraseText", "rqgPhrases", 2) || typed("memMessageText", "rqgMessages", 1);
      }},
+    {"TClientSettingsFrm", "/(gbP?Answer|gbP?Pause|gbPContactData)/chkCaption$",
+     "an answer, pause or contact-data group box is checked on opening when any of its boxes is checked (the "
+     "boxes are compared)"},
 };
 
 const TKnownChange *KnownChange(const QString &window, const QString &key)

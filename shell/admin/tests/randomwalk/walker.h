@@ -867,6 +867,16 @@ private:
         Log(QStringLiteral("click %1").arg(Describe(b)));
         QWidget *window = b->window();
         const bool ok = window == FWindow && IsOkButton(window, b) && (FPhase == Walking || FPhase == Ending);
+        // The press takes the focus to the button first, ending an edit open in the window (its value
+        // taken in): a question the click asks keeps the window from then.
+        if (!ok && FPreStep && window == FWindow && b->isEnabled() && (b->focusPolicy() & Qt::ClickFocus) &&
+            !b->hasFocus()) {
+            QPointer<QAbstractButton> guard(b);
+            b->setFocus(Qt::MouseFocusReason);
+            if (!guard || QApplication::activeModalWidget() != window)
+                return;
+            FPreStep = TakeSnapshot(window);
+        }
         if (ok) {
             // What the window shows as OK is clicked (a window may empty its grids on the way out);
             // kept when the window then closes with OK and asked nothing on the way.

@@ -5,6 +5,7 @@
 #include "schedules/gui/ivrscheduleform.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
+#include "shell/kit/spinedit.h"
 #include "shell/kit/sellistframe.h"
 #include "users/gui/agentfrm.h"
 #include "users/gui/rolefrm.h"
@@ -438,6 +439,10 @@ TWindowSnapshot TakeSnapshot(QWidget *window)
                     !(w->parentWidget() && w->parentWidget()->parentWidget() &&
                       w->parentWidget()->parentWidget()->inherits("TSelectionListFrame"));
             value = line->text();
+            // A spin edit's number, as the window stores it ("05" and "5" are one value).
+            bool number = false;
+            if (const qlonglong n = value.trimmed().toLongLong(&number); number && qobject_cast<TSpinEdit *>(line))
+                value = QString::number(n);
         } else if (auto *spin = qobject_cast<QAbstractSpinBox *>(w)) {
             // (QAbstractSpinBox: date and time edits; the kit's spin edit is a line edit.)
             shown = !spin->isReadOnly();

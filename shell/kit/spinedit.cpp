@@ -619,17 +619,21 @@ void TSpinEdit::PlaceButton()
 void TSpinEdit::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu *menu = createStandardContextMenu();
+    // The line edit's own entries, known by their object names where Qt gives them, else by their texts.
+    const auto is = [](const QAction *action, const char *objectName, const char *text) {
+        return action->objectName() == QLatin1String(objectName) ||
+               action->text().section(QLatin1Char('\t'), 0, 0) == QCoreApplication::translate("QLineEdit", text);
+    };
     for (QAction *action : menu->actions()) {
-        const QString name = action->objectName();
-        if (name == QLatin1String("edit-cut")) {
+        if (is(action, "edit-cut", "Cu&t")) {
             disconnect(action, &QAction::triggered, nullptr, nullptr);
             connect(action, &QAction::triggered, this, &TSpinEdit::Cut);
             action->setEnabled(action->isEnabled() && FEditing);
-        } else if (name == QLatin1String("edit-paste")) {
+        } else if (is(action, "edit-paste", "&Paste")) {
             disconnect(action, &QAction::triggered, nullptr, nullptr);
             connect(action, &QAction::triggered, this, &TSpinEdit::Paste);
             action->setEnabled(action->isEnabled() && FEditing);
-        } else if (name == QLatin1String("edit-delete")) {
+        } else if (is(action, "edit-delete", "Delete")) {
             action->setEnabled(action->isEnabled() && FEditing);
         }
     }

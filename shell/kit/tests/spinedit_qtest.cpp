@@ -472,16 +472,23 @@ private slots:
         QTest::addColumn<QString>("clipboard");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("shown");
-        QTest::newRow("number") << "15"
-                                << "15" << QStringList();
-        QTest::newRow("above the maximum")
-            << "99"
-            << "12" << QStringList{"Integer is too large: it can be no larger than 20."};
-        QTest::newRow("not a number") << "abc"
-                                      << "12" << QStringList();
-        QTest::newRow("negative below a positive minimum")
-            << "-3"
-            << "12" << QStringList{"Integer is too small: it must be at least 10."};
+        QTest::addColumn<bool>("byMenu"); // Paste of the context menu (opened on the spin buttons), not Ctrl+V
+        struct TRow
+        {
+            const char *Name, *Clipboard, *Text;
+            QStringList Shown;
+        };
+        const TRow rows[] = {
+            {"number", "15", "15", {}},
+            {"above the maximum", "99", "12", {"Integer is too large: it can be no larger than 20."}},
+            {"not a number", "abc", "12", {}},
+            {"a number and a word", "1East", "12", {}},
+            {"negative below a positive minimum", "-3", "12", {"Integer is too small: it must be at least 10."}},
+        };
+        for (const TRow &r : rows)
+            for (const bool menu : {false, true})
+                QTest::newRow(qPrintable(QString::fromLatin1(r.Name) + (menu ? QStringLiteral(", menu") : QString())))
+                    << QString::fromLatin1(r.Clipboard) << QString::fromLatin1(r.Text) << r.Shown << menu;
     }
 
     void pasteAndCut()
@@ -489,13 +496,29 @@ private slots:
         QFETCH(QString, clipboard);
         QFETCH(QString, text);
         QFETCH(QStringList, shown);
+        QFETCH(bool, byMenu);
         FEdit->SetMinValue(10);
         FEdit->SetMaxValue(20);
         FEdit->SetValue(12);
         Focus();
         FEdit->selectAll();
         QApplication::clipboard()->setText(clipboard);
-        QTest::keyClick(FEdit, Qt::Key_V, Qt::ControlModifier);
+        if (byMenu) {
+            QWidget *button = FEdit->Button()->UpButton();
+            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), button->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(button, &event);
+            QMenu *menu = nullptr;
+            QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr);
+            QAction *paste = nullptr;
+            for (QAction *a : menu->actions())
+                if (a->text().startsWith(QLatin1String("&Paste")))
+                    paste = a;
+            QVERIFY(paste && paste->isEnabled());
+            paste->trigger();
+            menu->close();
+        } else {
+            QTest::keyClick(FEdit, Qt::Key_V, Qt::ControlModifier);
+        }
         QCOMPARE(FEdit->text(), text);
         QCOMPARE(MessageBoxHook::ShownTexts(), shown);
         FEdit->selectAll();

@@ -92,7 +92,12 @@ void TWalker::Verify()
 {
     if (FVerifyStage == 1 || FVerifyStage == 3) {
         // Again while it changes something (a row chosen in one grid fills another), at most 3 times.
-        const QStringList done = AlignWindowTo(FWindow, *FExpect, FAlignPasses == 0 && FVerifyStage == 1);
+        // A copy: a question the alignment brings up ends the comparison (and frees what it kept) from
+        // within.
+        const TWindowSnapshot expect = *FExpect;
+        const QStringList done = AlignWindowTo(FWindow, expect, FAlignPasses == 0 && FVerifyStage == 1);
+        if (!FExpect || FVerifyStage == 0)
+            return;
         if (FVerifyStage == 1 && FAlignPasses == 0)
             Log(QStringLiteral("compare with what %1 saved%2")
                     .arg(FExpectWhy, done.isEmpty() ? QString() : QStringLiteral("; choose ") + done.join(QStringLiteral(", "))));
@@ -145,8 +150,10 @@ void TWalker::Verify()
         FTried << FChoice;
         FBeforeChoice = now;
         Log(QStringLiteral("choose \"%1\" in %2").arg(choices.first().second, FChoice));
-        MakeChoice(FWindow, FChoice, choices.first().second);
-        FVerifyStage = 3;
+        MakeChoice(FWindow, QString(FChoice), choices.first().second);
+        // (A question the choice brings up may have ended the comparison meanwhile.)
+        if (FExpect && FVerifyStage != 0)
+            FVerifyStage = 3;
         return;
     }
     for (const QString &chooser : Choosers())

@@ -168,6 +168,28 @@ private slots:
                  (QStringList{"1", "9"}));
     }
 
+    // The request's only parameter taken back: it is changed, its column empty, and OK stores the list empty.
+    void theLastParameterTakenBackIsStoredAsNone()
+    {
+        QString shown = QStringLiteral("(not read)");
+        bool changed = false;
+        QVERIFY(Run([&](TQuorRouteForm &Form) {
+            TRQGridFrame *g = Form.rqgItems;
+            const int row = GridRowOfKey(g, QString::number(2));
+            g->GoToCell(TQuorRouteForm::qcName, row);
+            QVERIFY(QrMove(Form.slfIn, Form.Flows()->CallParams().FindById(4), false));
+            changed = g->RQObjects(row)->IsChanged();
+            shown = g->Cells(TQuorRouteForm::qcParams, row);
+            Form.accept();
+            QVERIFY(!Form.isVisible());
+        }));
+        QVERIFY(changed);
+        QCOMPARE(shown, QString());
+        QCOMPARE(Calls("RQSetCPDistOrder_2"), 1);
+        QCOMPARE(FBed.Column(QStringLiteral("SELECT call_parameter_id FROM server_event_param WHERE event_id = 3806")),
+                 QStringList());
+    }
+
     void cancelAfterAChangeAsksAndYesSaves()
     {
         QStringList asked;

@@ -55,6 +55,18 @@ bool ScheduleMarkedDeleted(const QWidget *Window)
     return chosen && chosen->IsDeleted();
 }
 
+// Whether the current row of the window's grid Grid holds an object marked deleted (its details shown
+// until OK deletes it).
+template <const char *Grid>
+bool CurrentRowMarkedDeleted(const QWidget *Window)
+{
+    const auto *grid = Window->findChild<TRQGridFrame *>(QLatin1String(Grid));
+    const TRQObject *current = grid ? grid->RQObject() : nullptr;
+    return current && current->IsDeleted();
+}
+constexpr char SipTrunkGrid[] = "rqgSip";
+constexpr char SideExitGrid[] = "rqgExits";
+
 const TKnownChange KnownServerChanges[] = {
     // Shown while the user asks for them.
     {"TDialogueFrm", "rqgFlowsGrid$", "hidden flows are rows shown while the user shows them", "ID"},
@@ -80,6 +92,12 @@ const TKnownChange KnownServerChanges[] = {
     {"TScheduleFrm", "^pnlMain/(cbSchedule|gbExceptions/rqgXDays)$",
      "a schedule marked deleted stays chosen (in the deleted colour, its details disabled) until OK deletes it",
      nullptr, ScheduleMarkedDeleted},
+    {"TSipTrunkForm", "^pnlMain/sptDetails/pnlDetail/",
+     "a trunk marked deleted stays current with its details until OK deletes it", nullptr,
+     CurrentRowMarkedDeleted<SipTrunkGrid>},
+    {"TSideExitsForm", "^pnlMain/sptDetails/rqgNumbers$",
+     "a side exit marked deleted stays current with its numbers (read-only) until OK deletes it", nullptr,
+     CurrentRowMarkedDeleted<SideExitGrid>},
     // Set by the server at the save.
     {"TQuickTextForm", "cggQTexts/(User|Time) \\(Created / last modified\\)$", "who saved the text and when"},
     // Read from what the save left: the events read are those with protected parameters.

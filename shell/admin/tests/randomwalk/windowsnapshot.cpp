@@ -2,6 +2,7 @@
 
 #include "schedules/gui/ivrscheduleform.h"
 #include "shell/kit/areafilterframe.h"
+#include "telephony/gui/provisionform.h"
 #include "shell/kit/gridframe.h"
 
 #include "base/rqobject.h"
@@ -64,6 +65,12 @@ bool CurrentRowMarkedDeleted(const QWidget *Window)
     const TRQObject *current = grid ? grid->RQObject() : nullptr;
     return current && current->IsDeleted();
 }
+bool ProvisionWithoutRecord(const QWidget *Window)
+{
+    const auto *form = qobject_cast<const TProvisionForm *>(Window);
+    return form && !form->Current();
+}
+
 constexpr char SipTrunkGrid[] = "rqgSip";
 constexpr char SideExitGrid[] = "rqgExits";
 
@@ -88,6 +95,10 @@ const TKnownChange KnownServerChanges[] = {
     {"TPhonebookAdminFrm", "^pgcTreeSearch/tbsSearch/", "the address-book search: the book searched and the criteria"},
     {"TSendMessageFrm", ".", "a message sent to agents, not kept"},
     {"TEmailAlgorithmForm", "chShowHelp$", "whether the help to add a keyword is shown"},
+    {"TAgentDnForm", "^pnlMain/cbGrouping$",
+     "whether consecutive numbers are grouped: a view, kept with the window's layout until the program ends"},
+    {"TProvisionForm", "^pnlMain/pnlDetails/", "values typed with no record: the inputs of the record the next step makes",
+     nullptr, ProvisionWithoutRecord},
     // Shown until the save removes it.
     {"TScheduleFrm", "^pnlMain/(cbSchedule|gbExceptions/rqgXDays)$",
      "a schedule marked deleted stays chosen (in the deleted colour, its details disabled) until OK deletes it",
@@ -99,6 +110,8 @@ const TKnownChange KnownServerChanges[] = {
      "a side exit marked deleted stays current with its numbers (read-only) until OK deletes it", nullptr,
      CurrentRowMarkedDeleted<SideExitGrid>},
     // Set by the server at the save.
+    {"TProvisionForm", "^pnlMain/rqgItems/Time$",
+     "the last attempt: the server's log stamps each start or retry, read when the log is read again"},
     {"TQuickTextForm", "cggQTexts/(User|Time) \\(Created / last modified\\)$", "who saved the text and when"},
     // Read from what the save left: the events read are those with protected parameters.
     {"TCallParamForm", "cbEvt$",
@@ -109,6 +122,10 @@ const TKnownChange KnownServerChanges[] = {
      "the window opens on another event",
      nullptr, nullptr, "cbEvt$"},
     // Stored otherwise by the program's own rule.
+    {"TRoutingStrategiesForm", "rqgStrategies/Iteration limit$",
+     "a strategy made on the blank row as its type editor is left (before the closing question) starts with "
+     "the iteration limit 1",
+     nullptr, nullptr, nullptr, "", "1"},
     {"TChatEntrancesForm", "rqgEntrances/Active$",
      "an entrance active without an engine (grayed) is sent as not active", nullptr, nullptr, nullptr, "?", ""},
 };

@@ -126,6 +126,14 @@ const TKnownChange KnownServerChanges[] = {
      "a strategy made on the blank row as its type editor is left (before the closing question) starts with "
      "the iteration limit 1",
      nullptr, nullptr, nullptr, "", "1"},
+    {"TQuorRouteForm", "rqgItems/\"No answer\" prio$",
+     "a routing made on the blank row as its name editor is left (before the closing question) starts with "
+     "the priority 5",
+     nullptr, nullptr, nullptr, "", "5"},
+    {"TQuorRouteForm", "rqgItems/Interval$",
+     "a routing made on the blank row as its name editor is left (before the closing question) starts with "
+     "the interval 30",
+     nullptr, nullptr, nullptr, "", "30"},
     {"TChatEntrancesForm", "rqgEntrances/Active$",
      "an entrance active without an engine (grayed) is sent as not active", nullptr, nullptr, nullptr, "?", ""},
 };

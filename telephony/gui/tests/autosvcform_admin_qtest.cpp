@@ -1,7 +1,7 @@
 // "Automatic services" inside Admin, logged in with elevated access, against the test servers' two services
 // (one on a pool that does not exist): the pool cell missing until chosen, the in-parameters reordered and
-// stored in their new order, a new service with its lists, the typing rules, a service typed and deleted,
-// and a refused save kept for another try.
+// stored in their new order, a list emptied stored empty, a new service with its lists, the typing rules,
+// a service typed and deleted, and a refused save kept for another try.
 #include "telephony/gui/autosvcform.h"
 
 #include "base/gui/controlhelpers.h"

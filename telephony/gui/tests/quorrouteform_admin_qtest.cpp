@@ -1,6 +1,6 @@
 // "Quor routings" inside Admin, logged in with elevated access, against the test servers' two route
 // requests: a new request with its defaults, the name refused a second time, the input parameters chosen
-// beside the grid and stored as the request's list, and the closing questions.
+// beside the grid and stored as the request's list (also when none is left), and the closing questions.
 #include "telephony/gui/quorrouteform.h"
 
 #include "base/gui/messagedialogs.h"

@@ -216,10 +216,7 @@ void TAutoSvcForm::ParamsChosen(TSelListFrame *Frame)
     if (!s || s->IsDeleted())
         return;
     // The service's list in the frame's order.
-    TCallParamList *list = Frame == slfIn ? s->GetInParams() : s->GetOutParams();
-    list->Clear();
-    for (TRQObject *o : Frame->SelectedObjects())
-        list->Add(o);
+    ChooseCallParams(Frame == slfIn ? s->GetInParams() : s->GetOutParams(), Frame->SelectedObjects());
     RefreshRow(row);
 }
 

@@ -155,10 +155,7 @@ void TQuorRouteForm::ParamsChosen()
     TQuorRouting *r = RoutingOfRow(row);
     if (!r || r->IsDeleted())
         return;
-    TCallParamList *list = r->GetCallParams();
-    list->Clear();
-    for (TRQObject *o : slfIn->SelectedObjects())
-        list->Add(o);
+    ChooseCallParams(r->GetCallParams(), slfIn->SelectedObjects());
     RefreshRow(row);
 }
 

@@ -155,6 +155,14 @@ QStringList CallParamNames(TCallParamList *List)
     return names;
 }
 
+void ChooseCallParams(TCallParamList *List, TRQObjectList &Chosen)
+{
+    while (List->Count() > 0)
+        List->ExtractByIndex(List->Count() - 1);
+    for (TRQObject *o : Chosen)
+        List->Add(o);
+}
+
 QLineEdit *NewServiceNodeEdit(QWidget *Parent, const char *Name)
 {
     auto *edit = new QLineEdit(Parent);

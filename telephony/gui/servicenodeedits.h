@@ -70,6 +70,9 @@ void ApplyPanelWidth(QSplitter *Splitter, int PanelWidth, int FormWidth);
 
 // The names of a list of call parameters in its order (none without a list).
 QStringList CallParamNames(TCallParamList *List);
+// The list takes the chosen parameters in their order. Its owner is told even when none is left (the
+// list's Clear tells nobody), so that an object left without parameters is saved so.
+void ChooseCallParams(TCallParamList *List, TRQObjectList &Chosen);
 // A hidden line editor, and a hidden whole-number editor from 0 to Max, for a column of a list grid.
 QLineEdit *NewServiceNodeEdit(QWidget *Parent, const char *Name);
 TSpinEdit *NewServiceNodeSpin(QWidget *Parent, const char *Name, int Max);

@@ -1,7 +1,7 @@
 // "Automatic services" inside Admin, logged in with elevated access, against the test servers' two services
 // (one on a pool that does not exist): the pool cell missing until chosen, the in-parameters reordered and
-// stored in their new order, a new service with its lists, the typing rules, a service typed and deleted,
-// and a refused save kept for another try.
+// stored in their new order, a list emptied stored empty, a new service with its lists, the typing rules,
+// a service typed and deleted, and a refused save kept for another try.
 #include "telephony/gui/autosvcform.h"
 
 #include "base/gui/controlhelpers.h"
@@ -116,6 +116,49 @@ private slots:
                      QStringLiteral("SELECT call_parameter_id FROM server_event_param WHERE event_id = 3801 "
                                     "ORDER BY position")),
                  (QStringList{"1", "4"}));
+    }
+
+    // Every parameter of a list taken back with the unselect button: the column is emptied, and OK stores
+    // the list empty (the service's other list as it was).
+    void aListEmptiedIsStoredEmpty_data()
+    {
+        QTest::addColumn<bool>("in");
+        QTest::addColumn<int>("event");
+        QTest::addColumn<int>("other");
+        QTest::addColumn<QStringList>("otherParams");
+        QTest::newRow("in, two parameters") << true << 3801 << 3802 << QStringList{"2"};
+        QTest::newRow("out, one parameter") << false << 3802 << 3801 << QStringList{"4", "1"};
+    }
+    void aListEmptiedIsStoredEmpty()
+    {
+        QFETCH(bool, in);
+        QFETCH(int, event);
+        QFETCH(int, other);
+        QFETCH(QStringList, otherParams);
+        QString shown = QStringLiteral("(not read)");
+        QVERIFY(Run([&](TAutoSvcForm &Form) {
+            TRQGridFrame *g = Form.rqgSvc;
+            const int row = GridRowOfKey(g, QString::number(1));
+            g->GoToCell(TAutoSvcForm::acName, row);
+            TSelListFrame *frame = in ? Form.slfIn : Form.slfOut;
+            while (frame->lbSelected->count() > 0) {
+                frame->lbSelected->clearSelection();
+                frame->lbSelected->setCurrentRow(0);
+                frame->lbSelected->item(0)->setSelected(true);
+                frame->UnselectClick();
+            }
+            shown = g->Cells(in ? TAutoSvcForm::acInParams : TAutoSvcForm::acOutParams, row);
+            Form.accept();
+            QVERIFY(!Form.isVisible());
+        }));
+        QCOMPARE(shown, QString());
+        const auto params = [this](int Event) {
+            return FBed.Column(QStringLiteral("SELECT call_parameter_id FROM server_event_param WHERE event_id = %1 "
+                                              "ORDER BY position")
+                                   .arg(Event));
+        };
+        QCOMPARE(params(event), QStringList());
+        QCOMPARE(params(other), otherParams);
     }
 
     // A new service: its pool cell missing until a pool is chosen; stored with its pool and both lists.

@@ -1,6 +1,6 @@
 // "Quor routings" inside Admin, logged in with elevated access, against the test servers' two route
 // requests: a new request with its defaults, the name refused a second time, the input parameters chosen
-// beside the grid and stored as the request's list, and the closing questions.
+// beside the grid and stored as the request's list (also when none is left), and the closing questions.
 #include "telephony/gui/quorrouteform.h"
 
 #include "base/gui/messagedialogs.h"
@@ -166,6 +166,28 @@ private slots:
                      QStringLiteral("SELECT call_parameter_id FROM server_event_param WHERE event_id = 3806 "
                                     "ORDER BY position")),
                  (QStringList{"1", "9"}));
+    }
+
+    // The request's only parameter taken back: it is changed, its column empty, and OK stores the list empty.
+    void theLastParameterTakenBackIsStoredAsNone()
+    {
+        QString shown = QStringLiteral("(not read)");
+        bool changed = false;
+        QVERIFY(Run([&](TQuorRouteForm &Form) {
+            TRQGridFrame *g = Form.rqgItems;
+            const int row = GridRowOfKey(g, QString::number(2));
+            g->GoToCell(TQuorRouteForm::qcName, row);
+            QVERIFY(QrMove(Form.slfIn, Form.Flows()->CallParams().FindById(4), false));
+            changed = g->RQObjects(row)->IsChanged();
+            shown = g->Cells(TQuorRouteForm::qcParams, row);
+            Form.accept();
+            QVERIFY(!Form.isVisible());
+        }));
+        QVERIFY(changed);
+        QCOMPARE(shown, QString());
+        QCOMPARE(Calls("RQSetCPDistOrder_2"), 1);
+        QCOMPARE(FBed.Column(QStringLiteral("SELECT call_parameter_id FROM server_event_param WHERE event_id = 3806")),
+                 QStringList());
     }
 
     void cancelAfterAChangeAsksAndYesSaves()

@@ -4,6 +4,7 @@
 #include "model/agent.h"
 #include "schedules/gui/ivrscheduleform.h"
 #include "shell/kit/areafilterframe.h"
+#include "telephony/gui/provisionform.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/spinedit.h"
 #include "shell/kit/sellistframe.h"
@@ -89,6 +90,13 @@ bool DeletedRoleManaged(const QWidget *Window)
     return false;
 }
 
+bool ProvisionWithoutRecord(const QWidget *Window)
+{
+    const auto *form = qobject_cast<const TProvisionForm *>(Window);
+    return form && !form->Current();
+}
+
+
 const TKnownChange KnownServerChanges[] = {
     // Shown while the user asks for them.
     {"TDialogueFrm", "rqgFlowsGrid$", "hidden flows are rows shown while the user shows them", "ID"},
@@ -120,11 +128,17 @@ const TKnownChange KnownServerChanges[] = {
      "filtered on a role, the grid shows the users added under the filter until it is filled again; "
      "opened again it shows the filter's users only",
      nullptr, UserOutsideRoleFilter},
+    {"TAgentDnForm", "^pnlMain/cbGrouping$",
+     "whether consecutive numbers are grouped: a view, kept with the window's layout until the program ends"},
+    {"TProvisionForm", "^pnlMain/pnlDetails/", "values typed with no record: the inputs of the record the next step makes",
+     nullptr, ProvisionWithoutRecord},
     // Shown until the save removes it.
     {"TScheduleFrm", "^pnlMain/(cbSchedule|gbExceptions/rqgXDays)$",
      "a schedule marked deleted stays chosen (in the deleted colour, its details disabled) until OK deletes it",
      nullptr, ScheduleMarkedDeleted},
     // Set by the server at the save.
+    {"TProvisionForm", "^pnlMain/rqgItems/Time$",
+     "the last attempt: the server's log stamps each start or retry, read when the log is read again"},
     {"TQuickTextForm", "cggQTexts/(User|Time) \\(Created / last modified\\)$", "who saved the text and when"},
     // Read from what the save left: the events read are those with protected parameters.
     {"TCallParamForm", "cbEvt$",
@@ -138,14 +152,20 @@ const TKnownChange KnownServerChanges[] = {
      "a role marked deleted is shown among the roles the current role manages until OK deletes it, and "
      "the server drops it from them with it", nullptr, DeletedRoleManaged},
     // Stored otherwise by the program's own rule.
+    {"TRoutingStrategiesForm", "rqgStrategies/Iteration limit$",
+     "a strategy made on the blank row as its type editor is left (before the closing question) starts with "
+     "the iteration limit 1",
+     nullptr, nullptr, nullptr, "", "1"},
+    {"TQuorRouteForm", "rqgItems/\"No answer\" prio$",
+     "a routing made on the blank row as its name editor is left (before the closing question) starts with "
+     "the priority 5",
+     nullptr, nullptr, nullptr, "", "5"},
+    {"TQuorRouteForm", "rqgItems/Interval$",
+     "a routing made on the blank row as its name editor is left (before the closing question) starts with "
+     "the interval 30",
+     nullptr, nullptr, nullptr, "", "30"},
     {"TChatEntrancesForm", "rqgEntrances/Active$",
      "an entrance active without an engine (grayed) is sent as not active", nullptr, nullptr, nullptr, "?", ""},
-    {"TChatEntrancesForm", "^pnlMain/pnlAccountInfo/(rqgPhrases|rqgMessages)$",
-     "the phrases and messages of an entrance marked deleted stay shown (disabled) until OK deletes it", nullptr,
-     [](const QWidget *Window) {
-         const auto *grid = Window->findChild<QWidget *>(QStringLiteral("rqgPhrases"));
-         return grid && !grid->isEnabled();
-     }},
     {"TChatEntrancesForm", "^pnlMain/pnlAccountInfo/(rqgPhrases|rqgMessages|memPhraseText|memMessageText)$",
      "a text typed in the memo under the phrases or messages goes into its cell when the memo is left (OK "
      "leaves it); the grids and their memos show it apart until then",

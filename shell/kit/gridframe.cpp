@@ -1189,9 +1189,16 @@ bool TRQGridFrame::eventFilter(QObject *Watched, QEvent *Event)
     if (Watched == FGrid->viewport()) {
         if (type == QEvent::Resize)
             ResizeElasticColumns(-1);
-        // Hiding the frame hides the editor (not the window being minimised).
-        if (type == QEvent::Hide && !Event->spontaneous() && FEditor)
-            HideEditor();
+        // The window closing ends the edit without a value (not the window being minimised). The frame
+        // put away in a window still shown (another page of it shown) keeps what was typed: an editor of
+        // its own goes and comes back with it, its text still to be taken; one standing elsewhere hands
+        // its text to its cell first.
+        if (type == QEvent::Hide && !Event->spontaneous() && FEditor) {
+            if (!window()->isVisible())
+                HideEditor();
+            else if (!isAncestorOf(FEditor))
+                CommitEditor();
+        }
     }
     // Between the grid and the editor's parent something moved or resized.
     if ((type == QEvent::Move || type == QEvent::Resize) && FEditor)

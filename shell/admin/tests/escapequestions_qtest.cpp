@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -351,9 +352,97 @@ QList<TEscapeCase> GridAreaCases()
     return cases;
 }
 
+// The tab of the window's tab widget clicked as the administrator clicks it, on the tab bar.
+void ClickTab(QDialog &W, int Index)
+{
+    auto *tabs = W.findChild<QTabWidget *>();
+    QVERIFY(tabs);
+    QTabBar *bar = tabs->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(Index).center());
+}
+
+// Entrances, menu choices and task types: on a tab, a name typed into a grid's editor and left open there
+// (a saved row's name, or where the names are keys, a new row's); another tab clicked.
+QList<TEscapeCase> OpenEditorTabCases()
+{
+    struct TRow
+    {
+        const char *Action;
+        int Tab;
+        const char *Grid;
+        int OtherTab;
+    };
+    const QList<TRow> rows = {
+        {"actErrand", 2, "rqgTask", 0},
+        {"actEntranceMenuChoice", 0, "rqgEntrance", 1},
+        {"actEntranceMenuChoice", 1, "rqgMenu", 2},
+    };
+    // The editor of the cell opened, if it is a line edit.
+    const auto openLineEdit = [](TRQGridFrame *Grid, int Col, int Row) -> QLineEdit * {
+        if (!Grid->IsCellEditable(Col, Row))
+            return nullptr;
+        Grid->GoToCell(Col, Row);
+        Grid->Edit(Col, Row);
+        auto *edit = qobject_cast<QLineEdit *>(Grid->CurrentEditor());
+        if (edit && edit->isVisible())
+            return edit;
+        Grid->HideEditor();
+        return nullptr;
+    };
+    QList<TEscapeCase> cases;
+    for (const TRow &r : rows) {
+        const auto change = [r, openLineEdit](QDialog &w) {
+            ChooseArea(w.findChild<TAreaFilterFrame *>(), QStringLiteral("North"));
+            ClickTab(w, r.Tab);
+            SettleEvents();
+            QCOMPARE(w.findChild<QTabWidget *>()->currentIndex(), r.Tab);
+            TRQGridFrame *grid = ShownGrid(w, QString::fromLatin1(r.Grid));
+            QVERIFY(grid);
+            QLineEdit *edit = nullptr;
+            QString key;
+            for (int row = TRQGridFrame::FixedRows(); row < grid->RowCount() && !edit; ++row)
+                for (int col = 0; col < grid->ColCount() && !edit; ++col)
+                    if (TRQObject *o = grid->RQObjects(row); o && !o->DBName().isEmpty()) {
+                        edit = openLineEdit(grid, col, row);
+                        key = edit ? o->DBName() : QString();
+                    }
+            for (int col = 0; col < grid->ColCount() && !edit; ++col)
+                edit = openLineEdit(grid, col, grid->RowCount() - 1);
+            QVERIFY(edit);
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, QStringLiteral("Escape kept"));
+            w.setProperty("escapeKey", key);
+            w.setProperty("escapeCol", grid->Col());
+        };
+        const auto kept = [r](QDialog &w) {
+            QVERIFY(w.isVisible());
+            QCOMPARE(w.findChild<QTabWidget *>()->currentIndex(), r.Tab);
+            QCOMPARE(w.findChild<TAreaFilterFrame *>()->cbOrgArea->currentText(), QStringLiteral("North"));
+            TRQGridFrame *grid = ShownGrid(w, QString::fromLatin1(r.Grid));
+            QVERIFY(grid);
+            // In the saved row's cell (or its editor still open), or in a new row of its own.
+            const QString key = w.property("escapeKey").toString();
+            const int col = w.property("escapeCol").toInt();
+            const auto *edit = qobject_cast<QLineEdit *>(grid->CurrentEditor());
+            QStringList shown;
+            for (int row = TRQGridFrame::FixedRows(); row < grid->RowCount(); ++row) {
+                const TRQObject *o = grid->RQObjects(row);
+                const bool editing = edit && grid->Row() == row;
+                if (key.isEmpty() ? (o && o->IsNew()) || (!o && editing) : o && o->DBName() == key)
+                    shown << (editing ? edit->text() : grid->Cells(col, row));
+            }
+            QCOMPARE(shown, QStringList{QStringLiteral("Escape kept")});
+        };
+        cases.append({r.Action, r.Grid, change, [r](QDialog &w) { ClickTab(w, r.OtherTab); },
+                      "Do you want to save changes?", kept});
+    }
+    return cases;
+}
+
 QList<TEscapeCase> AllEscapeCases()
 {
-    return EscapeCases() + GridAreaCases();
+    return EscapeCases() + GridAreaCases() + OpenEditorTabCases();
 }
 
 } // namespace escapequestions

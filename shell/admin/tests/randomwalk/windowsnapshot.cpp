@@ -301,7 +301,16 @@ TGridShot ShootGrid(TRQGridFrame *grid)
             typing = true;
         }
     }
-    if (!grid->IsEmpty()) {
+    if (grid->IsEmpty()) {
+        // A grid with no objects: only its blank row, which holds what its open editor has typed.
+        if (typing && !typed.isEmpty()) {
+            QStringList cells;
+            for (int c = 0; c < cols; ++c)
+                cells << (c == grid->Col() ? typed : QString());
+            add(nullptr, cells);
+            shot.CurrentRow = cells;
+        }
+    } else {
         for (int r = 1; r < grid->RowCount(); ++r) {
             QStringList cells;
             for (int c = 0; c < cols; ++c)

@@ -41,6 +41,17 @@ class TLoginMessageFrmTest : public QObject
 
     TSpHost &Host() { return FBed.Host(); }
     bool InWindow(const std::function<void(TLoginMessageFrm &)> &Inside) { return FBed.InWindow(Inside); }
+    // The window shown and active (its focus moves are real ones), North chosen.
+    bool InActiveWindow(const std::function<void(TLoginMessageFrm &)> &Inside)
+    {
+        return FBed.InWindow([&](TLoginMessageFrm &form) {
+            form.show();
+            QApplication::setActiveWindow(&form);
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            Inside(form);
+        });
+    }
     QStringList Stored()
     {
         return FBed.Column(QStringLiteral("SELECT orgarea_name || '/' || subarea_name || '=' || login_message || ':' || "
@@ -212,11 +223,7 @@ private slots:
         Host().Exec("INSERT INTO login_message (orgarea_name, subarea_name, login_message, enabled) VALUES "
                     "('nor', '', 'North own', 1)");
         QVERIFY(FBed.Start());
-        QVERIFY(InWindow([&](TLoginMessageFrm &form) {
-            form.show();
-            QApplication::setActiveWindow(&form);
-            QVERIFY(QTest::qWaitForWindowActive(&form));
-            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+        QVERIFY(InActiveWindow([&](TLoginMessageFrm &form) {
             form.memOrg->setFocus();
             form.memOrg->moveCursor(QTextCursor::End);
             form.memOrg->insertPlainText(QStringLiteral(" 5 \u20ac"));
@@ -262,11 +269,7 @@ private slots:
         Host().Exec("INSERT INTO login_message (orgarea_name, subarea_name, login_message, enabled) VALUES "
                     "('nor', '', 'North own', 1)");
         QVERIFY(FBed.Start());
-        QVERIFY(InWindow([&](TLoginMessageFrm &form) {
-            form.show();
-            QApplication::setActiveWindow(&form);
-            QVERIFY(QTest::qWaitForWindowActive(&form));
-            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+        QVERIFY(InActiveWindow([&](TLoginMessageFrm &form) {
             QVERIFY(form.chOrg->isChecked());
             form.memOrg->setFocus();
             form.memOrg->moveCursor(QTextCursor::End);
@@ -306,11 +309,7 @@ private slots:
         Host().Exec("INSERT INTO login_message (orgarea_name, subarea_name, login_message, enabled) VALUES "
                     "('nor', '', 'North own', 1), ('', '', 'Global', 1)");
         QVERIFY(FBed.Start());
-        QVERIFY(InWindow([&](TLoginMessageFrm &form) {
-            form.show();
-            QApplication::setActiveWindow(&form);
-            QVERIFY(QTest::qWaitForWindowActive(&form));
-            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+        QVERIFY(InActiveWindow([&](TLoginMessageFrm &form) {
             QPlainTextEdit *memo = global ? form.memGlobal : form.memOrg;
             const QString shown = memo->toPlainText();
             form.pcTabs->setCurrentWidget(global ? form.tsGlobal : form.tsOrgArea);
@@ -333,11 +332,7 @@ private slots:
         Host().Exec("INSERT INTO login_message (orgarea_name, subarea_name, login_message, enabled) VALUES "
                     "('', '', 'Global', 1)");
         QVERIFY(FBed.Start());
-        QVERIFY(InWindow([&](TLoginMessageFrm &form) {
-            form.show();
-            QApplication::setActiveWindow(&form);
-            QVERIFY(QTest::qWaitForWindowActive(&form));
-            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+        QVERIFY(InActiveWindow([&](TLoginMessageFrm &form) {
             form.memOrg->setFocus();
             QTest::keyClicks(form.memOrg, QStringLiteral("  New  "));
             form.chOrg->setFocus();

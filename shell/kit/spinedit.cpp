@@ -281,6 +281,7 @@ void TSpinEdit::SetValue(qint64 value)
 {
     const int checked = SpinValueToInt(CheckValue(true, value));
     FAccepted = checked;
+    FTypingStarted = false;
     const QString newText = QString::number(checked);
     if (newText == text()) {
         FReported = checked;
@@ -430,6 +431,11 @@ void TSpinEdit::inputMethodEvent(QInputMethodEvent *event)
 
 void TSpinEdit::keyPressEvent(QKeyEvent *event)
 {
+    if (!FTypingStarted) {
+        FTypingStarted = true;
+        FTypingValue = FAccepted;
+        FTypingModified = isModified();
+    }
     const int key = event->key();
     if (key == Qt::Key_Up || key == Qt::Key_Down) {
         TTimerSpeedButton *button = key == Qt::Key_Up ? FButton->UpButton() : FButton->DownButton();
@@ -542,10 +548,12 @@ void TSpinEdit::focusOutEvent(QFocusEvent *event)
     if (!away) {
         refusal = RangeRefusal();
         if (!refusal.isEmpty() || text().trimmed().isEmpty()) {
+            // As it was before the typing: still changed after a step of the buttons before it.
             const bool wasModified = isModified();
-            const QString before = QString::number(FAccepted);
+            const bool typed = FTypingStarted;
+            const bool changedBefore = FTypingModified || FAccepted != FTypingValue;
             SetValue(FAccepted);
-            setModified(wasModified && text() != before);
+            setModified(wasModified && typed && changedBefore);
         } else {
             const int v = Value();
             const qint64 checked = CheckValue(true, v);

@@ -205,6 +205,11 @@ private:
     int FAccepted = 0;
     // The value OnChange last reported.
     int FReported = 0;
+    // The value and the modified flag as the typing began (its first key since the value was set): a
+    // typing refused as the edit is left puts both back.
+    bool FTypingStarted = false;
+    int FTypingValue = 0;
+    bool FTypingModified = false;
     // Modifiers of the key event that asked for a step (else the keyboard state).
     Qt::KeyboardModifiers FEventModifiers;
     bool FHasEventModifiers = false;

@@ -527,6 +527,30 @@ private slots:
         QCOMPARE(FEdit->selectedText(), QString("10"));
     }
 
+    // A step of the buttons, then a typing refused as the edit is left: the step's value comes back and
+    // the edit still counts as changed (its window stores what it shows).
+    void aStepBeforeARefusedTypingStaysAChange()
+    {
+        FEdit->SetMinValue(0);
+        FEdit->SetMaxValue(86400);
+        FEdit->SetValue(180);
+        Focus();
+        FEdit->setModified(false);
+        QTest::mouseClick(FEdit->Button()->DownButton(), Qt::LeftButton);
+        QCOMPARE(FEdit->text(), QString("179"));
+        QTest::keyClick(FEdit, Qt::Key_Home);
+        QTest::keyClicks(FEdit, QStringLiteral("123"));
+        QCOMPARE(FEdit->text(), QString("123179"));
+        bool modifiedAtLeaving = false;
+        connect(FEdit, &QLineEdit::editingFinished, this, [&] { modifiedAtLeaving = FEdit->isModified(); });
+        FOther->setFocus();
+        QTRY_VERIFY(FOther->hasFocus());
+        QCOMPARE(FEdit->text(), QString("179"));
+        QCOMPARE(FEdit->Value(), 179);
+        QVERIFY(modifiedAtLeaving);
+        QCOMPARE(MessageBoxHook::ShownTexts(), QStringList{"Integer is too large: it can be no larger than 86400."});
+    }
+
     void repeatTimingAndButtonLayout()
     {
         FEdit->SetKeyboardRepeat(0, 31);

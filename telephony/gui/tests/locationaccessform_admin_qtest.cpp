@@ -548,6 +548,9 @@ private slots:
     void theSwitchesButtonSavesFirstAndReadsAgain()
     {
         QVERIFY(StartAll());
+        FBed.Host().Exec("INSERT INTO location (location_id, location_name, orgarea_name, location_type, "
+                         "country_name, switch_id, max_queued_ivr_calls, max_parked_ivr_calls) VALUES "
+                         "(6, 'No switch', 'nor', 'dn', 'SE', 0, -1, -1)");
         QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
             TRQGridFrame *grid = form.sgLocations;
             LacTypeIn(grid, 1, LacRowOfId(grid, "5"), QStringLiteral("Before switches"));
@@ -568,6 +571,9 @@ private slots:
                      QStringLiteral("Before switches"));
             QCOMPARE(grid->Cells(1, LacRowOfId(grid, "5")), QStringLiteral("Before switches"));
             QCOMPARE(ComboItems(form.cbSwitch), (QStringList{"", "Office", "Annex"}));
+            // Read again, a location without a switch is not given the switch left without an id.
+            QCOMPARE(grid->Cells(3, LacRowOfId(grid, "5")), QStringLiteral("Office"));
+            QCOMPARE(grid->Cells(3, LacRowOfId(grid, "6")), QString());
         }));
     }
 

@@ -9,6 +9,7 @@
 #include "shell/admin/tests/windowtestbed.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/exportdialog.h"
+#include "shell/kit/findbar.h"
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/hintwindow.h"
@@ -35,6 +36,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -500,6 +503,33 @@ private slots:
         }));
         QCOMPARE(Stored("SELECT location_name FROM location WHERE location_id = 5"), QStringLiteral("Kept site"));
         QCOMPARE(Stored("SELECT COUNT(*) FROM location WHERE location_type = 'dn'"), QStringLiteral("1"));
+    }
+
+    // The faulty new row hidden by the find bar goes too: the page kept (Cancel on the save question) holds
+    // no row of the location freed with it.
+    void aFaultyRowHiddenByTheFindBarIsDroppedWithItsLocation()
+    {
+        QVERIFY(StartAll());
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            TRQGridFrame *grid = form.sgLocations;
+            LacTypeIn(grid, 1, LacRowOfId(grid, "5"), QStringLiteral("Kept site"));
+            LacTypeIn(grid, 0, grid->RowCount() - 1, QStringLiteral("5"));
+            QCOMPARE(form.ErrorCount(TLocationAccessCodesForm::pgLocations), 1);
+            const auto hiddenLocations = [grid] {
+                return std::count_if(grid->HiddenRows().begin(), grid->HiddenRows().end(),
+                                     [](const TGridRow &Row) { return Row.Obj != nullptr; });
+            };
+            grid->ShowFind(true, false);
+            grid->FindBar()->SetCriterion(1, QStringLiteral("Kept"));
+            QTRY_COMPARE(hiddenLocations(), 1);
+            MessageBoxHook::Activate();
+            MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+            MessageDlgExHook::SetNextAnswers({{MsgDlgBtnModalResult(mbCancel), false}});
+            QVERIFY(!form.ChangePage(TLocationAccessCodesForm::pgIvrLocations));
+            QCOMPARE(form.ErrorCount(TLocationAccessCodesForm::pgLocations), 0);
+            QCOMPARE(hiddenLocations(), 0);
+            QCOMPARE(grid->Cells(1, LacRowOfId(grid, "5")), QStringLiteral("Kept site"));
+        }));
     }
 
     // The tab clicked with an error on the page, Cancel answered: the page stays, its rows and OK as they

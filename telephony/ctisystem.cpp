@@ -655,7 +655,8 @@ TCTIEngine *TCTISystem::FindEngine(int Id) const
 
 TCTSwitch *TCTISystem::FindSwitch(int Id) const
 {
-    return FSwitches ? static_cast<TCTSwitch *>(FSwitches->GetByDBName(QString::number(Id))) : nullptr;
+    // Id 0 is no switch (and the id of one added and not yet stored).
+    return FSwitches && Id > 0 ? static_cast<TCTSwitch *>(FSwitches->GetByDBName(QString::number(Id))) : nullptr;
 }
 
 void TCTISystem::LoadAll(bool Force)

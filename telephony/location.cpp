@@ -445,8 +445,9 @@ void TLocationList::OnLocationsLoaded(IBatchCall &Call)
         TLocation *group = nullptr;
         if (FIvrGroups && num(r, cConnect) > 0)
             group = static_cast<TLocation *>(FIvrGroups->GetByDBName(QString::number(num(r, cGroupId))));
+        // No switch is id 0, which a switch added in the switches window and cancelled also bears.
         TCTSwitch *pbx = nullptr;
-        if (FSwitches)
+        if (FSwitches && num(r, cSwitchId) > 0)
             pbx = static_cast<TCTSwitch *>(FSwitches->GetByDBName(QString::number(num(r, cSwitchId))));
         auto *loc = new TLocation(QString::number(num(r, cId)), false, num(r, cAlwaysAllow) == 1, FLocationType,
                                   int(num(r, cMaxParked)), int(num(r, cMaxQueued)), text(r, cSwitchCustomer),

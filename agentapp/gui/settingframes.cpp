@@ -115,10 +115,11 @@ int TfmeCheckSpinEdit::GetValue() const
 
 void TfmeCheckSpinEdit::UpdateState()
 {
+    // The edit's own change report runs (the frame ignores it while filling): an edit that does not
+    // learn of the text put in reports no change when the next step reaches the value it reported last.
     FFilling = true;
     if (chEnable->checkState() == Qt::Checked) {
         if (FRemembered) {
-            const QSignalBlocker block(sedValue);
             sedValue->setText(QString::number(std::max(*FRemembered, sedValue->MinValue() + 1)));
             FRemembered.reset();
         }
@@ -126,7 +127,6 @@ void TfmeCheckSpinEdit::UpdateState()
     } else {
         if (!sedValue->text().isEmpty()) {
             FRemembered = sedValue->Value();
-            const QSignalBlocker block(sedValue);
             sedValue->setText(QStringLiteral("0"));
         }
         SfSetBase(sedValue, clBtnFace);

@@ -1073,9 +1073,9 @@ bool TLocationAccessCodesForm::DropFaultyRows(int Page)
     ClearPageErrors(grid);
     for (TRQObject *obj : faulty) {
         if (obj->IsNew()) {
-            for (int r = grid->RowCount() - 1; r >= 1; --r)
-                if (grid->RQObjects(r) == obj)
-                    grid->DeleteRow(r);
+            // Its row, shown or hidden by the find bar.
+            while (grid->DelObject(obj) > 0) {
+            }
             // The page's list owns its locations: taking one out frees it.
             if (!list || !list->Remove(obj))
                 delete obj;

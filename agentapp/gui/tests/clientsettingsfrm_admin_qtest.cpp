@@ -247,6 +247,9 @@ private slots:
                                             << QStringList{"deact_on_accept=off", "deact_on_end=on"};
         QTest::newRow("answer frame with a delay")
             << "answer" << QStringList{} << QStringList{"acc_chat_inc_q=on", "acc_delay_chiq=12"};
+        // Stepped down past its least value more than once: the box unchecks and the edit shows 0 each time.
+        QTest::newRow("answer frame stepped below its least value")
+            << "answer:down" << QStringList{} << QStringList{"acc_call_camp_q=off"};
         QTest::newRow("mail format and quote")
             << "mail" << QStringList{"email_comp_fmt=odd"}
             << QStringList{"email_comp_fmt=plain_text", "email_incl_orig=after"};
@@ -315,6 +318,22 @@ private slots:
                 QCOMPARE(chat->chEnable->checkState(), Qt::Checked);
                 QCOMPARE(form.AnswerFrames.at(0)->chEnable->checkState(), Qt::Unchecked);
                 chat->sedValue->setText(QStringLiteral("12"));
+            } else if (change == QLatin1String("answer:down")) {
+                QApplication::setActiveWindow(&form);
+                QVERIFY(QTest::qWaitForWindowActive(&form));
+                form.gbAnswer->CheckBox()->click();
+                TfmeCheckSpinEdit *camp = form.AnswerFrames.at(6);
+                camp->chEnable->click();
+                QCOMPARE(camp->chEnable->checkState(), Qt::Checked);
+                camp->sedValue->setFocus();
+                const int steps = camp->sedValue->Value() + 3;
+                for (int i = 0; i < steps; ++i) {
+                    QTest::keyClick(camp->sedValue, Qt::Key_Down);
+                    if (camp->chEnable->checkState() != Qt::Checked)
+                        QCOMPARE(camp->sedValue->text(), QStringLiteral("0"));
+                }
+                // The last box of the group off: the group's boxes grayed.
+                QCOMPARE(camp->chEnable->checkState(), Qt::PartiallyChecked);
             } else if (change == QLatin1String("mail")) {
                 QCOMPARE(form.cbMailFormat->currentText(), QStringLiteral("HTML"));
                 CsChoose(form.cbMailFormat, QStringLiteral("Plain text"));

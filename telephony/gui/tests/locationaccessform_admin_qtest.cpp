@@ -9,6 +9,7 @@
 #include "shell/admin/tests/windowtestbed.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/exportdialog.h"
+#include "shell/kit/findbar.h"
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/hintwindow.h"
@@ -35,6 +36,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -502,6 +505,33 @@ private slots:
         QCOMPARE(Stored("SELECT COUNT(*) FROM location WHERE location_type = 'dn'"), QStringLiteral("1"));
     }
 
+    // The faulty new row hidden by the find bar goes too: the page kept (Cancel on the save question) holds
+    // no row of the location freed with it.
+    void aFaultyRowHiddenByTheFindBarIsDroppedWithItsLocation()
+    {
+        QVERIFY(StartAll());
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            TRQGridFrame *grid = form.sgLocations;
+            LacTypeIn(grid, 1, LacRowOfId(grid, "5"), QStringLiteral("Kept site"));
+            LacTypeIn(grid, 0, grid->RowCount() - 1, QStringLiteral("5"));
+            QCOMPARE(form.ErrorCount(TLocationAccessCodesForm::pgLocations), 1);
+            const auto hiddenLocations = [grid] {
+                return std::count_if(grid->HiddenRows().begin(), grid->HiddenRows().end(),
+                                     [](const TGridRow &Row) { return Row.Obj != nullptr; });
+            };
+            grid->ShowFind(true, false);
+            grid->FindBar()->SetCriterion(1, QStringLiteral("Kept"));
+            QTRY_COMPARE(hiddenLocations(), 1);
+            MessageBoxHook::Activate();
+            MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+            MessageDlgExHook::SetNextAnswers({{MsgDlgBtnModalResult(mbCancel), false}});
+            QVERIFY(!form.ChangePage(TLocationAccessCodesForm::pgIvrLocations));
+            QCOMPARE(form.ErrorCount(TLocationAccessCodesForm::pgLocations), 0);
+            QCOMPARE(hiddenLocations(), 0);
+            QCOMPARE(grid->Cells(1, LacRowOfId(grid, "5")), QStringLiteral("Kept site"));
+        }));
+    }
+
     // The tab clicked with an error on the page, Cancel answered: the page stays, its rows and OK as they
     // were.
     void cancelOnThePagesErrorsKeepsThePage()
@@ -548,6 +578,9 @@ private slots:
     void theSwitchesButtonSavesFirstAndReadsAgain()
     {
         QVERIFY(StartAll());
+        FBed.Host().Exec("INSERT INTO location (location_id, location_name, orgarea_name, location_type, "
+                         "country_name, switch_id, max_queued_ivr_calls, max_parked_ivr_calls) VALUES "
+                         "(6, 'No switch', 'nor', 'dn', 'SE', 0, -1, -1)");
         QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
             TRQGridFrame *grid = form.sgLocations;
             LacTypeIn(grid, 1, LacRowOfId(grid, "5"), QStringLiteral("Before switches"));
@@ -568,6 +601,9 @@ private slots:
                      QStringLiteral("Before switches"));
             QCOMPARE(grid->Cells(1, LacRowOfId(grid, "5")), QStringLiteral("Before switches"));
             QCOMPARE(ComboItems(form.cbSwitch), (QStringList{"", "Office", "Annex"}));
+            // Read again, a location without a switch is not given the switch left without an id.
+            QCOMPARE(grid->Cells(3, LacRowOfId(grid, "5")), QStringLiteral("Office"));
+            QCOMPARE(grid->Cells(3, LacRowOfId(grid, "6")), QString());
         }));
     }
 

@@ -1,9 +1,12 @@
 #include "windowsnapshot.h"
 
+#include "flows/callparam.h"
+#include "flows/objectrefs.h"
 #include "model/accessfunc.h"
 #include "model/agent.h"
 #include "schedules/gui/ivrscheduleform.h"
 #include "shell/kit/areafilterframe.h"
+#include "telephony/gui/callparamform.h"
 #include "telephony/gui/provisionform.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/spinedit.h"
@@ -148,6 +151,18 @@ const TKnownChange KnownServerChanges[] = {
      "the parameters of the event chosen; an event left without protected parameters is not read again, and "
      "the window opens on another event",
      nullptr, nullptr, "cbEvt$"},
+    {"TCallParamForm", "slfOrder/QListWidget#\\d$",
+     "the events are read with their protected parameters only: a parameter not protected, moved into an "
+     "event, is stored with it and not shown again",
+     nullptr,
+     [](const QWidget *Window) {
+         const auto *form = qobject_cast<const TCallParamForm *>(Window);
+         const TEventParams *event = form ? form->CurrentEvent() : nullptr;
+         for (int i = 0; event && i < event->Params().Count(); ++i)
+             if (const TCallParameter *p = event->Params().GetItem(i); p && !p->Protected())
+                 return true;
+         return false;
+     }},
     {"TRoleFrm", "^pnlMain/Splitter/pnlLists/gbManaged/slfRoles/",
      "a role marked deleted is shown among the roles the current role manages until OK deletes it, and "
      "the server drops it from them with it", nullptr, DeletedRoleManaged},

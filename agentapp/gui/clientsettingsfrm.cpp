@@ -94,6 +94,12 @@ TClientSettingsFrm::TClientSettingsFrm(QWidget *Owner)
     // 4. Each tab's page.
     sbAgent->setWidget(BuildAgentPage());
     sbMistrow->setWidget(BuildMistrowPage());
+    // Both pages at least as wide as the wider one needs: a narrow window scrolls them alike, and the
+    // controls the second page places as the first does stay in line with them.
+    const int pageWidth = std::max(sbAgent->widget()->minimumSizeHint().width(),
+                                   sbMistrow->widget()->minimumSizeHint().width());
+    for (QScrollArea *page : {sbAgent, sbMistrow})
+        page->widget()->setMinimumWidth(pageWidth);
     layout->addWidget(sbAgent, 1);
     layout->addWidget(sbMistrow, 1);
     sbMistrow->hide();

@@ -70,6 +70,14 @@ QWidget *TClientSettingsFrm::BuildMistrowPage()
         g->addWidget(cbPTerminal, 0, 1);
         g->addWidget(NewPropagate(grid, 40), 0, 2);
         g->setColumnStretch(1, 1);
+        // The box lies where the first page's does: its labels' column is as wide as that page's.
+        if (auto *agent = cbTerminal ? qobject_cast<QGridLayout *>(cbTerminal->parentWidget()->layout()) : nullptr) {
+            int labels = 0;
+            for (int r = 0; r < agent->rowCount(); ++r)
+                if (QLayoutItem *item = agent->itemAtPosition(r, 0); item && item->widget())
+                    labels = std::max(labels, item->widget()->sizeHint().width());
+            g->setColumnMinimumWidth(0, labels);
+        }
         pv->addWidget(grid);
         pv->addWidget(new QLabel(QStringLiteral("Address books to search in"), panel));
         clbPPhonebooks = PhonebookList(QStringLiteral("p:wj_phonebooks"), panel);

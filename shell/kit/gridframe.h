@@ -418,6 +418,9 @@ public:
     void WidenGroupsToCaptions();
     // The width the grid needs beyond its view to show every column at its width (0 when it fits).
     int MissingWidth() const;
+    // Elastic columns narrowed below the widths their texts need (after an edit widened a column): the
+    // window widens by the missing width as far as its screen allows, then the columns are laid out again.
+    void GiveElasticColumnsRoom();
     void FitColumns(bool FitHeader, bool FitContents);
     void FitAllColumns(bool FitHeader = true, bool FitContents = true) { FitColumns(FitHeader, FitContents); }
     void FitColumnsToWidth();

@@ -18,9 +18,11 @@
 #include <QDateTimeEdit>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -527,13 +529,43 @@ void TRQGridFrame::FinishEdit(QWidget *Ctrl)
         InvalidateRow(row);
     // A text longer than its column (the value, or one the form filled in beside it) widens the column
     // instead of being cut.
-    if (alive && FWidenOnEdit && row >= FixedRows() && row < RowCount())
+    if (alive && FWidenOnEdit && row >= FixedRows() && row < RowCount()) {
+        bool widened = false;
         for (int c = 0; c < ColCount(); ++c)
             if (const int needed = NeededColWidth(c, row, row); !FGrid->isColumnHidden(c) && needed > ColWidth(c)) {
                 SetColWidth(c, needed);
                 if (TColumnProp *p = ColumnProp(c))
                     p->FRelWidth = needed;
+                widened = true;
             }
+        if (widened)
+            GiveElasticColumnsRoom();
+    }
+}
+
+void TRQGridFrame::GiveElasticColumnsRoom()
+{
+    // Elastic columns share the view's width and would be narrowed below what their texts need: each
+    // relaxes to at least that width, and the window widens by what the grid then lacks (as far as the
+    // screen allows), as when it was first shown.
+    if (!IsElastic())
+        return;
+    for (int c = FixedCols(); c < ColCount(); ++c)
+        if (TColumnProp *p = ColumnProp(c); p && Elastic(c) > 0 && !FGrid->isColumnHidden(c))
+            p->FRelWidth = std::max(RelaxedWidth(c), NeededColWidth(c, 0, RowCount() - 1));
+    const int missing = MissingWidth();
+    QWidget *top = window();
+    if (missing > 0 && top && top != this && !top->isMaximized() && !top->isFullScreen()) {
+        int w = top->width() + missing;
+        if (const QScreen *s = top->screen())
+            w = std::min(w, s->availableGeometry().width() - (top->frameGeometry().width() - top->width()));
+        if (w > top->width()) {
+            top->resize(w, top->height());
+            if (QLayout *l = top->layout())
+                l->activate();
+        }
+    }
+    ResizeElasticColumns(-1);
 }
 
 bool TRQGridFrame::EditorKeyPress(QWidget *Ctrl, int Key)

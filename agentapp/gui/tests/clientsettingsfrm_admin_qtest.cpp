@@ -838,6 +838,47 @@ private slots:
         }));
     }
 
+    // "Handle Quor calls in" on the second page lies where the first page's box does, as wide, whatever the
+    // window's width (0: its starting size) and whichever page scrolls.
+    void theTerminalBoxesShareTheirPlace_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("starting size") << QSize();
+        QTest::newRow("narrow and low") << QSize(420, 500);
+        QTest::newRow("wide and high") << QSize(900, 1000);
+    }
+    void theTerminalBoxesShareTheirPlace()
+    {
+        QFETCH(QSize, size);
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
+        QRect agent, mistrow;
+        QVERIFY(InWindow([&](TClientSettingsFrm &form) {
+            if (!size.isEmpty())
+                form.resize(size);
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            ChooseArea(form.AreaFilter, QStringLiteral("East"));
+            SettleEvents();
+            const auto place = [&form](const QWidget *Box) {
+                return QRect(Box->mapTo(&form, QPoint()), Box->size());
+            };
+            form.tcClients->setCurrentIndex(0);
+            SettleEvents();
+            agent = place(form.cbTerminal);
+            form.tcClients->setCurrentIndex(1);
+            SettleEvents();
+            mistrow = place(form.cbPTerminal);
+            // And back: the first page's box stays where it was.
+            form.tcClients->setCurrentIndex(0);
+            SettleEvents();
+            QCOMPARE(place(form.cbTerminal), agent);
+        }));
+        QCOMPARE(mistrow.left(), agent.left());
+        QCOMPARE(mistrow.width(), agent.width());
+    }
+
     void screenshots()
     {
         if (ScreenshotDir().isEmpty())

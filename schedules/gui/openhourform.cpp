@@ -287,7 +287,14 @@ TOpenHourForm::TOpenHourForm(QWidget *Owner) : TStandardForm(Owner)
     connect(btnDelXDay, &QPushButton::clicked, this, [this] { rqgXDays->StdDel(); });
     connect(memComment, &QPlainTextEdit::textChanged, this, [this] { memCommentChange(); });
     connect(dtpXDate, &TXDateEdit::Hidden, this, [this] {
-        QMetaObject::invokeMethod(this, [this] { dtpXDateExit(); }, Qt::QueuedConnection);
+        // The edit that ended is taken as it was now: another may open on the editor (Add, Retry)
+        // before the test runs.
+        if (FEditedRow < 0)
+            return;
+        const TXDateExit exit{FEditedXDay, FEditedRow, FEditedText, dtpXDate->date()};
+        FEditedRow = -1;
+        FEditedXDay = nullptr;
+        QMetaObject::invokeMethod(this, [this, exit] { dtpXDateExit(exit); }, Qt::QueuedConnection);
     });
 
     SetupItemGrid();
@@ -788,59 +795,81 @@ void TOpenHourForm::AddExceptionDate()
     rqgItems->InvalidateRow(rqgItems->Row());
 }
 
-void TOpenHourForm::dtpXDateExit()
+void TOpenHourForm::dtpXDateExit(const TXDateExit &Exit)
 {
-    const int row = rqgXDays->Row();
-    if (FEditedRow < 0 || row != FEditedRow || rqgXDays->RQObjects(row) != FEditedXDay || !CurrentItem())
+    TOpenHourItem *item = CurrentItem();
+    if (!item)
         return;
-    auto *x = static_cast<TOpenHourXDay *>(FEditedXDay);
-    const QString oldText = FEditedText;
-    const TDateTime picked = QDateToDateTime(dtpXDate->date());
+    TRQObjectList *dates = item->GetExceptionDates();
+    // The row the editor was on, wherever it stands now (the current row may have moved on): a date's
+    // row while the date is still the item's (it may have been freed since: it is looked for, not
+    // read), or the blank row it was opened on.
+    TOpenHourXDay *x = nullptr;
+    int row = -1;
+    if (Exit.XDay) {
+        if (!dates->Contains(Exit.XDay))
+            return;
+        x = static_cast<TOpenHourXDay *>(Exit.XDay);
+        row = rqgXDays->RowOf(x);
+    } else if (Exit.Row >= TRQGridFrame::FixedRows() && Exit.Row < rqgXDays->RowCount() &&
+               !rqgXDays->RQObjects(Exit.Row)) {
+        row = Exit.Row;
+    }
+    if (row < 0)
+        return;
+    const QString oldText = Exit.Text;
+    const TDateTime picked = QDateToDateTime(Exit.Picked);
     // A date's row changed when its day did.
     const bool changed = x ? int(picked) != int(x->Date()) : rqgXDays->Cells(0, row) != oldText;
-    FEditedRow = -1;
-    FEditedXDay = nullptr;
     // The date the row would hold: the picked one when it was changed, else its own.
     const bool hasDate = changed || x;
     const TDateTime date = changed || !x ? picked : x->Date();
-    for (int r = rqgXDays->RowCount() - 1; hasDate && r >= TRQGridFrame::FixedRows(); --r) {
-        auto *other = dynamic_cast<TOpenHourXDay *>(rqgXDays->RQObjects(r));
-        if (r == row || !other || int(other->Date()) != int(date))
-            continue;
+    // Every date of the item counts, the rows the find bar hides as well.
+    bool repeated = false;
+    for (int i = 0; hasDate && i < dates->Count() && !repeated; ++i) {
+        auto *other = static_cast<TOpenHourXDay *>(dates->GetRQObject(i));
+        repeated = other != x && int(other->Date()) == int(date);
+    }
+    if (repeated) {
         rqgXDays->SetCells(0, row, oldText);
         bool checked = false;
         const int answer = MessageDlgEx(QStringLiteral("The exception day already exists"), mtError,
                                         MsgDlgButtons({mbRetry, mbCancel}), mbRetry, 0, checked, QString(), QString());
         if (answer == MsgDlgBtnModalResult(mbRetry)) {
-            rqgXDays->Edit(0, row);
+            // Another date for the same row: its editor opens again, on that row.
+            const int again = x ? rqgXDays->RowOf(x) : row;
+            if (CurrentItem() == item && again >= TRQGridFrame::FixedRows() && again < rqgXDays->RowCount() &&
+                (!x || dates->Contains(x)))
+                rqgXDays->Edit(0, again);
             return;
         }
-        // Cancel: a date entered here that another row holds already (Add gives today's date) is taken
-        // out again, as its Delete would: the server keeps one date once, and so does the grid.
-        TOpenHourItem *item = CurrentItem();
+        // Cancel: a date entered here that another date of the item holds already (Add gives today's
+        // date) is taken out again, as its Delete would: the server keeps one date once, and so does
+        // the grid.
+        if (!x || CurrentItem() != item || !dates->Contains(x) || !x->IsNew())
+            return;
+        bool twice = false;
+        for (int i = 0; i < dates->Count() && !twice; ++i) {
+            auto *other = static_cast<TOpenHourXDay *>(dates->GetRQObject(i));
+            twice = other != x && int(other->Date()) == int(x->Date());
+        }
         const int at = rqgXDays->RowOf(x);
-        if (!x || !item || at < 0 || !item->GetExceptionDates()->Contains(x) || !x->IsNew())
+        if (!twice || at < 0)
             return;
-        for (int r = TRQGridFrame::FixedRows(); r < rqgXDays->RowCount(); ++r) {
-            auto *other = dynamic_cast<TOpenHourXDay *>(rqgXDays->RQObjects(r));
-            if (r != at && other && int(other->Date()) == int(x->Date())) {
-                item->GetExceptionDates()->Remove(x);
-                rqgXDays->DelRow(at);
-                delete x;
-                ExceptionDateSelected();
-                rqgItems->InvalidateRow(rqgItems->Row());
-                return;
-            }
-        }
+        dates->Remove(x);
+        rqgXDays->DelRow(at);
+        delete x;
+        ExceptionDateSelected();
+        rqgItems->InvalidateRow(rqgItems->Row());
         return;
     }
     if (changed) {
         if (x) {
             x->SetDate(picked);
             rqgXDays->SetCells(0, row, XDayText(x));
-        } else if (TOpenHourItem *item = CurrentItem()) {
+        } else {
             auto *created = TOpenHourXDay::CreateForDate(picked, QString(), item);
-            item->GetExceptionDates()->Add(created);
+            dates->Add(created);
             // The blank row stays blank; the new date gets a row of its own.
             rqgXDays->SetCells(0, row, QString());
             AddXDayRow(created);

@@ -142,7 +142,15 @@ public:
 
     void AddExceptionDate();
     // The picker was left: the duplicate test, then the date of the row.
-    void dtpXDateExit();
+    // What the date editor held as it was hidden: the date it was opened on (none on the blank row),
+    // its row, the cell's text then, and the date it showed.
+    struct TXDateExit {
+        TRQObject *XDay = nullptr;
+        int Row = -1;
+        QString Text;
+        QDate Picked;
+    };
+    void dtpXDateExit(const TXDateExit &Exit);
     void memCommentChange();
     void UpdateHolidayHint();
     void miHolidaysClick();

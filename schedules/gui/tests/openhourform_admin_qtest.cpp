@@ -385,10 +385,12 @@ private slots:
 
     // Add twice on one day: the second date, left at the question with Cancel, is taken out again; with
     // Retry another date is picked; left by a refill of the grid (another tab shown), which asks nothing,
-    // it is taken out as with Cancel. The rows shown are those stored and shown again.
+    // it is taken out as with Cancel. Left after Retry by a click on another date, it is asked of again;
+    // added while the find bar hides the first, it is asked of as well. The rows shown before the save
+    // (those the find bar hides with them) are those stored and shown again.
     void addedTwiceOnOneDay()
     {
-        enum TLeft { lCancel, lRetry, lRefill };
+        enum TLeft { lCancel, lRetry, lRefill, lOtherRow, lUnderFind };
         struct TCase
         {
             const char *Name;
@@ -399,12 +401,16 @@ private slots:
             {"cancel", lCancel, {"2026-12-17", "2026-12-24"}},
             {"retry", lRetry, {"2026-12-17", "2026-12-24", "2026-12-29"}},
             {"refill", lRefill, {"2026-12-17", "2026-12-24"}},
+            {"another row after retry", lOtherRow, {"2026-12-17", "2026-12-24"}},
+            {"under the find bar", lUnderFind, {"2026-12-17", "2026-12-24"}},
         };
         const auto shownDates = [](TOpenHourForm &form) {
             QStringList out;
             for (int r = 1; r < form.rqgXDays->RowCount(); ++r)
                 if (form.rqgXDays->RQObjects(r))
                     out << form.rqgXDays->Cells(0, r);
+            for (const TGridRow &hidden : form.rqgXDays->HiddenRows())
+                out << hidden.Cells.value(0);
             out.sort();
             return out;
         };
@@ -422,15 +428,32 @@ private slots:
                 form.AddExceptionDate();
                 form.rqgXDays->CommitEditor();
                 QCoreApplication::processEvents();
+                if (c.Left == lUnderFind) {
+                    // The find bar shows the stored date alone.
+                    form.rqgXDays->ShowFind(true, false);
+                    form.rqgXDays->FindBar()->SetCriterion(0, QStringLiteral("24"));
+                    for (int i = 0; i < 3; ++i)
+                        QCoreApplication::processEvents();
+                    QCOMPARE(form.rqgXDays->HiddenRows().size(), 1);
+                }
                 form.AddExceptionDate();
-                if (c.Left == lRefill) {
+                if (c.Left == lOtherRow) {
+                    MessageDlgExHook::SetNextAnswers(
+                        {{MsgDlgBtnModalResult(mbRetry), false}, {MsgDlgBtnModalResult(mbCancel), false}});
+                    form.rqgXDays->CommitEditor();
+                    QCoreApplication::processEvents();
+                    QCOMPARE(form.rqgXDays->CurrentEditor(), static_cast<QWidget *>(form.dtpXDate));
+                    form.rqgXDays->SelectRow(RowOfDate(form, QDateToDateTime(QDate(2026, 12, 24))));
+                    QCoreApplication::processEvents();
+                    QCOMPARE(MessageDlgExHook::Asked().size(), 2);
+                } else if (c.Left == lRefill) {
                     SelectTab(form, form.FMenuTab);
                     QCoreApplication::processEvents();
                     SelectTab(form, form.FEntranceTab);
                     QVERIFY(SelectItem(form, QStringLiteral("Sales entrance")) == sales);
                     QCOMPARE(sales->GetExceptionDates()->Count(), before + 1);
                     QCOMPARE(shownDates(form), c.Rows);
-                } else {
+                } else if (c.Left != lOtherRow) {
                     MessageDlgExHook::SetNextAnswers(
                         {{MsgDlgBtnModalResult(c.Left == lRetry ? mbRetry : mbCancel), false}});
                     form.rqgXDays->CommitEditor();
@@ -443,6 +466,7 @@ private slots:
                     form.rqgXDays->CommitEditor();
                     QCoreApplication::processEvents();
                 }
+                QCOMPARE(shownDates(form), c.Rows);
                 QVERIFY(form.SaveOpenHours());
                 QCOMPARE(sales->GetExceptionDates()->Count(), before + (c.Left == lRetry ? 2 : 1));
                 QCOMPARE(shownDates(form), c.Rows);

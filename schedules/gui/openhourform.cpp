@@ -291,10 +291,10 @@ TOpenHourForm::TOpenHourForm(QWidget *Owner) : TStandardForm(Owner)
         // before the test runs.
         if (FEditedRow < 0)
             return;
-        const TXDateExit exit{FEditedXDay, FEditedRow, FEditedText, dtpXDate->date()};
+        FXDateExits << TXDateExit{FEditedXDay, FEditedRow, FEditedText, dtpXDate->date()};
         FEditedRow = -1;
         FEditedXDay = nullptr;
-        QMetaObject::invokeMethod(this, [this, exit] { dtpXDateExit(exit); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { TakeXDateExits(false); }, Qt::QueuedConnection);
     });
 
     SetupItemGrid();
@@ -394,6 +394,12 @@ void TOpenHourForm::SetupXDayGrid()
     rqgXDays->SetOnDel([this](TRQGridFrame *, int ARow, bool Query, TDelAction &Action) {
         XDaysDelete(ARow, Query, Action);
     });
+    // The date editor left with its value (a click elsewhere, Enter, Tab): the date is taken in as the
+    // grid hands it over, before what the click goes on to do (a question it asks sees the row so).
+    rqgXDays->OnEditDone = [this](TRQGridFrame *, int, int, const QString &, const QString &) {
+        TakeXDateExits(true);
+    };
+    rqgXDays->OnEditUnchanged = [this](TRQGridFrame *, int, int, const QString &) { TakeXDateExits(true); };
 }
 
 void TOpenHourForm::SetupDayGrid(TDayGrid *Grid)
@@ -795,11 +801,25 @@ void TOpenHourForm::AddExceptionDate()
     rqgItems->InvalidateRow(rqgItems->Row());
 }
 
-void TOpenHourForm::dtpXDateExit(const TXDateExit &Exit)
+void TOpenHourForm::TakeXDateExits(bool LastNow)
+{
+    if (LastNow) {
+        if (FXDateExits.isEmpty())
+            return;
+        const TXDateExit exit = FXDateExits.takeLast();
+        if (!dtpXDateExit(exit, true))
+            FXDateExits << exit;
+        return;
+    }
+    while (!FXDateExits.isEmpty())
+        dtpXDateExit(FXDateExits.takeFirst());
+}
+
+bool TOpenHourForm::dtpXDateExit(const TXDateExit &Exit, bool Now)
 {
     TOpenHourItem *item = CurrentItem();
     if (!item)
-        return;
+        return true;
     TRQObjectList *dates = item->GetExceptionDates();
     // The row the editor was on, wherever it stands now (the current row may have moved on): a date's
     // row while the date is still the item's (it may have been freed since: it is looked for, not
@@ -808,7 +828,7 @@ void TOpenHourForm::dtpXDateExit(const TXDateExit &Exit)
     int row = -1;
     if (Exit.XDay) {
         if (!dates->Contains(Exit.XDay))
-            return;
+            return true;
         x = static_cast<TOpenHourXDay *>(Exit.XDay);
         row = rqgXDays->RowOf(x);
     } else if (Exit.Row >= TRQGridFrame::FixedRows() && Exit.Row < rqgXDays->RowCount() &&
@@ -816,7 +836,7 @@ void TOpenHourForm::dtpXDateExit(const TXDateExit &Exit)
         row = Exit.Row;
     }
     if (row < 0)
-        return;
+        return true;
     const QString oldText = Exit.Text;
     const TDateTime picked = QDateToDateTime(Exit.Picked);
     // A date's row changed when its day did.
@@ -830,6 +850,8 @@ void TOpenHourForm::dtpXDateExit(const TXDateExit &Exit)
         auto *other = static_cast<TOpenHourXDay *>(dates->GetRQObject(i));
         repeated = other != x && int(other->Date()) == int(date);
     }
+    if (repeated && Now)
+        return false;
     if (repeated) {
         rqgXDays->SetCells(0, row, oldText);
         bool checked = false;
@@ -841,13 +863,13 @@ void TOpenHourForm::dtpXDateExit(const TXDateExit &Exit)
             if (CurrentItem() == item && again >= TRQGridFrame::FixedRows() && again < rqgXDays->RowCount() &&
                 (!x || dates->Contains(x)))
                 rqgXDays->Edit(0, again);
-            return;
+            return true;
         }
         // Cancel: a date entered here that another date of the item holds already (Add gives today's
         // date) is taken out again, as its Delete would: the server keeps one date once, and so does
         // the grid.
         if (!x || CurrentItem() != item || !dates->Contains(x) || !x->IsNew())
-            return;
+            return true;
         bool twice = false;
         for (int i = 0; i < dates->Count() && !twice; ++i) {
             auto *other = static_cast<TOpenHourXDay *>(dates->GetRQObject(i));
@@ -855,13 +877,13 @@ void TOpenHourForm::dtpXDateExit(const TXDateExit &Exit)
         }
         const int at = rqgXDays->RowOf(x);
         if (!twice || at < 0)
-            return;
+            return true;
         dates->Remove(x);
         rqgXDays->DelRow(at);
         delete x;
         ExceptionDateSelected();
         rqgItems->InvalidateRow(rqgItems->Row());
-        return;
+        return true;
     }
     if (changed) {
         if (x) {
@@ -879,6 +901,7 @@ void TOpenHourForm::dtpXDateExit(const TXDateExit &Exit)
         rqgXDays->SetCells(0, row, XDayText(x));
     }
     ExceptionDateSelected();
+    return true;
 }
 
 void TOpenHourForm::XDaysDelete(int Row, bool Query, TDelAction &Action)

@@ -150,7 +150,13 @@ public:
         QString Text;
         QDate Picked;
     };
-    void dtpXDateExit(const TXDateExit &Exit);
+    // False when Now and the date is one the item holds already: its question waits for the events
+    // in hand to be done (the editor is left inside a move of the grid's).
+    bool dtpXDateExit(const TXDateExit &Exit, bool Now = false);
+    // The edits that ended and are not taken in yet: the last one at once (the grid hands its value
+    // over), all of them after the events in hand.
+    void TakeXDateExits(bool LastNow);
+    QList<TXDateExit> FXDateExits;
     void memCommentChange();
     void UpdateHolidayHint();
     void miHolidaysClick();

@@ -484,6 +484,48 @@ private slots:
         }
     }
 
+    // A date picked on the blank row, then OK or Cancel clicked at once: the click that takes the focus
+    // from the date editor takes the date in there and then, so OK stores it and Cancel asks about it
+    // (Cancel at the question keeps the window open, the date shown) instead of dropping it unasked.
+    void datePickedThenOkOrCancel_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("OK") << true;
+        QTest::newRow("Cancel") << false;
+    }
+    void datePickedThenOkOrCancel()
+    {
+        QFETCH(bool, ok);
+        QVERIFY(StartWithBoth());
+        QVERIFY(InWindow([&](TOpenHourForm &form) {
+            form.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            TOpenHourItem *web = SelectItem(form, QStringLiteral("Web entrance"));
+            QVERIFY(web);
+            const int dates = web->GetExceptionDates()->Count();
+            const int blank = form.rqgXDays->RowCount() - 1;
+            QVERIFY(!form.rqgXDays->RQObjects(blank));
+            form.rqgXDays->Edit(0, blank);
+            QCOMPARE(form.rqgXDays->CurrentEditor(), static_cast<QWidget *>(form.dtpXDate));
+            QTRY_VERIFY(form.dtpXDate->hasFocus());
+            form.dtpXDate->setDate(QDate(2027, 1, 5));
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            QTest::mouseClick(ok ? form.btnOK : form.btnCancel, Qt::LeftButton);
+            if (ok) {
+                QTRY_VERIFY(!form.isVisible());
+                return;
+            }
+            QCOMPARE(MessageBoxHook::ShownTexts(),
+                     QStringList{"There are unsaved changes,\r\nwould you like to save them now?"});
+            QVERIFY(form.isVisible());
+            QCOMPARE(web->GetExceptionDates()->Count(), dates + 1);
+            QVERIFY(RowOfDate(form, QDateToDateTime(QDate(2027, 1, 5))) > 0);
+        }));
+        QCOMPARE(Stored("SELECT date FROM hours_exception_date WHERE item_key = 'Web entrance' AND "
+                        "date = '20270105'"),
+                 ok ? QStringList{"20270105"} : QStringList());
+    }
+
     // Holidays with the settings preserving existing dates: the first fetch adds what is missing, the
     // second adds nothing and asks to change the settings.
     void holidaysTwiceWithPreserve()

@@ -601,7 +601,10 @@ bool TOpenHourForm::AskSaveChanges()
 void TOpenHourForm::OrgAreaChanged()
 {
     auto *area = static_cast<TRQObject *>(AreaFilter->OrgArea());
-    if (FOpenHours && FOpenHours->OrgArea() != area && !ItemListsSaved() && !AskSaveChanges()) {
+    // A date left in the editor on the way here is tested first; Retry at its question stays.
+    const bool retried = TakeXDateExits(false) && rqgXDays->CurrentEditor();
+    if (FOpenHours && FOpenHours->OrgArea() != area &&
+        (retried || (!ItemListsSaved() && !AskSaveChanges()))) {
         // The filter goes back to the area shown, without telling the form.
         auto change = std::move(AreaFilter->OnAreaChange);
         AreaFilter->OnAreaChange = nullptr;
@@ -801,18 +804,19 @@ void TOpenHourForm::AddExceptionDate()
     rqgItems->InvalidateRow(rqgItems->Row());
 }
 
-void TOpenHourForm::TakeXDateExits(bool LastNow)
+bool TOpenHourForm::TakeXDateExits(bool LastNow)
 {
+    if (FXDateExits.isEmpty())
+        return false;
     if (LastNow) {
-        if (FXDateExits.isEmpty())
-            return;
         const TXDateExit exit = FXDateExits.takeLast();
         if (!dtpXDateExit(exit, true))
             FXDateExits << exit;
-        return;
+        return true;
     }
     while (!FXDateExits.isEmpty())
         dtpXDateExit(FXDateExits.takeFirst());
+    return true;
 }
 
 bool TOpenHourForm::dtpXDateExit(const TXDateExit &Exit, bool Now)
@@ -835,8 +839,13 @@ bool TOpenHourForm::dtpXDateExit(const TXDateExit &Exit, bool Now)
                !rqgXDays->RQObjects(Exit.Row)) {
         row = Exit.Row;
     }
-    if (row < 0)
+    if (row < 0) {
+        // Its row hidden by the find bar meanwhile: a new date on a day the item holds is taken out
+        // unasked, as a refill of the grid takes it out.
+        if (x)
+            DropHiddenRepeatedXDay(x);
         return true;
+    }
     const QString oldText = Exit.Text;
     const TDateTime picked = QDateToDateTime(Exit.Picked);
     // A date's row changed when its day did.
@@ -863,6 +872,8 @@ bool TOpenHourForm::dtpXDateExit(const TXDateExit &Exit, bool Now)
             if (CurrentItem() == item && again >= TRQGridFrame::FixedRows() && again < rqgXDays->RowCount() &&
                 (!x || dates->Contains(x)))
                 rqgXDays->Edit(0, again);
+            else if (x && CurrentItem() == item && dates->Contains(x))
+                DropHiddenRepeatedXDay(x);
             return true;
         }
         // Cancel: a date entered here that another date of the item holds already (Add gives today's
@@ -876,6 +887,8 @@ bool TOpenHourForm::dtpXDateExit(const TXDateExit &Exit, bool Now)
             twice = other != x && int(other->Date()) == int(x->Date());
         }
         const int at = rqgXDays->RowOf(x);
+        if (twice && at < 0)
+            DropHiddenRepeatedXDay(x);
         if (!twice || at < 0)
             return true;
         dates->Remove(x);
@@ -902,6 +915,15 @@ bool TOpenHourForm::dtpXDateExit(const TXDateExit &Exit, bool Now)
     }
     ExceptionDateSelected();
     return true;
+}
+
+void TOpenHourForm::DropHiddenRepeatedXDay(TOpenHourXDay *Day)
+{
+    bool hidden = false;
+    for (const TGridRow &row : rqgXDays->HiddenRows())
+        hidden = hidden || row.Obj == Day;
+    if (hidden && rqgXDays->RowOf(Day) < 0)
+        ItemSelected(); // the refill takes out the new dates on days the item holds
 }
 
 void TOpenHourForm::XDaysDelete(int Row, bool Query, TDelAction &Action)
@@ -1029,6 +1051,11 @@ void TOpenHourForm::miHolidaySettingsClick()
 
 void TOpenHourForm::FetchHolidays(const THolidayFetchSettings &Settings)
 {
+    // A date left in the editor is tested before the grid is sorted and filtered again (a row the find
+    // bar then hides would keep its editor); Retry at its question stays on it.
+    rqgXDays->CommitEditor();
+    if (TakeXDateExits(false) && rqgXDays->CurrentEditor())
+        return;
     TOpenHourItem *item = CurrentItem();
     if (!item)
         return;
@@ -1162,6 +1189,10 @@ void TOpenHourForm::done(int Result)
 {
     rqgItems->CommitEditor();
     rqgXDays->CommitEditor();
+    // The date left in the editor is tested before anything is saved or asked; Retry at its question
+    // keeps the window open on it.
+    if (TakeXDateExits(false) && rqgXDays->CurrentEditor())
+        return;
     if (IsOkResult(Result)) {
         if (!SaveOpenHours())
             return;

@@ -154,8 +154,10 @@ public:
     // in hand to be done (the editor is left inside a move of the grid's).
     bool dtpXDateExit(const TXDateExit &Exit, bool Now = false);
     // The edits that ended and are not taken in yet: the last one at once (the grid hands its value
-    // over), all of them after the events in hand.
-    void TakeXDateExits(bool LastNow);
+    // over), all of them after the events in hand or before a question; false when there were none.
+    bool TakeXDateExits(bool LastNow);
+    // A date whose row the find bar hides, when it is a new one on a day its item holds: taken out.
+    void DropHiddenRepeatedXDay(OpenHours::TOpenHourXDay *Day);
     QList<TXDateExit> FXDateExits;
     void memCommentChange();
     void UpdateHolidayHint();

@@ -386,11 +386,12 @@ private slots:
     // Add twice on one day: the second date, left at the question with Cancel, is taken out again; with
     // Retry another date is picked; left by a refill of the grid (another tab shown), which asks nothing,
     // it is taken out as with Cancel. Left after Retry by a click on another date, it is asked of again;
-    // added while the find bar hides the first, it is asked of as well. The rows shown before the save
+    // added while the find bar hides the first, it is asked of as well; hidden by the find bar while
+    // its editor is open, it is taken out as by a refill. The rows shown before the save
     // (those the find bar hides with them) are those stored and shown again.
     void addedTwiceOnOneDay()
     {
-        enum TLeft { lCancel, lRetry, lRefill, lOtherRow, lUnderFind };
+        enum TLeft { lCancel, lRetry, lRefill, lOtherRow, lUnderFind, lHiddenByFind };
         struct TCase
         {
             const char *Name;
@@ -403,6 +404,7 @@ private slots:
             {"refill", lRefill, {"2026-12-17", "2026-12-24"}},
             {"another row after retry", lOtherRow, {"2026-12-17", "2026-12-24"}},
             {"under the find bar", lUnderFind, {"2026-12-17", "2026-12-24"}},
+            {"hidden by the find bar", lHiddenByFind, {"2026-12-17", "2026-12-24"}},
         };
         const auto shownDates = [](TOpenHourForm &form) {
             QStringList out;
@@ -437,7 +439,15 @@ private slots:
                     QCOMPARE(form.rqgXDays->HiddenRows().size(), 1);
                 }
                 form.AddExceptionDate();
-                if (c.Left == lOtherRow) {
+                if (c.Left == lHiddenByFind) {
+                    // The find bar hides the new date's row while its editor is open: the editor ends
+                    // without a value and the date is taken out unasked.
+                    form.rqgXDays->ShowFind(true, false);
+                    form.rqgXDays->FindBar()->SetCriterion(0, QStringLiteral("24"));
+                    for (int i = 0; i < 3; ++i)
+                        QCoreApplication::processEvents();
+                    QCOMPARE(MessageDlgExHook::Asked().size(), 0);
+                } else if (c.Left == lOtherRow) {
                     MessageDlgExHook::SetNextAnswers(
                         {{MsgDlgBtnModalResult(mbRetry), false}, {MsgDlgBtnModalResult(mbCancel), false}});
                     form.rqgXDays->CommitEditor();
@@ -453,7 +463,7 @@ private slots:
                     QVERIFY(SelectItem(form, QStringLiteral("Sales entrance")) == sales);
                     QCOMPARE(sales->GetExceptionDates()->Count(), before + 1);
                     QCOMPARE(shownDates(form), c.Rows);
-                } else if (c.Left != lOtherRow) {
+                } else if (c.Left != lOtherRow && c.Left != lHiddenByFind) {
                     MessageDlgExHook::SetNextAnswers(
                         {{MsgDlgBtnModalResult(c.Left == lRetry ? mbRetry : mbCancel), false}});
                     form.rqgXDays->CommitEditor();
@@ -621,6 +631,56 @@ private slots:
             QVERIFY(SelectItem(form, QStringLiteral("Sales menu")));
             QCOMPARE(gridDates(form), atOk);
         }));
+    }
+
+    // Holidays fetched again (no settings dialog) while the date editor is open on a new date under the
+    // find bar: the date picked is taken in before the grid is sorted and filtered again, so it is not
+    // lost with a row the find bar would hide.
+    void holidaysWithTheDateEditorOpen()
+    {
+        QVERIFY(StartWithBoth());
+        const auto gridDates = [](TOpenHourForm &form) {
+            QStringList out;
+            for (int r = 1; r < form.rqgXDays->RowCount(); ++r)
+                if (form.rqgXDays->RQObjects(r))
+                    out << form.rqgXDays->Cells(0, r);
+            for (const TGridRow &hidden : form.rqgXDays->HiddenRows())
+                out << hidden.Cells.value(0);
+            out.sort();
+            return out;
+        };
+        const QStringList expected{"2026-12-24", "2026-12-25", "2026-12-26", "2026-12-31", "2027-02-02"};
+        QVERIFY(InWindow([&](TOpenHourForm &form) {
+            SelectTab(form, form.FMenuTab);
+            TOpenHourItem *sales = SelectItem(form, QStringLiteral("Sales menu"));
+            QVERIFY(sales);
+            bool shown = false;
+            QTimer::singleShot(0, &form, [&] {
+                auto *dialog = qobject_cast<THolidayFetchSettingsForm *>(QApplication::activeModalWidget());
+                if (!dialog)
+                    return;
+                shown = true;
+                dialog->cbCountry->setCurrentIndex(3);
+                dialog->rbCurrent->setChecked(true);
+                dialog->btnOK->click();
+            });
+            form.bbnHolidays->click();
+            QVERIFY(shown);
+            form.rqgXDays->ShowFind(true, false);
+            form.rqgXDays->FindBar()->SetCriterion(0, QStringLiteral("2027"));
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+            form.AddExceptionDate();
+            QCOMPARE(form.rqgXDays->CurrentEditor(), static_cast<QWidget *>(form.dtpXDate));
+            form.dtpXDate->setDate(QDate(2027, 2, 2));
+            MessageBoxHook::SetNextAnswers({QMessageBox::No}); // nothing added: no other settings
+            form.bbnHolidays->click();
+            QCoreApplication::processEvents();
+            QCOMPARE(gridDates(form), expected);
+            form.done(ModalResultOk);
+        }));
+        QCOMPARE(Stored("SELECT date FROM hours_exception_date WHERE item_key = 'Sales menu' ORDER BY date"),
+                 (QStringList{"20261224", "20261225", "20261226", "20261231", "20270202"}));
     }
 
     // A refused save shows the error and keeps every unsaved change; the window stays open.

@@ -864,8 +864,13 @@ bool TOpenHourForm::dtpXDateExit(const TXDateExit &Exit, bool Now)
     if (repeated) {
         rqgXDays->SetCells(0, row, oldText);
         bool checked = false;
-        const int answer = MessageDlgEx(QStringLiteral("The exception day already exists"), mtError,
-                                        MsgDlgButtons({mbRetry, mbCancel}), mbRetry, 0, checked, QString(), QString());
+        // Another box over the window (the program telling it ends): nothing is asked, and the date
+        // goes as with Cancel.
+        const bool onTop = QApplication::activeModalWidget() == this;
+        const int answer = !onTop ? MsgDlgBtnModalResult(mbCancel)
+                                  : MessageDlgEx(QStringLiteral("The exception day already exists"), mtError,
+                                                 MsgDlgButtons({mbRetry, mbCancel}), mbRetry, 0, checked, QString(),
+                                                 QString());
         if (answer == MsgDlgBtnModalResult(mbRetry)) {
             // Another date for the same row: its editor opens again, on that row.
             const int again = x ? rqgXDays->RowOf(x) : row;

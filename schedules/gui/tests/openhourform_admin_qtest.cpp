@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -681,6 +682,44 @@ private slots:
         }));
         QCOMPARE(Stored("SELECT date FROM hours_exception_date WHERE item_key = 'Sales menu' ORDER BY date"),
                  (QStringList{"20261224", "20261225", "20261226", "20261231", "20270202"}));
+    }
+
+    // The connection lost just after Add on a day the item holds, the date editor open: the program's
+    // box that it ends comes first, the date's question is not asked behind it, and the program ends.
+    void lostConnectionWithRepeatedDateOpen()
+    {
+        bool asked = false;
+        QVERIFY(StartWithBoth());
+        QVERIFY(InWindow([&](TOpenHourForm &form) {
+            form.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            QVERIFY(SelectItem(form, QStringLiteral("Sales entrance")));
+            form.AddExceptionDate();
+            form.rqgXDays->CommitEditor();
+            QCoreApplication::processEvents();
+            form.AddExceptionDate();
+            QTRY_VERIFY(form.dtpXDate->hasFocus());
+            // The boxes are shown for real: the program's box is read and closed as a user would, a
+            // date's question over it is noted and left.
+            MessageBoxHook::Reset();
+            QTimer closer;
+            connect(&closer, &QTimer::timeout, &form, [&] {
+                QWidget *modal = QApplication::activeModalWidget();
+                if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                    box->accept();
+                } else if (modal && modal != &form && !qobject_cast<TOpenHourForm *>(modal)) {
+                    if (auto *dialog = qobject_cast<QDialog *>(modal)) {
+                        asked = true;
+                        dialog->reject();
+                    }
+                }
+            });
+            closer.start(20);
+            FBed.Servers->Central().CloseClients();
+            QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 10000);
+        }));
+        QTRY_VERIFY_WITH_TIMEOUT(FBed.Main->IsClosing() && !FBed.Main->isVisible(), 10000);
+        QVERIFY(!asked);
     }
 
     // A refused save shows the error and keeps every unsaved change; the window stays open.

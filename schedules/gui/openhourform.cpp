@@ -287,7 +287,14 @@ TOpenHourForm::TOpenHourForm(QWidget *Owner) : TStandardForm(Owner)
     connect(btnDelXDay, &QPushButton::clicked, this, [this] { rqgXDays->StdDel(); });
     connect(memComment, &QPlainTextEdit::textChanged, this, [this] { memCommentChange(); });
     connect(dtpXDate, &TXDateEdit::Hidden, this, [this] {
-        QMetaObject::invokeMethod(this, [this] { dtpXDateExit(); }, Qt::QueuedConnection);
+        // The edit that ended is taken as it was now: another may open on the editor (Add, Retry)
+        // before the test runs.
+        if (FEditedRow < 0)
+            return;
+        FXDateExits << TXDateExit{FEditedXDay, FEditedRow, FEditedText, dtpXDate->date()};
+        FEditedRow = -1;
+        FEditedXDay = nullptr;
+        QMetaObject::invokeMethod(this, [this] { TakeXDateExits(false); }, Qt::QueuedConnection);
     });
 
     SetupItemGrid();
@@ -387,6 +394,12 @@ void TOpenHourForm::SetupXDayGrid()
     rqgXDays->SetOnDel([this](TRQGridFrame *, int ARow, bool Query, TDelAction &Action) {
         XDaysDelete(ARow, Query, Action);
     });
+    // The date editor left with its value (a click elsewhere, Enter, Tab): the date is taken in as the
+    // grid hands it over, before what the click goes on to do (a question it asks sees the row so).
+    rqgXDays->OnEditDone = [this](TRQGridFrame *, int, int, const QString &, const QString &) {
+        TakeXDateExits(true);
+    };
+    rqgXDays->OnEditUnchanged = [this](TRQGridFrame *, int, int, const QString &) { TakeXDateExits(true); };
 }
 
 void TOpenHourForm::SetupDayGrid(TDayGrid *Grid)
@@ -588,7 +601,10 @@ bool TOpenHourForm::AskSaveChanges()
 void TOpenHourForm::OrgAreaChanged()
 {
     auto *area = static_cast<TRQObject *>(AreaFilter->OrgArea());
-    if (FOpenHours && FOpenHours->OrgArea() != area && !ItemListsSaved() && !AskSaveChanges()) {
+    // A date left in the editor on the way here is tested first; Retry at its question stays.
+    const bool retried = TakeXDateExits(false) && rqgXDays->CurrentEditor();
+    if (FOpenHours && FOpenHours->OrgArea() != area &&
+        (retried || (!ItemListsSaved() && !AskSaveChanges()))) {
         // The filter goes back to the area shown, without telling the form.
         auto change = std::move(AreaFilter->OnAreaChange);
         AreaFilter->OnAreaChange = nullptr;
@@ -788,59 +804,112 @@ void TOpenHourForm::AddExceptionDate()
     rqgItems->InvalidateRow(rqgItems->Row());
 }
 
-void TOpenHourForm::dtpXDateExit()
+bool TOpenHourForm::TakeXDateExits(bool LastNow)
 {
-    const int row = rqgXDays->Row();
-    if (FEditedRow < 0 || row != FEditedRow || rqgXDays->RQObjects(row) != FEditedXDay || !CurrentItem())
-        return;
-    auto *x = static_cast<TOpenHourXDay *>(FEditedXDay);
-    const QString oldText = FEditedText;
-    const TDateTime picked = QDateToDateTime(dtpXDate->date());
+    if (FXDateExits.isEmpty())
+        return false;
+    if (LastNow) {
+        const TXDateExit exit = FXDateExits.takeLast();
+        if (!dtpXDateExit(exit, true))
+            FXDateExits << exit;
+        return true;
+    }
+    while (!FXDateExits.isEmpty())
+        dtpXDateExit(FXDateExits.takeFirst());
+    return true;
+}
+
+bool TOpenHourForm::dtpXDateExit(const TXDateExit &Exit, bool Now)
+{
+    TOpenHourItem *item = CurrentItem();
+    if (!item)
+        return true;
+    TRQObjectList *dates = item->GetExceptionDates();
+    // The row the editor was on, wherever it stands now (the current row may have moved on): a date's
+    // row while the date is still the item's (it may have been freed since: it is looked for, not
+    // read), or the blank row it was opened on.
+    TOpenHourXDay *x = nullptr;
+    int row = -1;
+    if (Exit.XDay) {
+        if (!dates->Contains(Exit.XDay))
+            return true;
+        x = static_cast<TOpenHourXDay *>(Exit.XDay);
+        row = rqgXDays->RowOf(x);
+    } else if (Exit.Row >= TRQGridFrame::FixedRows() && Exit.Row < rqgXDays->RowCount() &&
+               !rqgXDays->RQObjects(Exit.Row)) {
+        row = Exit.Row;
+    }
+    if (row < 0) {
+        // Its row hidden by the find bar meanwhile: a new date on a day the item holds is taken out
+        // unasked, as a refill of the grid takes it out.
+        if (x)
+            DropHiddenRepeatedXDay(x);
+        return true;
+    }
+    const QString oldText = Exit.Text;
+    const TDateTime picked = QDateToDateTime(Exit.Picked);
     // A date's row changed when its day did.
     const bool changed = x ? int(picked) != int(x->Date()) : rqgXDays->Cells(0, row) != oldText;
-    FEditedRow = -1;
-    FEditedXDay = nullptr;
     // The date the row would hold: the picked one when it was changed, else its own.
     const bool hasDate = changed || x;
     const TDateTime date = changed || !x ? picked : x->Date();
-    for (int r = rqgXDays->RowCount() - 1; hasDate && r >= TRQGridFrame::FixedRows(); --r) {
-        auto *other = dynamic_cast<TOpenHourXDay *>(rqgXDays->RQObjects(r));
-        if (r == row || !other || int(other->Date()) != int(date))
-            continue;
+    // Every date of the item counts, the rows the find bar hides as well.
+    bool repeated = false;
+    for (int i = 0; hasDate && i < dates->Count() && !repeated; ++i) {
+        auto *other = static_cast<TOpenHourXDay *>(dates->GetRQObject(i));
+        repeated = other != x && int(other->Date()) == int(date);
+    }
+    if (repeated && Now)
+        return false;
+    if (repeated) {
         rqgXDays->SetCells(0, row, oldText);
         bool checked = false;
-        const int answer = MessageDlgEx(QStringLiteral("The exception day already exists"), mtError,
-                                        MsgDlgButtons({mbRetry, mbCancel}), mbRetry, 0, checked, QString(), QString());
+        // Another box over the window (the program telling it ends): nothing is asked, and the date
+        // goes as with Cancel.
+        const bool onTop = QApplication::activeModalWidget() == this;
+        const int answer = !onTop ? MsgDlgBtnModalResult(mbCancel)
+                                  : MessageDlgEx(QStringLiteral("The exception day already exists"), mtError,
+                                                 MsgDlgButtons({mbRetry, mbCancel}), mbRetry, 0, checked, QString(),
+                                                 QString());
         if (answer == MsgDlgBtnModalResult(mbRetry)) {
-            rqgXDays->Edit(0, row);
-            return;
+            // Another date for the same row: its editor opens again, on that row.
+            const int again = x ? rqgXDays->RowOf(x) : row;
+            if (CurrentItem() == item && again >= TRQGridFrame::FixedRows() && again < rqgXDays->RowCount() &&
+                (!x || dates->Contains(x)))
+                rqgXDays->Edit(0, again);
+            else if (x && CurrentItem() == item && dates->Contains(x))
+                DropHiddenRepeatedXDay(x);
+            return true;
         }
-        // Cancel: a date entered here that another row holds already (Add gives today's date) is taken
-        // out again, as its Delete would: the server keeps one date once, and so does the grid.
-        TOpenHourItem *item = CurrentItem();
+        // Cancel: a date entered here that another date of the item holds already (Add gives today's
+        // date) is taken out again, as its Delete would: the server keeps one date once, and so does
+        // the grid.
+        if (!x || CurrentItem() != item || !dates->Contains(x) || !x->IsNew())
+            return true;
+        bool twice = false;
+        for (int i = 0; i < dates->Count() && !twice; ++i) {
+            auto *other = static_cast<TOpenHourXDay *>(dates->GetRQObject(i));
+            twice = other != x && int(other->Date()) == int(x->Date());
+        }
         const int at = rqgXDays->RowOf(x);
-        if (!x || !item || at < 0 || !item->GetExceptionDates()->Contains(x) || !x->IsNew())
-            return;
-        for (int r = TRQGridFrame::FixedRows(); r < rqgXDays->RowCount(); ++r) {
-            auto *other = dynamic_cast<TOpenHourXDay *>(rqgXDays->RQObjects(r));
-            if (r != at && other && int(other->Date()) == int(x->Date())) {
-                item->GetExceptionDates()->Remove(x);
-                rqgXDays->DelRow(at);
-                delete x;
-                ExceptionDateSelected();
-                rqgItems->InvalidateRow(rqgItems->Row());
-                return;
-            }
-        }
-        return;
+        if (twice && at < 0)
+            DropHiddenRepeatedXDay(x);
+        if (!twice || at < 0)
+            return true;
+        dates->Remove(x);
+        rqgXDays->DelRow(at);
+        delete x;
+        ExceptionDateSelected();
+        rqgItems->InvalidateRow(rqgItems->Row());
+        return true;
     }
     if (changed) {
         if (x) {
             x->SetDate(picked);
             rqgXDays->SetCells(0, row, XDayText(x));
-        } else if (TOpenHourItem *item = CurrentItem()) {
+        } else {
             auto *created = TOpenHourXDay::CreateForDate(picked, QString(), item);
-            item->GetExceptionDates()->Add(created);
+            dates->Add(created);
             // The blank row stays blank; the new date gets a row of its own.
             rqgXDays->SetCells(0, row, QString());
             AddXDayRow(created);
@@ -850,6 +919,16 @@ void TOpenHourForm::dtpXDateExit()
         rqgXDays->SetCells(0, row, XDayText(x));
     }
     ExceptionDateSelected();
+    return true;
+}
+
+void TOpenHourForm::DropHiddenRepeatedXDay(TOpenHourXDay *Day)
+{
+    bool hidden = false;
+    for (const TGridRow &row : rqgXDays->HiddenRows())
+        hidden = hidden || row.Obj == Day;
+    if (hidden && rqgXDays->RowOf(Day) < 0)
+        ItemSelected(); // the refill takes out the new dates on days the item holds
 }
 
 void TOpenHourForm::XDaysDelete(int Row, bool Query, TDelAction &Action)
@@ -977,6 +1056,11 @@ void TOpenHourForm::miHolidaySettingsClick()
 
 void TOpenHourForm::FetchHolidays(const THolidayFetchSettings &Settings)
 {
+    // A date left in the editor is tested before the grid is sorted and filtered again (a row the find
+    // bar then hides would keep its editor); Retry at its question stays on it.
+    rqgXDays->CommitEditor();
+    if (TakeXDateExits(false) && rqgXDays->CurrentEditor())
+        return;
     TOpenHourItem *item = CurrentItem();
     if (!item)
         return;
@@ -1110,6 +1194,10 @@ void TOpenHourForm::done(int Result)
 {
     rqgItems->CommitEditor();
     rqgXDays->CommitEditor();
+    // The date left in the editor is tested before anything is saved or asked; Retry at its question
+    // keeps the window open on it.
+    if (TakeXDateExits(false) && rqgXDays->CurrentEditor())
+        return;
     if (IsOkResult(Result)) {
         if (!SaveOpenHours())
             return;

@@ -142,7 +142,23 @@ public:
 
     void AddExceptionDate();
     // The picker was left: the duplicate test, then the date of the row.
-    void dtpXDateExit();
+    // What the date editor held as it was hidden: the date it was opened on (none on the blank row),
+    // its row, the cell's text then, and the date it showed.
+    struct TXDateExit {
+        TRQObject *XDay = nullptr;
+        int Row = -1;
+        QString Text;
+        QDate Picked;
+    };
+    // False when Now and the date is one the item holds already: its question waits for the events
+    // in hand to be done (the editor is left inside a move of the grid's).
+    bool dtpXDateExit(const TXDateExit &Exit, bool Now = false);
+    // The edits that ended and are not taken in yet: the last one at once (the grid hands its value
+    // over), all of them after the events in hand or before a question; false when there were none.
+    bool TakeXDateExits(bool LastNow);
+    // A date whose row the find bar hides, when it is a new one on a day its item holds: taken out.
+    void DropHiddenRepeatedXDay(OpenHours::TOpenHourXDay *Day);
+    QList<TXDateExit> FXDateExits;
     void memCommentChange();
     void UpdateHolidayHint();
     void miHolidaysClick();

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -385,10 +386,13 @@ private slots:
 
     // Add twice on one day: the second date, left at the question with Cancel, is taken out again; with
     // Retry another date is picked; left by a refill of the grid (another tab shown), which asks nothing,
-    // it is taken out as with Cancel. The rows shown are those stored and shown again.
+    // it is taken out as with Cancel. Left after Retry by a click on another date, it is asked of again;
+    // added while the find bar hides the first, it is asked of as well; hidden by the find bar while
+    // its editor is open, it is taken out as by a refill. The rows shown before the save
+    // (those the find bar hides with them) are those stored and shown again.
     void addedTwiceOnOneDay()
     {
-        enum TLeft { lCancel, lRetry, lRefill };
+        enum TLeft { lCancel, lRetry, lRefill, lOtherRow, lUnderFind, lHiddenByFind };
         struct TCase
         {
             const char *Name;
@@ -399,12 +403,17 @@ private slots:
             {"cancel", lCancel, {"2026-12-17", "2026-12-24"}},
             {"retry", lRetry, {"2026-12-17", "2026-12-24", "2026-12-29"}},
             {"refill", lRefill, {"2026-12-17", "2026-12-24"}},
+            {"another row after retry", lOtherRow, {"2026-12-17", "2026-12-24"}},
+            {"under the find bar", lUnderFind, {"2026-12-17", "2026-12-24"}},
+            {"hidden by the find bar", lHiddenByFind, {"2026-12-17", "2026-12-24"}},
         };
         const auto shownDates = [](TOpenHourForm &form) {
             QStringList out;
             for (int r = 1; r < form.rqgXDays->RowCount(); ++r)
                 if (form.rqgXDays->RQObjects(r))
                     out << form.rqgXDays->Cells(0, r);
+            for (const TGridRow &hidden : form.rqgXDays->HiddenRows())
+                out << hidden.Cells.value(0);
             out.sort();
             return out;
         };
@@ -422,15 +431,40 @@ private slots:
                 form.AddExceptionDate();
                 form.rqgXDays->CommitEditor();
                 QCoreApplication::processEvents();
+                if (c.Left == lUnderFind) {
+                    // The find bar shows the stored date alone.
+                    form.rqgXDays->ShowFind(true, false);
+                    form.rqgXDays->FindBar()->SetCriterion(0, QStringLiteral("24"));
+                    for (int i = 0; i < 3; ++i)
+                        QCoreApplication::processEvents();
+                    QCOMPARE(form.rqgXDays->HiddenRows().size(), 1);
+                }
                 form.AddExceptionDate();
-                if (c.Left == lRefill) {
+                if (c.Left == lHiddenByFind) {
+                    // The find bar hides the new date's row while its editor is open: the editor ends
+                    // without a value and the date is taken out unasked.
+                    form.rqgXDays->ShowFind(true, false);
+                    form.rqgXDays->FindBar()->SetCriterion(0, QStringLiteral("24"));
+                    for (int i = 0; i < 3; ++i)
+                        QCoreApplication::processEvents();
+                    QCOMPARE(MessageDlgExHook::Asked().size(), 0);
+                } else if (c.Left == lOtherRow) {
+                    MessageDlgExHook::SetNextAnswers(
+                        {{MsgDlgBtnModalResult(mbRetry), false}, {MsgDlgBtnModalResult(mbCancel), false}});
+                    form.rqgXDays->CommitEditor();
+                    QCoreApplication::processEvents();
+                    QCOMPARE(form.rqgXDays->CurrentEditor(), static_cast<QWidget *>(form.dtpXDate));
+                    form.rqgXDays->SelectRow(RowOfDate(form, QDateToDateTime(QDate(2026, 12, 24))));
+                    QCoreApplication::processEvents();
+                    QCOMPARE(MessageDlgExHook::Asked().size(), 2);
+                } else if (c.Left == lRefill) {
                     SelectTab(form, form.FMenuTab);
                     QCoreApplication::processEvents();
                     SelectTab(form, form.FEntranceTab);
                     QVERIFY(SelectItem(form, QStringLiteral("Sales entrance")) == sales);
                     QCOMPARE(sales->GetExceptionDates()->Count(), before + 1);
                     QCOMPARE(shownDates(form), c.Rows);
-                } else {
+                } else if (c.Left != lOtherRow && c.Left != lHiddenByFind) {
                     MessageDlgExHook::SetNextAnswers(
                         {{MsgDlgBtnModalResult(c.Left == lRetry ? mbRetry : mbCancel), false}});
                     form.rqgXDays->CommitEditor();
@@ -443,6 +477,7 @@ private slots:
                     form.rqgXDays->CommitEditor();
                     QCoreApplication::processEvents();
                 }
+                QCOMPARE(shownDates(form), c.Rows);
                 QVERIFY(form.SaveOpenHours());
                 QCOMPARE(sales->GetExceptionDates()->Count(), before + (c.Left == lRetry ? 2 : 1));
                 QCOMPARE(shownDates(form), c.Rows);
@@ -458,6 +493,48 @@ private slots:
                 QCOMPARE(shownDates(form), c.Rows);
             }), c.Name);
         }
+    }
+
+    // A date picked on the blank row, then OK or Cancel clicked at once: the click that takes the focus
+    // from the date editor takes the date in there and then, so OK stores it and Cancel asks about it
+    // (Cancel at the question keeps the window open, the date shown) instead of dropping it unasked.
+    void datePickedThenOkOrCancel_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("OK") << true;
+        QTest::newRow("Cancel") << false;
+    }
+    void datePickedThenOkOrCancel()
+    {
+        QFETCH(bool, ok);
+        QVERIFY(StartWithBoth());
+        QVERIFY(InWindow([&](TOpenHourForm &form) {
+            form.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            TOpenHourItem *web = SelectItem(form, QStringLiteral("Web entrance"));
+            QVERIFY(web);
+            const int dates = web->GetExceptionDates()->Count();
+            const int blank = form.rqgXDays->RowCount() - 1;
+            QVERIFY(!form.rqgXDays->RQObjects(blank));
+            form.rqgXDays->Edit(0, blank);
+            QCOMPARE(form.rqgXDays->CurrentEditor(), static_cast<QWidget *>(form.dtpXDate));
+            QTRY_VERIFY(form.dtpXDate->hasFocus());
+            form.dtpXDate->setDate(QDate(2027, 1, 5));
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            QTest::mouseClick(ok ? form.btnOK : form.btnCancel, Qt::LeftButton);
+            if (ok) {
+                QTRY_VERIFY(!form.isVisible());
+                return;
+            }
+            QCOMPARE(MessageBoxHook::ShownTexts(),
+                     QStringList{"There are unsaved changes,\r\nwould you like to save them now?"});
+            QVERIFY(form.isVisible());
+            QCOMPARE(web->GetExceptionDates()->Count(), dates + 1);
+            QVERIFY(RowOfDate(form, QDateToDateTime(QDate(2027, 1, 5))) > 0);
+        }));
+        QCOMPARE(Stored("SELECT date FROM hours_exception_date WHERE item_key = 'Web entrance' AND "
+                        "date = '20270105'"),
+                 ok ? QStringList{"20270105"} : QStringList());
     }
 
     // Holidays with the settings preserving existing dates: the first fetch adds what is missing, the
@@ -555,6 +632,94 @@ private slots:
             QVERIFY(SelectItem(form, QStringLiteral("Sales menu")));
             QCOMPARE(gridDates(form), atOk);
         }));
+    }
+
+    // Holidays fetched again (no settings dialog) while the date editor is open on a new date under the
+    // find bar: the date picked is taken in before the grid is sorted and filtered again, so it is not
+    // lost with a row the find bar would hide.
+    void holidaysWithTheDateEditorOpen()
+    {
+        QVERIFY(StartWithBoth());
+        const auto gridDates = [](TOpenHourForm &form) {
+            QStringList out;
+            for (int r = 1; r < form.rqgXDays->RowCount(); ++r)
+                if (form.rqgXDays->RQObjects(r))
+                    out << form.rqgXDays->Cells(0, r);
+            for (const TGridRow &hidden : form.rqgXDays->HiddenRows())
+                out << hidden.Cells.value(0);
+            out.sort();
+            return out;
+        };
+        const QStringList expected{"2026-12-24", "2026-12-25", "2026-12-26", "2026-12-31", "2027-02-02"};
+        QVERIFY(InWindow([&](TOpenHourForm &form) {
+            SelectTab(form, form.FMenuTab);
+            TOpenHourItem *sales = SelectItem(form, QStringLiteral("Sales menu"));
+            QVERIFY(sales);
+            bool shown = false;
+            QTimer::singleShot(0, &form, [&] {
+                auto *dialog = qobject_cast<THolidayFetchSettingsForm *>(QApplication::activeModalWidget());
+                if (!dialog)
+                    return;
+                shown = true;
+                dialog->cbCountry->setCurrentIndex(3);
+                dialog->rbCurrent->setChecked(true);
+                dialog->btnOK->click();
+            });
+            form.bbnHolidays->click();
+            QVERIFY(shown);
+            form.rqgXDays->ShowFind(true, false);
+            form.rqgXDays->FindBar()->SetCriterion(0, QStringLiteral("2027"));
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+            form.AddExceptionDate();
+            QCOMPARE(form.rqgXDays->CurrentEditor(), static_cast<QWidget *>(form.dtpXDate));
+            form.dtpXDate->setDate(QDate(2027, 2, 2));
+            MessageBoxHook::SetNextAnswers({QMessageBox::No}); // nothing added: no other settings
+            form.bbnHolidays->click();
+            QCoreApplication::processEvents();
+            QCOMPARE(gridDates(form), expected);
+            form.done(ModalResultOk);
+        }));
+        QCOMPARE(Stored("SELECT date FROM hours_exception_date WHERE item_key = 'Sales menu' ORDER BY date"),
+                 (QStringList{"20261224", "20261225", "20261226", "20261231", "20270202"}));
+    }
+
+    // The connection lost just after Add on a day the item holds, the date editor open: the program's
+    // box that it ends comes first, the date's question is not asked behind it, and the program ends.
+    void lostConnectionWithRepeatedDateOpen()
+    {
+        bool asked = false;
+        QVERIFY(StartWithBoth());
+        QVERIFY(InWindow([&](TOpenHourForm &form) {
+            form.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            QVERIFY(SelectItem(form, QStringLiteral("Sales entrance")));
+            form.AddExceptionDate();
+            form.rqgXDays->CommitEditor();
+            QCoreApplication::processEvents();
+            form.AddExceptionDate();
+            QTRY_VERIFY(form.dtpXDate->hasFocus());
+            // The boxes are shown for real: the program's box is read and closed as a user would, a
+            // date's question over it is noted and left.
+            MessageBoxHook::Reset();
+            QTimer closer;
+            connect(&closer, &QTimer::timeout, &form, [&] {
+                QWidget *modal = QApplication::activeModalWidget();
+                if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                    box->accept();
+                } else if (modal && modal != &form && !qobject_cast<TOpenHourForm *>(modal)) {
+                    if (auto *dialog = qobject_cast<QDialog *>(modal)) {
+                        asked = true;
+                        dialog->reject();
+                    }
+                }
+            });
+            closer.start(20);
+            FBed.Servers->Central().CloseClients();
+            QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 10000);
+        }));
+        QTRY_VERIFY_WITH_TIMEOUT(FBed.Main->IsClosing() && !FBed.Main->isVisible(), 10000);
+        QVERIFY(!asked);
     }
 
     // A refused save shows the error and keeps every unsaved change; the window stays open.

@@ -615,6 +615,15 @@ QWidget *WidgetOfKey(QWidget *window, const QString &key)
 
 } // namespace
 
+// The item of a drop-down that shows the kept value (kept as compared: without blanks around it).
+int ComboIndexOf(const QComboBox *combo, const QString &value)
+{
+    for (int i = 0; i < combo->count(); ++i)
+        if (Comparable(combo->itemText(i)) == value)
+            return i;
+    return -1;
+}
+
 QList<QPair<QString, QString>> ChoicesToMake(QWidget *window, const TWindowSnapshot &before,
                                              const TWindowSnapshot &now)
 {
@@ -626,7 +635,7 @@ QList<QPair<QString, QString>> ChoicesToMake(QWidget *window, const TWindowSnaps
         QWidget *w = WidgetOfKey(window, it.key());
         if (!w || !w->isEnabled() || !w->isVisibleTo(window))
             continue;
-        if (auto *combo = qobject_cast<QComboBox *>(w); combo && combo->findText(it.value()) >= 0)
+        if (auto *combo = qobject_cast<QComboBox *>(w); combo && ComboIndexOf(combo, it.value()) >= 0)
             choices << qMakePair(it.key(), it.value());
         else if (qobject_cast<QRadioButton *>(w) && it.value() == QLatin1String("chosen"))
             choices << qMakePair(it.key(), it.value());
@@ -638,7 +647,7 @@ bool MakeChoice(QWidget *window, const QString &key, const QString &value)
 {
     QWidget *w = WidgetOfKey(window, key);
     if (auto *combo = qobject_cast<QComboBox *>(w)) {
-        const int i = combo->findText(value);
+        const int i = ComboIndexOf(combo, value);
         if (i < 0)
             return false;
         ChooseInCombo(combo, i);

@@ -121,6 +121,13 @@ TSubAreaFrm::TSubAreaFrm(QWidget *Owner) : TStandardForm(Owner)
     cbOrgArea->hide();
     for (TRQObject *o : areas)
         cbOrgArea->addItem(o->GuiName(), QVariant::fromValue(static_cast<void *>(o)));
+    // An area chosen is taken at once: a new row is made and goes on with its short name, and Apply
+    // and OK tell at once what the row still lacks (else a later click on Apply takes the choice and
+    // is lost to the row it disables).
+    connect(cbOrgArea, &QComboBox::activated, this, [this] {
+        if (cbOrgArea->isVisible())
+            rqgSub->CommitEditor();
+    });
     FShortNameEdit = new TPrefixEdit(rqgSub);
     FShortNameEdit->setObjectName(QStringLiteral("FShortNameEdit"));
     FShortNameEdit->setMaxLength(13);
@@ -351,6 +358,9 @@ void TSubAreaFrm::ReleaseSubAreas()
             reload = true;
     }
     FSubAreas.Clear();
+    // The areas may be read again: nothing of the window points at them any more.
+    FNewArea = nullptr;
+    cbOrgArea->clear();
     for (TRQObject *o : CurrentUser()->GetAccessibleAreas())
         static_cast<TOrgArea *>(o)->ClearSubAreaObjects(true);
     if (reload)

@@ -166,6 +166,41 @@ private slots:
                                             "delete South team?")});
     }
 
+    // An area chosen after Insert makes the new row at once: Apply, enabled by a rename, turns
+    // disabled while the row lacks its name, before the administrator can click it.
+    void anAreaChosenAfterInsertMakesTheRowAtOnce()
+    {
+        QVERIFY(Bed.Start());
+        bool applyBefore = false, applyAfter = true, madeRow = false;
+        QString newKey;
+        QVERIFY(InWindow([&](TSubAreaFrm &form) {
+            TRQObject *hotline = form.rqgSub->RQObjects(RowOfKey(form, QStringLiteral("west_hotline")));
+            form.Binding->Column(sacName).Write(*hotline, QStringLiteral("West hotline two"));
+            form.Binding->RefreshObject(hotline);
+            form.UpdateButtons();
+            applyBefore = form.btnApply->isEnabled();
+            form.rqgSub->SelectRow(RowOfKey(form, QStringLiteral("west_hotline")));
+            const int rowsBefore = form.rqgSub->RowCount();
+            QPushButton *insert = form.rqgSub->Button(gbAdd);
+            QVERIFY(insert);
+            QTest::mouseClick(insert, Qt::LeftButton);
+            QTRY_VERIFY(form.cbOrgArea->isVisible());
+            const int east = form.cbOrgArea->findText(QStringLiteral("East"));
+            QVERIFY(east >= 0);
+            form.cbOrgArea->setCurrentIndex(east);
+            Q_EMIT form.cbOrgArea->activated(east);
+            QTRY_VERIFY(form.FShortNameEdit->isVisible());
+            madeRow = form.rqgSub->RowCount() == rowsBefore + 1;
+            if (TSubArea *sub = form.SubAreaOfRow(form.rqgSub->Row()))
+                newKey = sub->DBName();
+            applyAfter = form.btnApply->isEnabled();
+        }));
+        QVERIFY(applyBefore);
+        QVERIFY(madeRow);
+        QCOMPARE(newKey, QStringLiteral("est"));
+        QVERIFY(!applyAfter);
+    }
+
     // Yes deletes; a second database that refuses sends no SubareaDel and names the sub area.
     void theSecondDatabaseDecidesDeletions_data()
     {

@@ -276,6 +276,8 @@ TParamFrm::TParamFrm(QWidget *owner, TAreaFilterSession *AreaSession)
         pageLayout->setContentsMargins(0, 0, 0, 0);
         tcParam->addTab(page, tab ? tab->GuiName() : kAllTabText);
     }
+    // Another tab drops an open choice (the grid moves to that tab's page).
+    rqgParam->SetKeepEditWhenPutAway(false);
     connect(tcParam, &QTabWidget::currentChanged, this, &TParamFrm::TabChanged);
     tcParam->setCurrentIndex(0);
     TabChanged(0);

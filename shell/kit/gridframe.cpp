@@ -1189,16 +1189,13 @@ bool TRQGridFrame::eventFilter(QObject *Watched, QEvent *Event)
     if (Watched == FGrid->viewport()) {
         if (type == QEvent::Resize)
             ResizeElasticColumns(-1);
-        // The window closing ends the edit without a value (not the window being minimised). The frame
-        // put away in a window still shown (another page of it shown) keeps what was typed: an editor of
-        // its own goes and comes back with it, its text still to be taken; one standing elsewhere hands
-        // its text to its cell first.
-        if (type == QEvent::Hide && !Event->spontaneous() && FEditor) {
-            if (!window()->isVisible())
-                HideEditor();
-            else if (!isAncestorOf(FEditor))
-                CommitEditor();
-        }
+        // The window closing ends the edit without a value (not the window being minimised), as does a
+        // frame put away whose editor stands elsewhere (the window's own, shown on another page too). An
+        // editor of the frame's own in a window still shown (another page of it shown) goes and comes
+        // back with it, what was typed still to be taken.
+        if (type == QEvent::Hide && !Event->spontaneous() && FEditor &&
+            (!window()->isVisible() || !isAncestorOf(FEditor) || !FKeepEditWhenPutAway))
+            HideEditor();
     }
     // Between the grid and the editor's parent something moved or resized.
     if ((type == QEvent::Move || type == QEvent::Resize) && FEditor)

@@ -631,6 +631,9 @@ public:
     // the administrator sizes them).
     bool WidenOnEdit() const { return FWidenOnEdit; }
     void SetWidenOnEdit(bool Value) { FWidenOnEdit = Value; }
+    // An editor of the frame's own stays open, its text still to be taken, while the frame is put away in
+    // a window still shown (another page shown); off: the edit ends without a value then.
+    void SetKeepEditWhenPutAway(bool Value) { FKeepEditWhenPutAway = Value; }
     bool QuietRevert() const { return FQuietRevert; }
     void SetQuietRevert(bool Value) { FQuietRevert = Value; }
     bool EndControlEdit(QWidget *Editor, QString &OldVal, QString &NewVal, bool DoTrim = true)
@@ -1040,6 +1043,7 @@ private:
     bool FMovingSection = false;
     bool FQuietRevert = false;
     bool FWidenOnEdit = true;
+    bool FKeepEditWhenPutAway = true;
 
     TAddEvent FOnAdd;
     TDelEvent FOnDel;

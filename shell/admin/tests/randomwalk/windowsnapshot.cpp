@@ -167,6 +167,8 @@ const TKnownChange KnownServerChanges[] = {
      "a role marked deleted is shown among the roles the current role manages until OK deletes it, and "
      "the server drops it from them with it", nullptr, DeletedRoleManaged},
     // Stored otherwise by the program's own rule.
+    {"TProactiveForm", "/Order \\(original\\)$",
+     "the place a rule had when the rules were read: the save stores the order shown, read back as their places"},
     {"TRoutingStrategiesForm", "rqgStrategies/Iteration limit$",
      "a strategy made on the blank row as its type editor is left (before the closing question) starts with "
      "the iteration limit 1",

@@ -1205,6 +1205,9 @@ bool TScheduleFrm::SaveFirst(bool Dirty)
 
 void TScheduleFrm::btnDetailsSchedClick()
 {
+    // As for the template days: the description typed counts in the question whether to save first.
+    if (!memDescriptionExit())
+        return;
     TSchedule *s = Selected();
     if (!s || !SaveFirst(!SchedulesSaved()))
         return;
@@ -1239,29 +1242,34 @@ void TScheduleFrm::btnDetailsSchedClick()
     ScheduleSelected();
 }
 
-void TScheduleFrm::memDescriptionExit()
+bool TScheduleFrm::memDescriptionExit()
 {
     TSchedule *s = Selected();
     const QString text = memDescription->toPlainText();
     if (!s || text == s->Description())
-        return;
+        return true;
     QString err;
     if (s->CheckValue(text, err)) {
         s->SetDescription(text);
         btnApply->setEnabled(true);
         cbSchedule->update();
-        return;
+        return true;
     }
     if (AskOkCancel(err)) {
         memDescription->setFocus();
-    } else {
-        const QSignalBlocker block(memDescription);
-        memDescription->setPlainText(s->Description());
+        return false;
     }
+    const QSignalBlocker block(memDescription);
+    memDescription->setPlainText(s->Description());
+    return true;
 }
 
 void TScheduleFrm::btnTemplateDaysClick(TTemplateDay *Shown, QWidget *From)
 {
+    // The description typed is taken first: the memo's own exit would come only inside the dialog, after
+    // the question whether to save, and the schedule counts as saved when the dialog closes.
+    if (!memDescriptionExit())
+        return;
     TSchedule *s = Selected();
     if (!SaveFirst(s && (s->IsNew() || s->IsChanged())))
         return;

@@ -192,7 +192,8 @@ public:
     void btnAddSchedClick();
     void btnDelSchedClick();
     void btnDetailsSchedClick();
-    void memDescriptionExit();
+    // Takes the description typed; false when it is refused and the user goes back to it.
+    bool memDescriptionExit();
     void btnTemplateDaysClick(TTemplateDay *Shown = nullptr, QWidget *From = nullptr);
     void btnUsageClick();
 

@@ -749,17 +749,17 @@ void TAgentFrm::edtEmailChange()
     }
 }
 
-void TAgentFrm::edtEmailExit()
+bool TAgentFrm::edtEmailExit()
 {
     TAgent *u = CurrentAgent();
     if (!u || edtEmail->isReadOnly() || edtEmail->text() == u->EmailAccount())
-        return;
+        return true;
     QString msg;
     if (TAgent::ValidateEmail(edtEmail->text(), msg)) {
         u->SetEmailAccount(edtEmail->text());
     } else if (AskOkCancel(QStringLiteral("Value for %1 is not valid: %2").arg(lblEmail->text(), msg))) {
         QTimer::singleShot(0, edtEmail, [this] { edtEmail->setFocus(); });
-        return;
+        return false;
     } else {
         const QSignalBlocker block(edtEmail);
         edtEmail->setText(u->EmailAccount());
@@ -768,6 +768,7 @@ void TAgentFrm::edtEmailExit()
     FInvalidUsers.SetHas(u, !u->IsValid());
     Binding->RefreshObject(u);
     UpdateApplyButton();
+    return true;
 }
 
 void TAgentFrm::StoreExtMail()
@@ -834,6 +835,10 @@ void TAgentFrm::ShowSaveError(const QString &Message, int Row)
 
 bool TAgentFrm::ApplyChanges(bool ShowHidden, TAgent *Agent)
 {
+    // An address still in its edit is taken (or questioned) first: the edit's own exit may not come
+    // before the save, and the window must not close showing an address it did not store.
+    if (!edtEmailExit())
+        return false;
     if (Agent)
         return ApplyObject(Agent);
     RQGrid->HideEditor();

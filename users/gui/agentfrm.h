@@ -222,7 +222,8 @@ private:
     void StoreExtMail();
     void OpenSkillComb(int Tab);
     void edtEmailChange();
-    void edtEmailExit();
+    // Takes the address typed; false when it is refused and the user goes back to it.
+    bool edtEmailExit();
     void ShowSaveError(const QString &Message, int Row);
     bool FormCloseQuery();
 

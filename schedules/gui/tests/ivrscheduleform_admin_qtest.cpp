@@ -9,6 +9,7 @@
 #include "schedules/gui/daygrid.h"
 #include "schedules/gui/holidayfetchsettingsform.h"
 #include "schedules/gui/ivrscheduledetails.h"
+#include "schedules/gui/ivrtemplatedayform.h"
 #include "schedules/gui/openhoursettimeform.h"
 #include "schedules/holidays.h"
 #include "shell/admin/tests/windowtestbed.h"
@@ -179,6 +180,34 @@ private slots:
             QTRY_VERIFY(form.memDescription->hasFocus());
             form.memDescription->selectAll();
             QTest::keyClicks(form.memDescription, QStringLiteral("Night shift"));
+            QTest::mouseClick(form.btnOK, Qt::LeftButton);
+            QTRY_VERIFY(!form.isVisible());
+        }));
+        QCOMPARE(Stored("SELECT description FROM schedule WHERE schedule_id = 2"), QStringList{"Night shift"});
+    }
+
+    // A description typed, then a button clicked that opens a dialog on the schedule before the memo's
+    // own exit came: the description is taken before the dialog and stored with OK.
+    void descriptionTypedThenDialog()
+    {
+        QVERIFY(StartWith(QStringLiteral("own"), QString()));
+        QVERIFY(InWindow([&](TScheduleFrm &form) {
+            QVERIFY(form.AreaFilter->SelectAreaByName(QStringLiteral("nor")));
+            QVERIFY(Select(form, QStringLiteral("North day")));
+            form.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            form.memDescription->setFocus();
+            QTRY_VERIFY(form.memDescription->hasFocus());
+            form.memDescription->selectAll();
+            QTest::keyClicks(form.memDescription, QStringLiteral("Night shift"));
+            bool opened = false;
+            // OK in the dialog comes after whatever the click left queued, as a user's would.
+            IvrFormOnNextModal<TScheduleAddTDayFrm>(&form, opened, [](TScheduleAddTDayFrm &d) {
+                QTimer::singleShot(0, &d, [&d] { d.btnOK->click(); });
+            });
+            QTest::mouseClick(form.btnTemplateDays, Qt::LeftButton);
+            QVERIFY(opened);
+            QCOMPARE(form.memDescription->toPlainText(), QStringLiteral("Night shift"));
             QTest::mouseClick(form.btnOK, Qt::LeftButton);
             QTRY_VERIFY(!form.isVisible());
         }));

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -646,6 +647,50 @@ private slots:
         }));
         QVERIFY(offWhileNew);
         QVERIFY(onAfterApply);
+    }
+
+    // An e-mail address left in its edit with characters it refuses, then OK: the address is questioned
+    // before the save. OK goes back to the edit and the window stays; Cancel shows the stored address
+    // again and the window closes.
+    void aRefusedEmailIsQuestionedAtOk_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("stays");
+        QTest::newRow("back to the edit") << int(QMessageBox::Ok) << true;
+        QTest::newRow("drop the typing") << int(QMessageBox::Cancel) << false;
+    }
+    void aRefusedEmailIsQuestionedAtOk()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, stays);
+        QVERIFY(Bed.Start());
+        QString stored, shownAfter;
+        bool visibleAfter = false;
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            const int row = RowOf(form, QStringLiteral("chen"));
+            QVERIFY(row > 0);
+            form.RQGrid->GoToCell(form.ColumnOf(AgentForm::diUsrName), row);
+            SettleEvents();
+            QCOMPARE(form.CurrentAgent(), Agent(form, QStringLiteral("chen")));
+            stored = form.edtEmail->text();
+            const QString typed = stored + QStringLiteral("a'b\"c;--");
+            form.edtEmail->setText(typed);
+            MessageBoxHook::SetNextAnswers({QMessageBox::StandardButton(answer)});
+            form.btnOK->click();
+            SettleEvents();
+            QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+            QVERIFY(MessageBoxHook::ShownTexts().first().startsWith(QStringLiteral("Value for ")));
+            visibleAfter = form.isVisible();
+            shownAfter = form.edtEmail->text();
+            QCOMPARE(shownAfter, stays ? typed : stored);
+            if (stays) {
+                form.edtEmail->setText(stored);
+                form.btnOK->click();
+                SettleEvents();
+            }
+        }));
+        QCOMPARE(visibleAfter, stays);
     }
 
     // A new user's "Belongs to subarea" asks to save first; Cancel opens nothing and sends nothing.

@@ -103,6 +103,19 @@ class TOpenHourFormAdminTest : public QObject
     }
     QStringList Stored(const QString &Sql) { return FBed.Column(Sql); }
 
+    // The exception dates of the grid, shown and hidden by the find bar, sorted.
+    static QStringList GridDates(TOpenHourForm &form)
+    {
+        QStringList out;
+        for (int r = 1; r < form.rqgXDays->RowCount(); ++r)
+            if (form.rqgXDays->RQObjects(r))
+                out << form.rqgXDays->Cells(0, r);
+        for (const TGridRow &hidden : form.rqgXDays->HiddenRows())
+            out << hidden.Cells.value(0);
+        out.sort();
+        return out;
+    }
+
 private slots:
     void initTestCase() { FBed.UseTemporaryHives(); }
     void init()
@@ -591,16 +604,6 @@ private slots:
     void holidaysUnderTheFindBar()
     {
         QVERIFY(StartWithBoth());
-        const auto gridDates = [](TOpenHourForm &form) {
-            QStringList out;
-            for (int r = 1; r < form.rqgXDays->RowCount(); ++r)
-                if (form.rqgXDays->RQObjects(r))
-                    out << form.rqgXDays->Cells(0, r);
-            for (const TGridRow &hidden : form.rqgXDays->HiddenRows())
-                out << hidden.Cells.value(0);
-            out.sort();
-            return out;
-        };
         QStringList atOk;
         QVERIFY(InWindow([&](TOpenHourForm &form) {
             SelectTab(form, form.FMenuTab);
@@ -623,14 +626,14 @@ private slots:
             form.bbnHolidays->click();
             QVERIFY(shown);
             QCOMPARE(sales->GetExceptionDates()->Count(), 4);
-            atOk = gridDates(form);
+            atOk = GridDates(form);
             QCOMPARE(atOk, (QStringList{"2026-12-24", "2026-12-25", "2026-12-26", "2026-12-31"}));
             form.done(ModalResultOk);
         }));
         QVERIFY(InWindow([&](TOpenHourForm &form) {
             SelectTab(form, form.FMenuTab);
             QVERIFY(SelectItem(form, QStringLiteral("Sales menu")));
-            QCOMPARE(gridDates(form), atOk);
+            QCOMPARE(GridDates(form), atOk);
         }));
     }
 
@@ -640,16 +643,6 @@ private slots:
     void holidaysWithTheDateEditorOpen()
     {
         QVERIFY(StartWithBoth());
-        const auto gridDates = [](TOpenHourForm &form) {
-            QStringList out;
-            for (int r = 1; r < form.rqgXDays->RowCount(); ++r)
-                if (form.rqgXDays->RQObjects(r))
-                    out << form.rqgXDays->Cells(0, r);
-            for (const TGridRow &hidden : form.rqgXDays->HiddenRows())
-                out << hidden.Cells.value(0);
-            out.sort();
-            return out;
-        };
         const QStringList expected{"2026-12-24", "2026-12-25", "2026-12-26", "2026-12-31", "2027-02-02"};
         QVERIFY(InWindow([&](TOpenHourForm &form) {
             SelectTab(form, form.FMenuTab);
@@ -677,7 +670,7 @@ private slots:
             MessageBoxHook::SetNextAnswers({QMessageBox::No}); // nothing added: no other settings
             form.bbnHolidays->click();
             QCoreApplication::processEvents();
-            QCOMPARE(gridDates(form), expected);
+            QCOMPARE(GridDates(form), expected);
             form.done(ModalResultOk);
         }));
         QCOMPARE(Stored("SELECT date FROM hours_exception_date WHERE item_key = 'Sales menu' ORDER BY date"),

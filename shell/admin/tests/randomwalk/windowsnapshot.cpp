@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTextEdit>
 #include <QTreeView>
@@ -493,6 +494,9 @@ TWindowSnapshot TakeSnapshot(QWidget *window)
             // (QAbstractSpinBox: date and time edits; the kit's spin edit is a line edit.)
             shown = !spin->isReadOnly();
             value = spin->text();
+            // A number box's number ("01" as typed is the 1 it holds).
+            if (const auto *numbers = qobject_cast<QSpinBox *>(spin))
+                value = QString::number(numbers->value());
         } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
             value = combo->currentText();
         } else if (auto *check = qobject_cast<QCheckBox *>(w)) {

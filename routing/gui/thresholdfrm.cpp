@@ -412,6 +412,8 @@ void TServiceLevelFrm::LoadAreaTab()
         area->ClearSubAreaObjects(false);
         for (TSystemParam *p : FParamOf) {
             if (p->OrgArea() != area) {
+                // The value of the area shown before goes: an area the server holds none for shows none.
+                p->SetValue(QString());
                 p->SetOrgArea(area);
                 p->SetNew(); // to be read for this area
             }

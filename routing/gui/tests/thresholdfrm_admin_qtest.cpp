@@ -112,6 +112,34 @@ private slots:
                                      "60 min | 120 min", "30 s | 60 s"}));
     }
 
+    // An area the server holds no default thresholds for, chosen after one that has them: its edits are
+    // empty (not the other area's numbers), and so they are opened again after OK.
+    void anAreaWithoutDefaultsShowsNone()
+    {
+        GrantWholeAreas(FBed.Servers->Host());
+        FBed.Servers->Host().Exec("DELETE FROM param WHERE orgarea_name = 'sou'");
+        QVERIFY(FBed.Start());
+        const auto shown = [](TServiceLevelFrm &form) {
+            QStringList texts;
+            for (int i = 0; i < 8; ++i)
+                texts << form.ThresholdEdit(i)->text();
+            return texts;
+        };
+        const QStringList none(8, QString());
+        QVERIFY(InWindow([&](TServiceLevelFrm &form) {
+            ChooseArea(form.AreaFilter, "North");
+            QCOMPARE(shown(form), (QStringList{"20", "40", "60", "120", "10", "30", "60", "120"}));
+            ChooseArea(form.AreaFilter, "South");
+            QCOMPARE(shown(form), none);
+            form.btnOK->click();
+        }));
+        QVERIFY(InWindow([&](TServiceLevelFrm &form) {
+            ChooseArea(form.AreaFilter, "South");
+            QCOMPARE(shown(form), none);
+        }));
+        QCOMPARE(Param("sou", ThresholdParamNames().value(0)), QString());
+    }
+
     // Defaults out of order are marked with both texts and still saved (e-mail as seconds); queue
     // thresholds typed are saved on OK, e-mail ones as minutes.
     void changesAreSavedOnOk()

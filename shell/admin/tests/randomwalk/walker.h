@@ -824,8 +824,13 @@ private:
             box->setFocus(Qt::OtherFocusReason);
             // The focus landing on the list (the click that opens it) ends an edit open in a grid, its value
             // taken in, before anything is chosen: a question the choice asks keeps the window from then.
-            if (FPreStep && guard && window == FWindow)
+            if (FPreStep && guard && window == FWindow) {
+                // (What the focus change queued runs first, as between a press and its release.)
+                QCoreApplication::sendPostedEvents();
+                if (!guard || QApplication::activeModalWidget() != window)
+                    return;
                 FPreStep = TakeSnapshot(window);
+            }
             box->setCurrentIndex(i);
             if (guard)
                 Q_EMIT box->activated(i);
@@ -873,6 +878,7 @@ private:
             !b->hasFocus()) {
             QPointer<QAbstractButton> guard(b);
             b->setFocus(Qt::MouseFocusReason);
+            QCoreApplication::sendPostedEvents();
             if (!guard || QApplication::activeModalWidget() != window)
                 return;
             FPreStep = TakeSnapshot(window);

@@ -103,6 +103,23 @@ class TOpenHourFormAdminTest : public QObject
     }
     QStringList Stored(const QString &Sql) { return FBed.Column(Sql); }
 
+    // Holidays clicked and its settings answered (the fourth country, this year): whether they were asked.
+    static bool FetchHolidaysOfThisYear(TOpenHourForm &form)
+    {
+        bool shown = false;
+        QTimer::singleShot(0, &form, [&] {
+            auto *dialog = qobject_cast<THolidayFetchSettingsForm *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            shown = true;
+            dialog->cbCountry->setCurrentIndex(3);
+            dialog->rbCurrent->setChecked(true);
+            dialog->btnOK->click();
+        });
+        form.bbnHolidays->click();
+        return shown;
+    }
+
     // The exception dates of the grid, shown and hidden by the find bar, sorted.
     static QStringList GridDates(TOpenHourForm &form)
     {
@@ -613,18 +630,7 @@ private slots:
             form.rqgXDays->FindBar()->SetCriterion(0, QStringLiteral("2027"));
             for (int i = 0; i < 3; ++i)
                 QCoreApplication::processEvents();
-            bool shown = false;
-            QTimer::singleShot(0, &form, [&] {
-                auto *dialog = qobject_cast<THolidayFetchSettingsForm *>(QApplication::activeModalWidget());
-                if (!dialog)
-                    return;
-                shown = true;
-                dialog->cbCountry->setCurrentIndex(3);
-                dialog->rbCurrent->setChecked(true);
-                dialog->btnOK->click();
-            });
-            form.bbnHolidays->click();
-            QVERIFY(shown);
+            QVERIFY(FetchHolidaysOfThisYear(form));
             QCOMPARE(sales->GetExceptionDates()->Count(), 4);
             atOk = GridDates(form);
             QCOMPARE(atOk, (QStringList{"2026-12-24", "2026-12-25", "2026-12-26", "2026-12-31"}));
@@ -648,18 +654,7 @@ private slots:
             SelectTab(form, form.FMenuTab);
             TOpenHourItem *sales = SelectItem(form, QStringLiteral("Sales menu"));
             QVERIFY(sales);
-            bool shown = false;
-            QTimer::singleShot(0, &form, [&] {
-                auto *dialog = qobject_cast<THolidayFetchSettingsForm *>(QApplication::activeModalWidget());
-                if (!dialog)
-                    return;
-                shown = true;
-                dialog->cbCountry->setCurrentIndex(3);
-                dialog->rbCurrent->setChecked(true);
-                dialog->btnOK->click();
-            });
-            form.bbnHolidays->click();
-            QVERIFY(shown);
+            QVERIFY(FetchHolidaysOfThisYear(form));
             form.rqgXDays->ShowFind(true, false);
             form.rqgXDays->FindBar()->SetCriterion(0, QStringLiteral("2027"));
             for (int i = 0; i < 3; ++i)

@@ -158,6 +158,21 @@ QString TDirFields::FieldList() const
     return names.join(u'~');
 }
 
+void TDirFields::Replace(const TRQObjectList &Fields)
+{
+    bool same = Count() == Fields.Count();
+    for (int i = 0; same && i < Count(); ++i)
+        same = GetRQObject(i) == Fields.GetRQObject(i);
+    if (same)
+        return;
+    BeginUpdate();
+    Clear();
+    for (TRQObject *o : Fields)
+        Add(o);
+    EndUpdate();
+    Touched();
+}
+
 // --- TDirectory ---
 
 TDirectory::TDirectory(const QString &Key, const QString &DisplayName, const QString &AccessId,

@@ -78,6 +78,8 @@ public:
     void SetWatcher(TRQObject *Owner);
     // The field names joined with "~", in order.
     QString FieldList() const;
+    // The list made these fields, in this order: a change (also to no field at all) marks it unsaved.
+    void Replace(const TRQObjectList &Fields);
 
 private:
     class TWatch;

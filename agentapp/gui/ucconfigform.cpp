@@ -1143,18 +1143,12 @@ bool TUcConfigForm::Save()
 {
     TUcSubConfig *sub = FConfig->SystemType() ? SubConfig() : nullptr;
     if (sub && FFieldsChanged && !slfFields->isHidden()) {
-        if (TDirFields *fields = sub->GetSearchableFields()) {
-            fields->Clear();
-            for (TRQObject *o : slfFields->SelectedObjects())
-                fields->Add(o);
-        }
+        if (TDirFields *fields = sub->GetSearchableFields())
+            fields->Replace(slfFields->SelectedObjects());
     }
     if (sub && FShowFieldsChanged) {
-        if (TDirFields *fields = sub->GetVisibleFields()) {
-            fields->Clear();
-            for (TRQObject *o : slfShowFields->SelectedObjects())
-                fields->Add(o);
-        }
+        if (TDirFields *fields = sub->GetVisibleFields())
+            fields->Replace(slfShowFields->SelectedObjects());
     }
     FFieldsChanged = false;
     FShowFieldsChanged = false;

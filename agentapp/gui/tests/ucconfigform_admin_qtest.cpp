@@ -444,6 +444,38 @@ private slots:
                  3);
     }
 
+    // Every field taken out of a list is stored so: the list stays empty after a reopening and a restart.
+    void emptiedFieldListsStayEmpty()
+    {
+        SetSystem(QStringLiteral("zqf"), 0);
+        QVERIFY(FBed.Start());
+        const auto emptyLists = [&](bool Empty) {
+            QVERIFY(InWindow([&](TUcConfigForm &form) {
+                form.show();
+                ChooseArea(form.affArea, QStringLiteral("North"));
+                for (TSelListFrame *frame : {form.slfFields, form.slfShowFields}) {
+                    if (!Empty) {
+                        QCOMPARE(frame->lbSelected->count(), 0);
+                        continue;
+                    }
+                    QVERIFY(frame->lbSelected->count() > 0);
+                    frame->lbSelected->selectAll();
+                    frame->UnselectClick();
+                    QCOMPARE(frame->lbSelected->count(), 0);
+                }
+                form.btnOK->click();
+                QVERIFY(!form.isVisible());
+            }));
+        };
+        emptyLists(true);
+        QCOMPARE(FBed.Column("SELECT field_name FROM uc_directory_field WHERE orgarea_name = 'nor'"), QStringList{});
+        emptyLists(false);
+        FBed.Main->close();
+        FBed.Main.reset();
+        QVERIFY(FBed.Start());
+        emptyLists(false);
+    }
+
     void areaChangeSavesFirst()
     {
         SetSystem(QStringLiteral("vandro"), 0);

@@ -251,17 +251,27 @@ bool IsInsideOther(const QWidget *window, const QWidget *w)
     return false;
 }
 
-QString Part(const QWidget *w)
+bool KeptInKey(const QWidget *p)
+{
+    return !p->objectName().isEmpty() && !p->objectName().startsWith(QLatin1String("qt_"));
+}
+
+// A widget by its name, or else by its class and its place among the unnamed widgets of its class below
+// the nearest ancestor the key names (the panels between have no names: two boxes in two unnamed panels
+// of one frame are told apart).
+QString Part(const QWidget *window, const QWidget *w)
 {
     if (!w->objectName().isEmpty())
         return w->objectName();
-    const QWidget *parent = w->parentWidget();
+    const QWidget *anchor = w->parentWidget();
+    while (anchor && anchor != window && !KeptInKey(anchor))
+        anchor = anchor->parentWidget();
     int index = 0;
-    if (parent) {
-        for (const QObject *o : parent->children()) {
+    if (anchor) {
+        for (const QWidget *o : anchor->findChildren<QWidget *>()) {
             if (o == w)
                 break;
-            if (o->isWidgetType() && o->metaObject() == w->metaObject() && o->objectName().isEmpty())
+            if (o->metaObject() == w->metaObject() && o->objectName().isEmpty())
                 ++index;
         }
     }
@@ -458,8 +468,8 @@ QString WidgetKey(const QWidget *window, const QWidget *w)
 {
     QStringList parts;
     for (const QWidget *p = w; p && p != window; p = p->parentWidget())
-        if (p == w || (!p->objectName().isEmpty() && !p->objectName().startsWith(QLatin1String("qt_"))))
-            parts.prepend(Part(p));
+        if (p == w || KeptInKey(p))
+            parts.prepend(Part(window, p));
     return parts.join(QLatin1Char('/'));
 }
 

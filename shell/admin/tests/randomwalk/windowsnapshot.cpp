@@ -523,9 +523,19 @@ TWindowSnapshot TakeSnapshot(QWidget *window)
             value = text->toPlainText();
         } else if (auto *list = qobject_cast<QListView *>(w); list && list->model()) {
             // A flat list (the chosen items of a selection list): its items as a set.
+            // An object the save removes, shown as deleted in a selection list until then, is no item.
+            const TSelListFrame *frame = nullptr;
+            for (const QWidget *p = w->parentWidget(); p && !frame; p = p->parentWidget())
+                frame = qobject_cast<const TSelListFrame *>(p);
             QStringList items;
-            for (int r = 0; r < list->model()->rowCount(list->rootIndex()); ++r)
-                items << list->model()->index(r, list->modelColumn(), list->rootIndex()).data().toString();
+            for (int r = 0; r < list->model()->rowCount(list->rootIndex()); ++r) {
+                const QModelIndex index = list->model()->index(r, list->modelColumn(), list->rootIndex());
+                const auto *obj = frame ? reinterpret_cast<const TRQObject *>(index.data(Qt::UserRole).value<quintptr>())
+                                        : nullptr;
+                if (obj && obj->IsDeleted())
+                    continue;
+                items << index.data().toString();
+            }
             items.sort();
             value = items.join(QStringLiteral(" | "));
         } else {

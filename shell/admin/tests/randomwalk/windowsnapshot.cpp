@@ -278,6 +278,35 @@ QString Part(const QWidget *window, const QWidget *w)
     return QString::fromLatin1(w->metaObject()->className()) + QLatin1Char('#') + QString::number(index);
 }
 
+// What a value shows against what it showed: short values whole; a list of items by the items on one
+// side only; a long text from where the two part.
+QString ValueDifference(const QString &After, const QString &Before)
+{
+    if (After.size() <= 60 && Before.size() <= 60)
+        return QStringLiteral("shows \"%1\", before \"%2\"").arg(After, Before);
+    const QString bar = QStringLiteral(" | ");
+    if (After.contains(bar) || Before.contains(bar)) {
+        const QStringList a = After.split(bar), b = Before.split(bar);
+        QStringList more, less;
+        for (const QString &i : a)
+            if (!b.contains(i))
+                more << i;
+        for (const QString &i : b)
+            if (!a.contains(i))
+                less << i;
+        return QStringLiteral("shows also \"%1\", no longer \"%2\" (of %3 items before)")
+            .arg(more.join(bar).left(120), less.join(bar).left(120))
+            .arg(b.size());
+    }
+    int at = 0;
+    while (at < After.size() && at < Before.size() && After.at(at) == Before.at(at))
+        ++at;
+    const int from = std::max(0, at - 20);
+    return QStringLiteral("shows \"...%1\", before \"...%2\" (from character %3)")
+        .arg(After.mid(from, 60), Before.mid(from, 60))
+        .arg(from);
+}
+
 // A text as it is compared: without the blanks around it (the program trims what it stores), a
 // secret's mask as one mark whatever its characters.
 QString Comparable(const QString &text)
@@ -527,6 +556,8 @@ TWindowSnapshot TakeSnapshot(QWidget *window)
             const TSelListFrame *frame = nullptr;
             for (const QWidget *p = w->parentWidget(); p && !frame; p = p->parentWidget())
                 frame = qobject_cast<const TSelListFrame *>(p);
+            if (frame && !frame->NoTracking())
+                frame = nullptr;
             QStringList items;
             for (int r = 0; r < list->model()->rowCount(list->rootIndex()); ++r) {
                 const QModelIndex index = list->model()->index(r, list->modelColumn(), list->rootIndex());
@@ -591,8 +622,7 @@ QStringList CompareSnapshots(const TWindowSnapshot &before, const TWindowSnapsho
         // An editor not shown in after (a panel hidden, a page folded) has nothing to compare.
         const auto a = after.Values.constFind(it.key());
         if (a != after.Values.cend() && a.value() != it.value())
-            out << QStringLiteral("%1: shows \"%2\", before \"%3\"")
-                       .arg(it.key(), a.value().left(60), it.value().left(60));
+            out << QStringLiteral("%1: %2").arg(it.key(), ValueDifference(a.value(), it.value()));
     }
     // A grid whose every row the find bar hid had no current row: a grid showing the current row's
     // details was empty for that, not for what it holds.

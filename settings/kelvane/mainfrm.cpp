@@ -17,8 +17,8 @@
 #include "shell/kit/about.h"
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/gridframe.h"
-#include "shell/kit/spinedit.h"
 #include "shell/kit/screenguard.h"
+#include "shell/kit/spinedit.h"
 #include "shell/kit/wheelguard.h"
 #include "storeitems.h"
 
@@ -1172,8 +1172,8 @@ bool TMainFrm::SaveSettings()
                         HiveFilePath(RQRegistry->RootKeyWrite()));
             return false;
         }
-        // A writer that holds the lock and does not go on (stopped, in a debugger) is waited for a bounded time;
-        // then the save is refused and the window keeps its changes for another try.
+        // A writer that holds the lock and does not go on (stopped, in a debugger) is waited for a bounded
+        // time; then the save is refused and the window keeps its changes for another try.
         QString locked;
         if (!probe.HiveLockFree(locked)) {
             LogError(Module, QStringLiteral("SaveSettings"), locked);
@@ -1190,15 +1190,18 @@ bool TMainFrm::SaveSettings()
     const TStoreItems connectionsMine = ConnectionItems(*RQConnections);
     std::unique_ptr<TRQConnections> connectionsNow = ReadConnections(*RQRegistry);
     const TStoreItems connectionsNowItems = ConnectionItems(*connectionsNow);
-    const TStoreChanges connectionChanges = CompareItems(FStoredConnections, connectionsMine, connectionsNowItems);
+    const TStoreChanges connectionChanges =
+        CompareItems(FStoredConnections, connectionsMine, connectionsNowItems);
     if (!logChanges.Conflicts.isEmpty() || !connectionChanges.Conflicts.isEmpty()) {
         // What another program changed, and where: the keys and the settings file are named above the
-        // revert question, and OK reverts to what the store holds, as File > Revert does. Cancel keeps
-        // every change of the window.
+        // revert action's text. OK reads those keys alone again; Cancel keeps the window's values, which the
+        // next save writes over the store's. Either way the window's other changes stay, to be saved next.
         QStringList keys;
         if (!logChanges.Conflicts.isEmpty())
             keys << RQRegKeyLogging.chopped(1);
-        for (const QString &name : ConflictedConnections(connectionChanges.Conflicts, connectionsNowItems))
+        const QStringList conflicted =
+            ConflictedConnections(connectionChanges.Conflicts, connectionsNowItems);
+        for (const QString &name : conflicted)
             keys << (name.isEmpty() ? RQRegKeyConnections.chopped(1) : RQRegKeyConnections + name);
         keys.removeDuplicates();
         LogError(Module, QStringLiteral("SaveSettings"),
@@ -1206,8 +1209,15 @@ bool TMainFrm::SaveSettings()
                      .arg((logChanges.Conflicts + connectionChanges.Conflicts).join(QStringLiteral(", "))));
         if (AskOkCancel(keys.join(QStringLiteral(", ")) + QLatin1Char('\n') +
                         HiveFilePath(RQRegistry->RootKeyWrite()) + QLatin1Char('\n') +
-                        tr("Do you want to revert to saved data and lose all your changes?")))
-            Reload();
+                        tr("Revert to saved changes"))) {
+            ReloadConflicts(!logChanges.Conflicts.isEmpty(), conflicted, std::move(connectionsNow));
+        } else {
+            const TStoreItems logNow = StoredLogItems();
+            for (const QString &item : logChanges.Conflicts)
+                TakeStoredItems(FStoredLog, logNow, item);
+            for (const QString &item : connectionChanges.Conflicts)
+                TakeStoredItems(FStoredConnections, connectionsNowItems, item);
+        }
         return false;
     }
 
@@ -1267,6 +1277,56 @@ QStringList TMainFrm::ConflictedConnections(const QStringList &Conflicts, const 
     }
     names.removeDuplicates();
     return names;
+}
+
+void TMainFrm::ReloadConflicts(bool Log, const QStringList &Names, std::unique_ptr<TRQConnections> Now)
+{
+    const bool touched = FTouched;
+    if (Log)
+        LoadLogSettings();
+    const TStoreItems nowItems = ConnectionItems(*Now);
+    QStringList names;
+    for (const QString &name : Names) {
+        if (!name.isEmpty()) {
+            names << name;
+            continue;
+        }
+        // The default as the store names it now, with its connection as the store holds it.
+        const QString def = nowItems.value(QStringLiteral("D"));
+        FStoredConnections.insert(QStringLiteral("D"), def);
+        if (!def.isEmpty() && !RQConnections->FindByName(def))
+            names << def;
+    }
+    if (!Names.isEmpty()) {
+        TRQConnection *selected = SelectedConnection();
+        const QString selectedName = selected ? selected->Name() : QString();
+        // The grids let go of the objects before any is replaced.
+        FShowing = true;
+        cggConnections->Clear();
+        cggDetails->Clear();
+        FShowing = false;
+        for (const QString &name : names) {
+            TRQConnection *mine = RQConnections->FindByName(name);
+            const bool wasDefault = mine && RQConnections->DefaultConnection() == mine;
+            const int at = mine ? RQConnections->IndexOfObject(mine) : RQConnections->Count();
+            if (mine)
+                RQConnections->Remove(mine);
+            if (TRQConnection *theirs = Now->FindByName(name)) {
+                Now->ExtractByIndex(Now->IndexOfObject(theirs));
+                RQConnections->Insert(at, theirs);
+                if (wasDefault)
+                    RQConnections->SetDefaultConnection(theirs);
+            }
+            TakeStoredItems(FStoredConnections, nowItems, QStringLiteral("C\\") + name.toCaseFolded());
+        }
+        if (Names.contains(QString()))
+            RQConnections->SetDefaultConnection(
+                RQConnections->FindByName(nowItems.value(QStringLiteral("D"))));
+        ShowConnections();
+        if (TRQConnection *again = RQConnections->FindByName(selectedName))
+            SelectConnectionRow(cggConnections->RowOf(again));
+    }
+    SetTouched(touched);
 }
 
 void TMainFrm::Reload()

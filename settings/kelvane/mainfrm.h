@@ -209,6 +209,9 @@ private:
     std::unique_ptr<TRQConnections> RQConnections;
     // The connections that conflicting items name (an empty name for the default).
     QStringList ConflictedConnections(const QStringList &Conflicts, const QMap<QString, QString> &Now) const;
+    // Reads again what the store holds now: the log key when Log, and the connections named (an empty name
+    // for the default), taken from Now; the window's other changes stay.
+    void ReloadConflicts(bool Log, const QStringList &Names, std::unique_ptr<TRQConnections> Now);
     std::unique_ptr<TRQRegistry> RQRegistry;
     QStringList FOfferedVariables;
     // What the last load read, and what the log page showed after it: a save writes what differs.

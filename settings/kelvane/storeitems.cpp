@@ -112,6 +112,17 @@ TStoreChanges CompareItems(const TStoreItems &base, const TStoreItems &mine, con
     return result;
 }
 
+void TakeStoredItems(TStoreItems &items, const TStoreItems &now, const QString &item)
+{
+    const QString below = item + ItemSep;
+    for (auto it = items.begin(); it != items.end();)
+        it = it.key() == item || it.key().startsWith(below) ? items.erase(it) : std::next(it);
+    if (const auto it = now.constFind(item); it != now.constEnd())
+        items.insert(it.key(), it.value());
+    for (auto it = now.lowerBound(below); it != now.constEnd() && it.key().startsWith(below); ++it)
+        items.insert(it.key(), it.value());
+}
+
 void WriteConnectionItems(TRQRegistry &reg, const QStringList &changed, const TStoreItems &base,
                           const TStoreItems &mine)
 {

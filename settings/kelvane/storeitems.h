@@ -26,6 +26,9 @@ struct TStoreChanges
 };
 TStoreChanges CompareItems(const TStoreItems &base, const TStoreItems &mine, const TStoreItems &now);
 
+// The item and the items below it as now holds them, in place of those that items held.
+void TakeStoredItems(TStoreItems &items, const TStoreItems &now, const QString &item);
+
 // Writes the changed connection items to the store's write root: removed connections and endpoints
 // go, added connections come, then the values, the endpoints and the default connection.
 void WriteConnectionItems(TRQRegistry &reg, const QStringList &changed, const TStoreItems &base,

@@ -107,33 +107,107 @@ private slots:
                      changeA.section(QLatin1Char(' '), 1));
     }
 
+    // A and B change one value; B changes another too. A saves first, so B's save meets A's value. Main is
+    // there from the start, at location HQ.
+    void aValueBothChangedIsNotWrittenOver_data()
+    {
+        QTest::addColumn<QStringList>("changesA");
+        QTest::addColumn<QStringList>("changesB");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("answer");
+        // What the store holds after B's next save.
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<QString>("defaultName");
+        QTest::addColumn<QStringList>("connections");
+        const QStringList mainOnly{QStringLiteral("Main")};
+        const QStringList withOther{QStringLiteral("Main"), QStringLiteral("Other")};
+        const QString mainKey = SessionConnKey + QStringLiteral("\\Main");
+        const QStringList levelAndOther{QStringLiteral("loglevel None"), QStringLiteral("connection Other")};
+        const QStringList locationAndLevel{QStringLiteral("location Main Beta"),
+                                           QStringLiteral("loglevel Error")};
+        const QStringList removedAndLevel{QStringLiteral("remove Main"), QStringLiteral("loglevel Error")};
+        const QStringList otherAsDefault{QStringLiteral("connection Other"), QStringLiteral("default Other")};
+        // OK takes the store's value of that key alone; Cancel keeps B's, written by B's next save.
+        QTest::newRow("log level, OK")
+            << QStringList{QStringLiteral("loglevel Error")} << levelAndOther << SessionLogKey << "ok"
+            << "HQ"
+            << "Error" << QString() << withOther;
+        QTest::newRow("log level, Cancel")
+            << QStringList{QStringLiteral("loglevel Error")} << levelAndOther << SessionLogKey << "cancel"
+            << "HQ"
+            << "None" << QString() << withOther;
+        QTest::newRow("a connection's location, OK")
+            << QStringList{QStringLiteral("location Main Alpha")} << locationAndLevel << mainKey << "ok"
+            << "Alpha"
+            << "Error" << QString() << mainOnly;
+        QTest::newRow("a connection's location, Cancel")
+            << QStringList{QStringLiteral("location Main Alpha")} << locationAndLevel << mainKey << "cancel"
+            << "Beta"
+            << "Error" << QString() << mainOnly;
+        QTest::newRow("a connection removed here and changed there, OK")
+            << QStringList{QStringLiteral("location Main Alpha")} << removedAndLevel << mainKey << "ok"
+            << "Alpha"
+            << "Error" << QString() << mainOnly;
+        QTest::newRow("a connection removed here and changed there, Cancel")
+            << QStringList{QStringLiteral("location Main Alpha")} << removedAndLevel << mainKey << "cancel"
+            << QString() << "Error" << QString() << QStringList();
+        QTest::newRow("the default, OK")
+            << QStringList{QStringLiteral("default Main")} << otherAsDefault << SessionConnKey << "ok"
+            << "HQ"
+            << "Debug"
+            << "Main" << withOther;
+        QTest::newRow("the default, Cancel")
+            << QStringList{QStringLiteral("default Main")} << otherAsDefault << SessionConnKey << "cancel"
+            << "HQ"
+            << "Debug"
+            << "Other" << withOther;
+    }
     void aValueBothChangedIsNotWrittenOver()
     {
+        QFETCH(QStringList, changesA);
+        QFETCH(QStringList, changesB);
+        QFETCH(QString, key);
+        QFETCH(QString, answer);
+        QFETCH(QString, location);
+        QFETCH(QString, level);
+        QFETCH(QString, defaultName);
+        QFETCH(QStringList, connections);
+        const QString mainKey = SessionConnKey + QStringLiteral("\\Main");
+        TKelvaneHives::PutString(HKEY_CURRENT_USER, mainKey, QStringLiteral("LocationName"),
+                                 QStringLiteral("HQ"));
+        TKelvaneHives::PutString(HKEY_CURRENT_USER, SessionLogKey, QStringLiteral("LogLevel"),
+                                 QStringLiteral("Debug"));
         TSession a(QStringLiteral("personal"));
         TSession b(QStringLiteral("personal"));
         QVERIFY(a.Started());
         QVERIFY(b.Started());
-        QCOMPARE(a.Ask(QStringLiteral("loglevel Error")), QStringLiteral("ok"));
-        QCOMPARE(b.Ask(QStringLiteral("loglevel None")), QStringLiteral("ok"));
-        QCOMPARE(b.Ask(QStringLiteral("connection Other")), QStringLiteral("ok"));
+        for (const QString &change : changesA)
+            QCOMPARE(a.Ask(change), QStringLiteral("ok"));
+        for (const QString &change : changesB)
+            QCOMPARE(b.Ask(change), QStringLiteral("ok"));
         QCOMPARE(a.Ask(QStringLiteral("save")), QStringLiteral("saved 1"));
-        // The second is told which key another program changed and in which file, with the revert question
-        // ("asked" gives a line break as \n); Cancel keeps all its changes, so every save asks again.
-        const QString told = QStringLiteral("asked %1\\n%2\\nDo you want to revert to saved data and lose all your "
-                                            "changes?")
-                                 .arg(SessionLogKey, FHives->UserHive());
-        QCOMPARE(b.Ask(QStringLiteral("answer cancel")), QStringLiteral("ok"));
+        // B is told which key another program changed and in which file ("asked" gives a line break as \n),
+        // and nothing is written until it answered.
+        QCOMPARE(b.Ask(QStringLiteral("answer ") + answer), QStringLiteral("ok"));
         QCOMPARE(b.Ask(QStringLiteral("save")), QStringLiteral("saved 0"));
+        const QString told =
+            QStringLiteral("asked %1\\n%2\\nRevert to saved changes").arg(key, FHives->UserHive());
         QCOMPARE(b.Ask(QStringLiteral("asked")), told);
-        QCOMPARE(b.Ask(QStringLiteral("answer cancel")), QStringLiteral("ok"));
-        QCOMPARE(b.Ask(QStringLiteral("save")), QStringLiteral("saved 0"));
-        // OK reverts to what the store holds, as File > Revert does: the first one's level, no new connection.
-        QCOMPARE(b.Ask(QStringLiteral("answer ok")), QStringLiteral("ok"));
-        QCOMPARE(b.Ask(QStringLiteral("save")), QStringLiteral("saved 0"));
+        QCOMPARE(TKelvaneHives::SubKeys(HKEY_CURRENT_USER, SessionConnKey),
+                 QStringList{QStringLiteral("Main")});
+        // The next save writes B's other changes, and B's value of that key after Cancel, without asking
+        // again.
         QCOMPARE(b.Ask(QStringLiteral("save")), QStringLiteral("saved 1"));
+        QCOMPARE(b.Ask(QStringLiteral("asked")), told);
+        QCOMPARE(TKelvaneHives::GetString(HKEY_CURRENT_USER, mainKey, QStringLiteral("LocationName")),
+                 location);
         QCOMPARE(TKelvaneHives::GetString(HKEY_CURRENT_USER, SessionLogKey, QStringLiteral("LogLevel")),
-                 QStringLiteral("Error"));
-        QCOMPARE(TKelvaneHives::SubKeys(HKEY_CURRENT_USER, SessionConnKey), QStringList());
+                 level);
+        QCOMPARE(
+            TKelvaneHives::GetString(HKEY_CURRENT_USER, SessionConnKey, QStringLiteral("DefaultConnection")),
+            defaultName);
+        QCOMPARE(TKelvaneHives::SubKeys(HKEY_CURRENT_USER, SessionConnKey), connections);
     }
 
 private:

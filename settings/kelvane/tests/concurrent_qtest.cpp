@@ -107,75 +107,84 @@ private slots:
                      changeA.section(QLatin1Char(' '), 1));
     }
 
-    // A and B change one value; B changes another too. A saves first, so B's save meets A's value. Main is
-    // there from the start, at location HQ.
+    // A and B change one value; B changes others too. A saves first, so B's save meets A's value. Main is
+    // there from the start, at location HQ, with the log level Debug.
     void aValueBothChangedIsNotWrittenOver_data()
     {
         QTest::addColumn<QStringList>("changesA");
         QTest::addColumn<QStringList>("changesB");
-        QTest::addColumn<QString>("key");
+        // Where B is told that value is, below Software\Quor.
+        QTest::addColumn<QString>("told");
         QTest::addColumn<QString>("answer");
-        // What the store holds after B's next save.
-        QTest::addColumn<QString>("location");
-        QTest::addColumn<QString>("level");
-        QTest::addColumn<QString>("defaultName");
+        // What the store holds after B's next save: "<key below Software\Quor>|<value name>|<value>".
+        QTest::addColumn<QStringList>("stored");
         QTest::addColumn<QStringList>("connections");
         const QStringList mainOnly{QStringLiteral("Main")};
         const QStringList withOther{QStringLiteral("Main"), QStringLiteral("Other")};
-        const QString mainKey = SessionConnKey + QStringLiteral("\\Main");
         const QStringList levelAndOther{QStringLiteral("loglevel None"), QStringLiteral("connection Other")};
-        const QStringList locationAndLevel{QStringLiteral("location Main Beta"),
-                                           QStringLiteral("loglevel Error")};
-        const QStringList removedAndLevel{QStringLiteral("remove Main"), QStringLiteral("loglevel Error")};
-        const QStringList otherAsDefault{QStringLiteral("connection Other"), QStringLiteral("default Other")};
-        // OK takes the store's value of that key alone; Cancel keeps B's, written by B's next save.
+        const QStringList locationAndMore{QStringLiteral("location Main Beta"),
+                                          QStringLiteral("click Main rbNoSave"),
+                                          QStringLiteral("loglevel Error")};
+        const QStringList removedAndLevel{QStringLiteral("click Main btnRemoveConnection"),
+                                          QStringLiteral("loglevel Error")};
+        const QStringList otherAsDefault{QStringLiteral("connection Other"),
+                                         QStringLiteral("click Other btnSetDefaultConnection")};
+        const QStringList locationAlpha{QStringLiteral("location Main Alpha")};
+        // OK takes the store's value alone; Cancel keeps B's, written by B's next save.
         QTest::newRow("log level, OK")
-            << QStringList{QStringLiteral("loglevel Error")} << levelAndOther << SessionLogKey << "ok"
-            << "HQ"
-            << "Error" << QString() << withOther;
+            << QStringList{QStringLiteral("loglevel Error")} << levelAndOther << "Logging\\LogLevel"
+            << "ok" << QStringList{QStringLiteral("Logging|LogLevel|Error")} << withOther;
         QTest::newRow("log level, Cancel")
-            << QStringList{QStringLiteral("loglevel Error")} << levelAndOther << SessionLogKey << "cancel"
-            << "HQ"
-            << "None" << QString() << withOther;
-        QTest::newRow("a connection's location, OK")
-            << QStringList{QStringLiteral("location Main Alpha")} << locationAndLevel << mainKey << "ok"
-            << "Alpha"
-            << "Error" << QString() << mainOnly;
-        QTest::newRow("a connection's location, Cancel")
-            << QStringList{QStringLiteral("location Main Alpha")} << locationAndLevel << mainKey << "cancel"
-            << "Beta"
-            << "Error" << QString() << mainOnly;
+            << QStringList{QStringLiteral("loglevel Error")} << levelAndOther << "Logging\\LogLevel"
+            << "cancel" << QStringList{QStringLiteral("Logging|LogLevel|None")} << withOther;
+        QTest::newRow("a location beside another value of its connection, OK")
+            << locationAlpha << locationAndMore << "Connections\\Main\\LocationName"
+            << "ok"
+            << QStringList{QStringLiteral("Connections\\Main|LocationName|Alpha"),
+                           QStringLiteral("Connections\\Main|DnStorage|none"),
+                           QStringLiteral("Logging|LogLevel|Error")}
+            << mainOnly;
+        QTest::newRow("a location beside another value of its connection, Cancel")
+            << locationAlpha << locationAndMore << "Connections\\Main\\LocationName"
+            << "cancel"
+            << QStringList{QStringLiteral("Connections\\Main|LocationName|Beta"),
+                           QStringLiteral("Connections\\Main|DnStorage|none"),
+                           QStringLiteral("Logging|LogLevel|Error")}
+            << mainOnly;
         QTest::newRow("a connection removed here and changed there, OK")
-            << QStringList{QStringLiteral("location Main Alpha")} << removedAndLevel << mainKey << "ok"
-            << "Alpha"
-            << "Error" << QString() << mainOnly;
+            << locationAlpha << removedAndLevel << "Connections\\Main"
+            << "ok"
+            << QStringList{QStringLiteral("Connections\\Main|LocationName|Alpha"),
+                           QStringLiteral("Logging|LogLevel|Error")}
+            << mainOnly;
         QTest::newRow("a connection removed here and changed there, Cancel")
-            << QStringList{QStringLiteral("location Main Alpha")} << removedAndLevel << mainKey << "cancel"
-            << QString() << "Error" << QString() << QStringList();
-        QTest::newRow("the default, OK")
-            << QStringList{QStringLiteral("default Main")} << otherAsDefault << SessionConnKey << "ok"
-            << "HQ"
-            << "Debug"
-            << "Main" << withOther;
+            << locationAlpha << removedAndLevel << "Connections\\Main"
+            << "cancel" << QStringList{QStringLiteral("Logging|LogLevel|Error")} << QStringList();
+        QTest::newRow("the default, OK") << QStringList{QStringLiteral("click Main btnSetDefaultConnection")}
+                                         << otherAsDefault << "Connections\\DefaultConnection"
+                                         << "ok"
+                                         << QStringList{QStringLiteral("Connections|DefaultConnection|Main"),
+                                                        QStringLiteral("Logging|LogLevel|Debug")}
+                                         << withOther;
         QTest::newRow("the default, Cancel")
-            << QStringList{QStringLiteral("default Main")} << otherAsDefault << SessionConnKey << "cancel"
-            << "HQ"
-            << "Debug"
-            << "Other" << withOther;
+            << QStringList{QStringLiteral("click Main btnSetDefaultConnection")} << otherAsDefault
+            << "Connections\\DefaultConnection"
+            << "cancel"
+            << QStringList{QStringLiteral("Connections|DefaultConnection|Other"),
+                           QStringLiteral("Logging|LogLevel|Debug")}
+            << withOther;
     }
     void aValueBothChangedIsNotWrittenOver()
     {
         QFETCH(QStringList, changesA);
         QFETCH(QStringList, changesB);
-        QFETCH(QString, key);
+        QFETCH(QString, told);
         QFETCH(QString, answer);
-        QFETCH(QString, location);
-        QFETCH(QString, level);
-        QFETCH(QString, defaultName);
+        QFETCH(QStringList, stored);
         QFETCH(QStringList, connections);
-        const QString mainKey = SessionConnKey + QStringLiteral("\\Main");
-        TKelvaneHives::PutString(HKEY_CURRENT_USER, mainKey, QStringLiteral("LocationName"),
-                                 QStringLiteral("HQ"));
+        const QString quor = QStringLiteral("Software\\Quor\\");
+        TKelvaneHives::PutString(HKEY_CURRENT_USER, SessionConnKey + QStringLiteral("\\Main"),
+                                 QStringLiteral("LocationName"), QStringLiteral("HQ"));
         TKelvaneHives::PutString(HKEY_CURRENT_USER, SessionLogKey, QStringLiteral("LogLevel"),
                                  QStringLiteral("Debug"));
         TSession a(QStringLiteral("personal"));
@@ -187,26 +196,22 @@ private slots:
         for (const QString &change : changesB)
             QCOMPARE(b.Ask(change), QStringLiteral("ok"));
         QCOMPARE(a.Ask(QStringLiteral("save")), QStringLiteral("saved 1"));
-        // B is told which key another program changed and in which file ("asked" gives a line break as \n),
-        // and nothing is written until it answered.
+        // B is told where the value another program changed is, in which file ("asked" gives a line break as
+        // \n), and nothing is written until it answered.
+        const QString askedText =
+            QStringLiteral("asked %1\\n%2\\nRevert to saved changes").arg(quor + told, FHives->UserHive());
+        const QByteArray before = TKelvaneHives::FileBytes(FHives->UserHive());
         QCOMPARE(b.Ask(QStringLiteral("answer ") + answer), QStringLiteral("ok"));
         QCOMPARE(b.Ask(QStringLiteral("save")), QStringLiteral("saved 0"));
-        const QString told =
-            QStringLiteral("asked %1\\n%2\\nRevert to saved changes").arg(key, FHives->UserHive());
-        QCOMPARE(b.Ask(QStringLiteral("asked")), told);
-        QCOMPARE(TKelvaneHives::SubKeys(HKEY_CURRENT_USER, SessionConnKey),
-                 QStringList{QStringLiteral("Main")});
-        // The next save writes B's other changes, and B's value of that key after Cancel, without asking
-        // again.
+        QCOMPARE(b.Ask(QStringLiteral("asked")), askedText);
+        QCOMPARE(TKelvaneHives::FileBytes(FHives->UserHive()), before);
+        // The next save writes B's other changes, and B's value after Cancel, without asking again.
         QCOMPARE(b.Ask(QStringLiteral("save")), QStringLiteral("saved 1"));
-        QCOMPARE(b.Ask(QStringLiteral("asked")), told);
-        QCOMPARE(TKelvaneHives::GetString(HKEY_CURRENT_USER, mainKey, QStringLiteral("LocationName")),
-                 location);
-        QCOMPARE(TKelvaneHives::GetString(HKEY_CURRENT_USER, SessionLogKey, QStringLiteral("LogLevel")),
-                 level);
-        QCOMPARE(
-            TKelvaneHives::GetString(HKEY_CURRENT_USER, SessionConnKey, QStringLiteral("DefaultConnection")),
-            defaultName);
+        QCOMPARE(b.Ask(QStringLiteral("asked")), askedText);
+        for (const QString &value : stored)
+            QCOMPARE(TKelvaneHives::GetString(HKEY_CURRENT_USER, quor + value.section(QLatin1Char('|'), 0, 0),
+                                              value.section(QLatin1Char('|'), 1, 1)),
+                     value.section(QLatin1Char('|'), 2));
         QCOMPARE(TKelvaneHives::SubKeys(HKEY_CURRENT_USER, SessionConnKey), connections);
     }
 

@@ -5,8 +5,7 @@
 //   connection <name>     adds a connection through the input box                -> "ok"
 //   loglevel <level>      chooses the log level                                   -> "ok"
 //   location <conn> <text> selects the connection and types its agent location   -> "ok"
-//   default <conn>        selects the connection and makes it the default         -> "ok"
-//   remove <conn>         selects the connection and removes it                   -> "ok"
+//   click <conn> <button> selects the connection and clicks the button of that object name -> "ok"
 //   save                  saves; the answer says whether it saved                 -> "saved 1" / "saved 0"
 //   asked                 the texts of the message boxes shown so far (a line break as \\n)
 //                                                                                 -> "asked <text>|<text>..."
@@ -19,6 +18,7 @@
 #include "settings/kelvane/mainfrm.h"
 #include "shell/kit/gridframe.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -82,13 +82,10 @@ int main(int argc, char *argv[])
             frm.edtLocationName->selectAll();
             frm.edtLocationName->insert(argument.section(QLatin1Char(' '), 1));
             Answer(QStringLiteral("ok"));
-        } else if (command.startsWith(QLatin1String("default "))) {
-            select(argument);
-            frm.btnSetDefaultConnection->click();
-            Answer(QStringLiteral("ok"));
-        } else if (command.startsWith(QLatin1String("remove "))) {
-            select(argument);
-            frm.btnRemoveConnection->click();
+        } else if (command.startsWith(QLatin1String("click "))) {
+            select(argument.section(QLatin1Char(' '), 0, 0));
+            if (auto *button = frm.findChild<QAbstractButton *>(argument.section(QLatin1Char(' '), 1)))
+                button->click();
             Answer(QStringLiteral("ok"));
         } else if (command == QLatin1String("save")) {
             Answer(QStringLiteral("saved %1").arg(frm.SaveSettings() ? 1 : 0));

@@ -108,7 +108,7 @@ private slots:
     }
 
     // A and B change one value; B changes others too. A saves first, so B's save meets A's value. Main is
-    // there from the start, at location HQ, with the log level Debug.
+    // there from the start, at location HQ with the endpoint srv1 at port 14711, and the log level is Debug.
     void aValueBothChangedIsNotWrittenOver_data()
     {
         QTest::addColumn<QStringList>("changesA");
@@ -130,6 +130,7 @@ private slots:
         const QStringList otherAsDefault{QStringLiteral("connection Other"),
                                          QStringLiteral("click Other btnSetDefaultConnection")};
         const QStringList locationAlpha{QStringLiteral("location Main Alpha")};
+        const QStringList portAndLevel{QStringLiteral("port Main 2002"), QStringLiteral("loglevel Error")};
         // OK takes the store's value alone; Cancel keeps B's, written by B's next save.
         QTest::newRow("log level, OK")
             << QStringList{QStringLiteral("loglevel Error")} << levelAndOther << "Logging\\LogLevel"
@@ -160,6 +161,18 @@ private slots:
         QTest::newRow("a connection removed here and changed there, Cancel")
             << locationAlpha << removedAndLevel << "Connections\\Main"
             << "cancel" << QStringList{QStringLiteral("Logging|LogLevel|Error")} << QStringList();
+        QTest::newRow("an endpoint's port, OK")
+            << QStringList{QStringLiteral("port Main 2001")} << portAndLevel << "Connections\\Main\\srv1"
+            << "ok"
+            << QStringList{QStringLiteral("Connections\\Main\\srv1|Port|2001"),
+                           QStringLiteral("Logging|LogLevel|Error")}
+            << mainOnly;
+        QTest::newRow("an endpoint's port, Cancel")
+            << QStringList{QStringLiteral("port Main 2001")} << portAndLevel << "Connections\\Main\\srv1"
+            << "cancel"
+            << QStringList{QStringLiteral("Connections\\Main\\srv1|Port|2002"),
+                           QStringLiteral("Logging|LogLevel|Error")}
+            << mainOnly;
         QTest::newRow("the default, OK") << QStringList{QStringLiteral("click Main btnSetDefaultConnection")}
                                          << otherAsDefault << "Connections\\DefaultConnection"
                                          << "ok"
@@ -185,6 +198,8 @@ private slots:
         const QString quor = QStringLiteral("Software\\Quor\\");
         TKelvaneHives::PutString(HKEY_CURRENT_USER, SessionConnKey + QStringLiteral("\\Main"),
                                  QStringLiteral("LocationName"), QStringLiteral("HQ"));
+        TKelvaneHives::PutInteger(HKEY_CURRENT_USER, SessionConnKey + QStringLiteral("\\Main\\srv1"),
+                                  QStringLiteral("Port"), 14711);
         TKelvaneHives::PutString(HKEY_CURRENT_USER, SessionLogKey, QStringLiteral("LogLevel"),
                                  QStringLiteral("Debug"));
         TSession a(QStringLiteral("personal"));
@@ -208,9 +223,14 @@ private slots:
         // The next save writes B's other changes, and B's value after Cancel, without asking again.
         QCOMPARE(b.Ask(QStringLiteral("save")), QStringLiteral("saved 1"));
         QCOMPARE(b.Ask(QStringLiteral("asked")), askedText);
+        // A text value, else a number.
+        auto storedText = [&quor](const QString &key, const QString &name) {
+            const QString text = TKelvaneHives::GetString(HKEY_CURRENT_USER, quor + key, name);
+            const qint32 number = TKelvaneHives::GetInteger(HKEY_CURRENT_USER, quor + key, name);
+            return text.isEmpty() && number >= 0 ? QString::number(number) : text;
+        };
         for (const QString &value : stored)
-            QCOMPARE(TKelvaneHives::GetString(HKEY_CURRENT_USER, quor + value.section(QLatin1Char('|'), 0, 0),
-                                              value.section(QLatin1Char('|'), 1, 1)),
+            QCOMPARE(storedText(value.section(QLatin1Char('|'), 0, 0), value.section(QLatin1Char('|'), 1, 1)),
                      value.section(QLatin1Char('|'), 2));
         QCOMPARE(TKelvaneHives::SubKeys(HKEY_CURRENT_USER, SessionConnKey), connections);
     }

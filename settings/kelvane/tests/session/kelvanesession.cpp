@@ -5,6 +5,7 @@
 //   connection <name>     adds a connection through the input box                -> "ok"
 //   loglevel <level>      chooses the log level                                   -> "ok"
 //   location <conn> <text> selects the connection and types its agent location   -> "ok"
+//   port <conn> <port>    selects the connection and gives its first endpoint that port -> "ok"
 //   click <conn> <button> selects the connection and clicks the button of that object name -> "ok"
 //   save                  saves; the answer says whether it saved                 -> "saved 1" / "saved 0"
 //   asked                 the texts of the message boxes shown so far (a line break as \\n)
@@ -15,8 +16,10 @@
 
 #include "settings/connections.h"
 #include "settings/kelvane/choosemodefrm.h"
+#include "settings/kelvane/connectionaddressfrm.h"
 #include "settings/kelvane/mainfrm.h"
 #include "shell/kit/gridframe.h"
+#include "shell/kit/spinedit.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -81,6 +84,15 @@ int main(int argc, char *argv[])
             select(argument.section(QLatin1Char(' '), 0, 0));
             frm.edtLocationName->selectAll();
             frm.edtLocationName->insert(argument.section(QLatin1Char(' '), 1));
+            Answer(QStringLiteral("ok"));
+        } else if (command.startsWith(QLatin1String("port "))) {
+            select(argument.section(QLatin1Char(' '), 0, 0));
+            const QString port = argument.section(QLatin1Char(' '), 1);
+            WhenModal<TConnectionAddressFrm>([port](TConnectionAddressFrm *dialog) {
+                dialog->sedPort->setText(port);
+                dialog->btnOK->click();
+            });
+            frm.btnChangeConnAddress->click();
             Answer(QStringLiteral("ok"));
         } else if (command.startsWith(QLatin1String("click "))) {
             select(argument.section(QLatin1Char(' '), 0, 0));

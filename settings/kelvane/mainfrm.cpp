@@ -17,8 +17,8 @@
 #include "shell/kit/about.h"
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/gridframe.h"
-#include "shell/kit/spinedit.h"
 #include "shell/kit/screenguard.h"
+#include "shell/kit/spinedit.h"
 #include "shell/kit/wheelguard.h"
 #include "storeitems.h"
 
@@ -45,6 +45,8 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 // Kelvane's own picture of its about window lives in this library's resources.
 static void InitKelvaneResources()
@@ -1172,8 +1174,8 @@ bool TMainFrm::SaveSettings()
                         HiveFilePath(RQRegistry->RootKeyWrite()));
             return false;
         }
-        // A writer that holds the lock and does not go on (stopped, in a debugger) is waited for a bounded time;
-        // then the save is refused and the window keeps its changes for another try.
+        // A writer that holds the lock and does not go on (stopped, in a debugger) is waited for a bounded
+        // time; then the save is refused and the window keeps its changes for another try.
         QString locked;
         if (!probe.HiveLockFree(locked)) {
             LogError(Module, QStringLiteral("SaveSettings"), locked);
@@ -1190,24 +1192,40 @@ bool TMainFrm::SaveSettings()
     const TStoreItems connectionsMine = ConnectionItems(*RQConnections);
     std::unique_ptr<TRQConnections> connectionsNow = ReadConnections(*RQRegistry);
     const TStoreItems connectionsNowItems = ConnectionItems(*connectionsNow);
-    const TStoreChanges connectionChanges = CompareItems(FStoredConnections, connectionsMine, connectionsNowItems);
+    const TStoreChanges connectionChanges =
+        CompareItems(FStoredConnections, connectionsMine, connectionsNowItems);
     if (!logChanges.Conflicts.isEmpty() || !connectionChanges.Conflicts.isEmpty()) {
-        // What another program changed, and where: the keys and the settings file are named above the
-        // revert question, and OK reverts to what the store holds, as File > Revert does. Cancel keeps
-        // every change of the window.
-        QStringList keys;
-        if (!logChanges.Conflicts.isEmpty())
-            keys << RQRegKeyLogging.chopped(1);
-        for (const QString &name : ConflictedConnections(connectionChanges.Conflicts, connectionsNowItems))
-            keys << (name.isEmpty() ? RQRegKeyConnections.chopped(1) : RQRegKeyConnections + name);
-        keys.removeDuplicates();
+        // What another program changed, and where: its values are named, with the settings file, above the
+        // revert action's text. OK takes the store's values of those alone; Cancel keeps the window's, which
+        // the next save writes over the store's. Either way the window's other changes stay, to be saved
+        // next.
+        QStringList paths;
+        for (const QString &item : logChanges.Conflicts)
+            paths << RQRegKeyLogging + item;
+        for (const QString &item : connectionChanges.Conflicts)
+            paths << ConflictPath(item, connectionsNowItems);
+        paths.removeDuplicates();
+        // A whole connection names its values too.
+        const QStringList all = paths;
+        paths.removeIf([&all](const QString &path) {
+            return std::any_of(all.begin(), all.end(),
+                               [&path](const QString &p) { return path.startsWith(p + QLatin1Char('\\')); });
+        });
         LogError(Module, QStringLiteral("SaveSettings"),
                  QStringLiteral("Changed in the store since it was read: %1")
-                     .arg((logChanges.Conflicts + connectionChanges.Conflicts).join(QStringLiteral(", "))));
-        if (AskOkCancel(keys.join(QStringLiteral(", ")) + QLatin1Char('\n') +
+                     .arg(paths.join(QStringLiteral(", "))));
+        if (AskOkCancel(paths.join(QStringLiteral(", ")) + QLatin1Char('\n') +
                         HiveFilePath(RQRegistry->RootKeyWrite()) + QLatin1Char('\n') +
-                        tr("Do you want to revert to saved data and lose all your changes?")))
-            Reload();
+                        tr("Revert to saved changes"))) {
+            TakeStoredValues(logChanges.Conflicts, connectionChanges.Conflicts, *connectionsNow);
+        } else {
+            const TStoreItems logNow = StoredLogItems();
+            for (const QString &item : logChanges.Conflicts)
+                TakeStoredItems(FStoredLog, logNow, item);
+            for (const QString &item : connectionChanges.Conflicts)
+                TakeStoredItems(FStoredConnections, connectionsNowItems,
+                                ConflictScope(item, connectionsNowItems));
+        }
         return false;
     }
 
@@ -1248,25 +1266,96 @@ bool TMainFrm::SaveSettings()
     return true;
 }
 
-QStringList TMainFrm::ConflictedConnections(const QStringList &Conflicts, const TStoreItems &Now) const
+QString TMainFrm::ConflictPath(const QString &Item, const TStoreItems &Now) const
 {
-    // Items "C\<folded name>..." name a connection; "D", the default, names the connections' key (empty).
-    QStringList names;
-    for (const QString &item : Conflicts) {
-        const QStringList parts = item.split(QLatin1Char('\\'));
-        if (parts.size() < 2) {
-            names << QString();
-            continue;
+    // Items "C\<folded name>[\V\<value>|\E\<folded server>]" lie in a connection's key, "D" is the
+    // connections' key's default; names as the store holds them now, else as the window or the last load did.
+    if (Item == QLatin1String("D"))
+        return RQRegKeyConnections + RQRegValDefaultConnection;
+    const QStringList parts = Item.split(QLatin1Char('\\'));
+    const QString connection = QStringLiteral("C\\") + parts.at(1);
+    const TStoreItems mine = ConnectionItems(*RQConnections);
+    auto named = [&](const QString &item) {
+        return Now.value(item, mine.value(item, FStoredConnections.value(item)));
+    };
+    QString path = RQRegKeyConnections + named(connection);
+    if (parts.size() == 4 && parts.at(2) == QLatin1String("V"))
+        path += QLatin1Char('\\') + parts.at(3);
+    else if (parts.size() == 4)
+        path += QLatin1Char('\\') + named(Item).section(QLatin1Char('\n'), 0, 0);
+    return path;
+}
+
+void TMainFrm::TakeStoredValues(const QStringList &LogItems, const QStringList &Items, TRQConnections &Now)
+{
+    const bool touched = FTouched;
+    if (!LogItems.isEmpty()) {
+        ShowStoredLogValues(LogItems);
+        const TStoreItems logNow = StoredLogItems();
+        const TStoreItems shown = ShownLogItems();
+        for (const QString &item : LogItems) {
+            TakeStoredItems(FStoredLog, logNow, item);
+            FShownLog.insert(item, shown.value(item));
         }
-        const QString connection = QStringLiteral("C\\") + parts.at(1);
-        const TRQConnection *mine = nullptr;
-        for (int i = 0; i < RQConnections->Count() && !mine; ++i)
-            if (RQConnections->GetItem(i)->Name().toCaseFolded() == parts.at(1))
-                mine = RQConnections->GetItem(i);
-        names << Now.value(connection, mine ? mine->Name() : FStoredConnections.value(connection));
     }
-    names.removeDuplicates();
-    return names;
+    if (Items.isEmpty()) {
+        SetTouched(touched);
+        return;
+    }
+    const TStoreItems nowItems = ConnectionItems(Now);
+    const TStoreItems mineItems = ConnectionItems(*RQConnections);
+    auto folded = [](const TRQConnections &list, const QString &name) -> TRQConnection * {
+        for (int i = 0; i < list.Count(); ++i)
+            if (list.GetItem(i)->Name().toCaseFolded() == name)
+                return list.GetItem(i);
+        return nullptr;
+    };
+    TRQConnection *selected = SelectedConnection();
+    const QString selectedName = selected ? selected->Name() : QString();
+    // The grids let go of the objects before any is replaced.
+    FShowing = true;
+    cggConnections->Clear();
+    cggDetails->Clear();
+    FShowing = false;
+    // A whole connection where the item is the connection itself or the store holds the connection no more;
+    // a value or an endpoint alone where both hold the connection. The default last, with the connection it
+    // names when the window does not hold that.
+    QStringList items = Items;
+    const QString def = nowItems.value(QStringLiteral("D"));
+    if (items.removeAll(QStringLiteral("D")) > 0 && !def.isEmpty() && !RQConnections->FindByName(def))
+        items << QStringLiteral("C\\") + def.toCaseFolded();
+    for (const QString &item : items) {
+        const QString scope = ConflictScope(item, nowItems);
+        const QStringList parts = scope.split(QLatin1Char('\\'));
+        TRQConnection *mine = folded(*RQConnections, parts.at(1));
+        TRQConnection *theirs = folded(Now, parts.at(1));
+        const QString endpoint = nowItems.value(scope, mineItems.value(scope));
+        TakeStoredItems(FStoredConnections, nowItems, scope);
+        if (parts.size() == 2) {
+            const bool wasDefault = mine && RQConnections->DefaultConnection() == mine;
+            const int at = mine ? RQConnections->IndexOfObject(mine) : RQConnections->Count();
+            if (mine)
+                RQConnections->Remove(mine);
+            if (theirs) {
+                Now.ExtractByIndex(Now.IndexOfObject(theirs));
+                RQConnections->Insert(at, theirs);
+                if (wasDefault)
+                    RQConnections->SetDefaultConnection(theirs);
+            }
+        } else if (mine && theirs && parts.at(2) == QLatin1String("V")) {
+            TakeConnectionValue(*theirs, *mine, parts.at(3));
+        } else if (mine && theirs) {
+            TakeConnectionEndpoint(*theirs, *mine, endpoint);
+        }
+    }
+    if (Items.contains(QStringLiteral("D"))) {
+        FStoredConnections.insert(QStringLiteral("D"), def);
+        RQConnections->SetDefaultConnection(RQConnections->FindByName(def));
+    }
+    ShowConnections();
+    if (TRQConnection *again = RQConnections->FindByName(selectedName))
+        SelectConnectionRow(cggConnections->RowOf(again));
+    SetTouched(touched);
 }
 
 void TMainFrm::Reload()

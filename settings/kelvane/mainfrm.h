@@ -207,8 +207,15 @@ private:
     std::unique_ptr<TRQObject> FDummy;
     bool boolGlobalMode = false;
     std::unique_ptr<TRQConnections> RQConnections;
-    // The connections that conflicting items name (an empty name for the default).
-    QStringList ConflictedConnections(const QStringList &Conflicts, const QMap<QString, QString> &Now) const;
+    // Where an item of the connections lies in the store: its key, with the value's name for a value.
+    QString ConflictPath(const QString &Item, const QMap<QString, QString> &Now) const;
+    // The store's values of those log items and connection items alone, Now being the store's connections;
+    // the window's other changes stay.
+    void TakeStoredValues(const QStringList &LogItems, const QStringList &Items, TRQConnections &Now);
+    // The log page's controls of those values show what the store holds.
+    void ShowStoredLogValues(const QStringList &Names);
+    // The log folder pickers show the folder of the edit.
+    void FollowLogFolder();
     std::unique_ptr<TRQRegistry> RQRegistry;
     QStringList FOfferedVariables;
     // What the last load read, and what the log page showed after it: a save writes what differs.

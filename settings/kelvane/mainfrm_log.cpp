@@ -52,6 +52,13 @@ QDateTime ParseEndTime(const QString &text)
     return dt;
 }
 
+const QStringList &LogItemNames()
+{
+    static const QStringList names = {RQRegValLogSize, RQRegValNoOfLogFiles, RQRegValLogLevel,
+                                      RQRegValLogFilePath, RQRegValLogSensitive};
+    return names;
+}
+
 QString FormatEndTime(const QDateTime &dt)
 {
     if (dt.time() == QTime(0, 0))
@@ -210,42 +217,69 @@ void TMainFrm::SetLogFolderEdit(const QString &text)
         edtLogFilePath->setText(text);
 }
 
+void TMainFrm::ShowStoredLogValues(const QStringList &Names)
+{
+    const bool loading = FLoadingLog;
+    FLoadingLog = true;
+    TRQRegistry &reg = *RQRegistry;
+    // 1. Level.
+    if (Names.contains(RQRegValLogLevel))
+        cbLogLevel->setCurrentIndex(cbLogLevel->findText(reg.LogLevel(), Qt::MatchFixedString));
+    // 2. Sensitive logging.
+    if (Names.contains(RQRegValLogSensitive)) {
+        if (reg.LogSensitive()) {
+            const QDateTime end = ParseEndTime(reg.LogSensitiveEndTime());
+            dtpUntilDate->setDate(end.date());
+            dtpUntilTime->setTime(end.time());
+            cbLogSensitiveData->setChecked(true);
+        } else {
+            cbLogSensitiveData->setChecked(false);
+        }
+        cbLogSensitiveData->setText(cbLogSensitiveData->isChecked()
+                                        ? tr("Turned on") + QStringLiteral(" ") + tr("until")
+                                        : tr("Turned off"));
+        dtpUntilDate->setEnabled(cbLogSensitiveData->isChecked());
+        dtpUntilTime->setEnabled(cbLogSensitiveData->isChecked());
+    }
+    // 3. Sizes.
+    if (Names.contains(RQRegValLogSize))
+        sedLogSize->SetValue(reg.LogSize());
+    if (Names.contains(RQRegValNoOfLogFiles))
+        sedNoOfLogFiles->SetValue(reg.NoOfLogFiles());
+    // 4. Folder, the pickers following it.
+    if (Names.contains(RQRegValLogFilePath)) {
+        if (reg.UseEnvVariable()) {
+            chbVariables->setChecked(true);
+            cbVariables->setVisible(true);
+            cbVariables->setCurrentIndex(VariableIndex(reg.LogFilePathVariable()));
+            SetLogFolderEdit(QStringLiteral("%") + reg.LogFilePathVariable() + QStringLiteral("%") +
+                             reg.LogFilePathTail());
+        } else {
+            chbVariables->setChecked(false);
+            cbVariables->setVisible(false);
+            cbVariables->setCurrentIndex(-1);
+            SetLogFolderEdit(reg.LogFilePath());
+        }
+        edtLogFilePathChange();
+        FollowLogFolder();
+    }
+    FLoadingLog = loading;
+}
+
+void TMainFrm::FollowLogFolder()
+{
+    const QString shown = ExpandLogFilePath();
+    if (IsFolder(shown))
+        dlbLogFilePath->SetDirectory(shown);
+    dcbLogFilePath->SetDriveOf(dlbLogFilePath->Directory());
+}
+
 bool TMainFrm::LoadLogSettings()
 {
     FLoadingLog = true;
     TRQRegistry &reg = *RQRegistry;
-    // 1. Level.
-    cbLogLevel->setCurrentIndex(cbLogLevel->findText(reg.LogLevel(), Qt::MatchFixedString));
-    // 2. Sensitive logging.
-    if (reg.LogSensitive()) {
-        const QDateTime end = ParseEndTime(reg.LogSensitiveEndTime());
-        dtpUntilDate->setDate(end.date());
-        dtpUntilTime->setTime(end.time());
-        cbLogSensitiveData->setChecked(true);
-    } else {
-        cbLogSensitiveData->setChecked(false);
-    }
-    cbLogSensitiveData->setText(cbLogSensitiveData->isChecked()
-                                    ? tr("Turned on") + QStringLiteral(" ") + tr("until")
-                                    : tr("Turned off"));
-    dtpUntilDate->setEnabled(cbLogSensitiveData->isChecked());
-    dtpUntilTime->setEnabled(cbLogSensitiveData->isChecked());
-    // 3. Sizes.
-    sedLogSize->SetValue(reg.LogSize());
-    sedNoOfLogFiles->SetValue(reg.NoOfLogFiles());
-    // 4. Folder.
-    if (reg.UseEnvVariable()) {
-        chbVariables->setChecked(true);
-        cbVariables->setVisible(true);
-        cbVariables->setCurrentIndex(VariableIndex(reg.LogFilePathVariable()));
-        SetLogFolderEdit(QStringLiteral("%") + reg.LogFilePathVariable() + QStringLiteral("%") +
-                         reg.LogFilePathTail());
-    } else {
-        chbVariables->setChecked(false);
-        cbVariables->setVisible(false);
-        cbVariables->setCurrentIndex(-1);
-        SetLogFolderEdit(reg.LogFilePath());
-    }
+    // 1.-4. Level, sensitive logging, sizes, folder.
+    ShowStoredLogValues(LogItemNames());
     // 5. A folder that is not there.
     const QString folder = ExpandLogFilePath();
     if (!IsFolder(folder)) {
@@ -262,10 +296,7 @@ bool TMainFrm::LoadLogSettings()
     }
     edtLogFilePathChange();
     // 6. The pickers follow the folder; their own handlers stay quiet meanwhile.
-    const QString shown = ExpandLogFilePath();
-    if (IsFolder(shown))
-        dlbLogFilePath->SetDirectory(shown);
-    dcbLogFilePath->SetDriveOf(dlbLogFilePath->Directory());
+    FollowLogFolder();
     FLoadingLog = false;
     FStoredLog = StoredLogItems();
     FShownLog = ShownLogItems();
@@ -431,17 +462,6 @@ bool TMainFrm::CheckLogFolder()
     }
     return true;
 }
-
-namespace {
-
-const QStringList &LogItemNames()
-{
-    static const QStringList names = {RQRegValLogSize, RQRegValNoOfLogFiles, RQRegValLogLevel,
-                                      RQRegValLogFilePath, RQRegValLogSensitive};
-    return names;
-}
-
-} // namespace
 
 QMap<QString, QString> TMainFrm::StoredLogItems() const
 {

@@ -112,6 +112,68 @@ TStoreChanges CompareItems(const TStoreItems &base, const TStoreItems &mine, con
     return result;
 }
 
+void TakeStoredItems(TStoreItems &items, const TStoreItems &now, const QString &item)
+{
+    const QString below = item + ItemSep;
+    for (auto it = items.begin(); it != items.end();)
+        it = it.key() == item || it.key().startsWith(below) ? items.erase(it) : std::next(it);
+    if (const auto it = now.constFind(item); it != now.constEnd())
+        items.insert(it.key(), it.value());
+    for (auto it = now.lowerBound(below); it != now.constEnd() && it.key().startsWith(below); ++it)
+        items.insert(it.key(), it.value());
+}
+
+QString ConflictScope(const QString &item, const TStoreItems &now)
+{
+    const QStringList parts = item.split(ItemSep);
+    if (parts.size() < 2)
+        return item;
+    const QString connection = parts.at(0) + ItemSep + parts.at(1);
+    return now.contains(connection) ? item : connection;
+}
+
+void TakeConnectionValue(const TRQConnection &from, TRQConnection &to, const QString &name)
+{
+    if (name == RQRegValTAPIDriver) {
+        to.SetTAPIDriver(from.TAPIDriver());
+    } else if (name == RQRegValTAPIProvider) {
+        // Shown again from the stored type, as a loaded connection is.
+        to.SetTAPIProvider(from.TAPIProvider());
+        to.SetClientBasedCTI(false);
+    } else if (name == RQRegValDnStorage) {
+        to.SetDnStorage(from.DnStorage());
+    } else if (name == RQRegValAutoUpdateEndpoints) {
+        to.SetUpdateConnectionEndpoints(from.UpdateConnectionEndpoints());
+    } else if (name == RQRegValLocationName) {
+        to.SetLocationName(from.LocationName());
+    } else if (name == RQRegValScreenPopConfigFile) {
+        to.SetScreenPopConfigFile(from.ScreenPopConfigFile());
+    } else if (name == RQRegValCompanyName) {
+        to.SetCompanyName(from.CompanyName());
+    } else if (name == RQRegValBypassProxy) {
+        to.SetBypassProxy(from.BypassProxy());
+    } else if (name == RQRegValCWBaseURL) {
+        to.SetCWBaseURL(from.CWBaseURL());
+    }
+}
+
+void TakeConnectionEndpoint(const TRQConnection &from, TRQConnection &to, const QString &endpoint)
+{
+    const QString server = endpoint.left(endpoint.lastIndexOf(QLatin1Char('\n')));
+    const int theirs = from.Details().GetIndexByNameIgnoringCase(server);
+    const int mine = to.Details().GetIndexByNameIgnoringCase(server);
+    if (theirs < 0) {
+        if (mine >= 0)
+            to.Details().DeleteByName(to.Details()[mine]->ServerName());
+        return;
+    }
+    const TRQConnectionDetail *d = from.Details()[theirs];
+    if (mine >= 0)
+        to.Details()[mine]->Update(d->ServerName(), d->Port());
+    else
+        to.Details().Add(new TRQConnectionDetail(d->ServerName(), d->Port()));
+}
+
 void WriteConnectionItems(TRQRegistry &reg, const QStringList &changed, const TStoreItems &base,
                           const TStoreItems &mine)
 {

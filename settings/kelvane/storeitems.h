@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+class TRQConnection;
 class TRQConnections;
 class TRQRegistry;
 
@@ -25,6 +26,18 @@ struct TStoreChanges
     QStringList Conflicts;
 };
 TStoreChanges CompareItems(const TStoreItems &base, const TStoreItems &mine, const TStoreItems &now);
+
+// The item and the items below it as now holds them, in place of those that items held.
+void TakeStoredItems(TStoreItems &items, const TStoreItems &now, const QString &item);
+
+// What a changed item takes with it: the item, or its whole connection where now holds that no more.
+QString ConflictScope(const QString &item, const TStoreItems &now);
+
+// One stored value (by its value name) of from, into to.
+void TakeConnectionValue(const TRQConnection &from, TRQConnection &to, const QString &name);
+// The endpoint of that server name (ignoring case) as from holds it, or none where from has none; endpoint is
+// an endpoint item's value ("<server name>\n<port>").
+void TakeConnectionEndpoint(const TRQConnection &from, TRQConnection &to, const QString &endpoint);
 
 // Writes the changed connection items to the store's write root: removed connections and endpoints
 // go, added connections come, then the values, the endpoints and the default connection.

@@ -107,33 +107,132 @@ private slots:
                      changeA.section(QLatin1Char(' '), 1));
     }
 
+    // A and B change one value; B changes others too. A saves first, so B's save meets A's value. Main is
+    // there from the start, at location HQ with the endpoint srv1 at port 14711, and the log level is Debug.
+    void aValueBothChangedIsNotWrittenOver_data()
+    {
+        QTest::addColumn<QStringList>("changesA");
+        QTest::addColumn<QStringList>("changesB");
+        // Where B is told that value is, below Software\Quor.
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("answer");
+        // What the store holds after B's next save: "<key below Software\Quor>|<value name>|<value>".
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QStringList>("connections");
+        const QStringList mainOnly{QStringLiteral("Main")};
+        const QStringList withOther{QStringLiteral("Main"), QStringLiteral("Other")};
+        const QStringList levelAndOther{QStringLiteral("loglevel None"), QStringLiteral("connection Other")};
+        const QStringList locationAndMore{QStringLiteral("location Main Beta"),
+                                          QStringLiteral("click Main rbNoSave"),
+                                          QStringLiteral("loglevel Error")};
+        const QStringList removedAndLevel{QStringLiteral("click Main btnRemoveConnection"),
+                                          QStringLiteral("loglevel Error")};
+        const QStringList otherAsDefault{QStringLiteral("connection Other"),
+                                         QStringLiteral("click Other btnSetDefaultConnection")};
+        const QStringList locationAlpha{QStringLiteral("location Main Alpha")};
+        const QStringList portAndLevel{QStringLiteral("port Main 2002"), QStringLiteral("loglevel Error")};
+        // OK takes the store's value alone; Cancel keeps B's, written by B's next save.
+        QTest::newRow("log level, OK")
+            << QStringList{QStringLiteral("loglevel Error")} << levelAndOther << "Logging\\LogLevel"
+            << "ok" << QStringList{QStringLiteral("Logging|LogLevel|Error")} << withOther;
+        QTest::newRow("log level, Cancel")
+            << QStringList{QStringLiteral("loglevel Error")} << levelAndOther << "Logging\\LogLevel"
+            << "cancel" << QStringList{QStringLiteral("Logging|LogLevel|None")} << withOther;
+        QTest::newRow("a location beside another value of its connection, OK")
+            << locationAlpha << locationAndMore << "Connections\\Main\\LocationName"
+            << "ok"
+            << QStringList{QStringLiteral("Connections\\Main|LocationName|Alpha"),
+                           QStringLiteral("Connections\\Main|DnStorage|none"),
+                           QStringLiteral("Logging|LogLevel|Error")}
+            << mainOnly;
+        QTest::newRow("a location beside another value of its connection, Cancel")
+            << locationAlpha << locationAndMore << "Connections\\Main\\LocationName"
+            << "cancel"
+            << QStringList{QStringLiteral("Connections\\Main|LocationName|Beta"),
+                           QStringLiteral("Connections\\Main|DnStorage|none"),
+                           QStringLiteral("Logging|LogLevel|Error")}
+            << mainOnly;
+        QTest::newRow("a connection removed here and changed there, OK")
+            << locationAlpha << removedAndLevel << "Connections\\Main"
+            << "ok"
+            << QStringList{QStringLiteral("Connections\\Main|LocationName|Alpha"),
+                           QStringLiteral("Logging|LogLevel|Error")}
+            << mainOnly;
+        QTest::newRow("a connection removed here and changed there, Cancel")
+            << locationAlpha << removedAndLevel << "Connections\\Main"
+            << "cancel" << QStringList{QStringLiteral("Logging|LogLevel|Error")} << QStringList();
+        QTest::newRow("an endpoint's port, OK")
+            << QStringList{QStringLiteral("port Main 2001")} << portAndLevel << "Connections\\Main\\srv1"
+            << "ok"
+            << QStringList{QStringLiteral("Connections\\Main\\srv1|Port|2001"),
+                           QStringLiteral("Logging|LogLevel|Error")}
+            << mainOnly;
+        QTest::newRow("an endpoint's port, Cancel")
+            << QStringList{QStringLiteral("port Main 2001")} << portAndLevel << "Connections\\Main\\srv1"
+            << "cancel"
+            << QStringList{QStringLiteral("Connections\\Main\\srv1|Port|2002"),
+                           QStringLiteral("Logging|LogLevel|Error")}
+            << mainOnly;
+        QTest::newRow("the default, OK") << QStringList{QStringLiteral("click Main btnSetDefaultConnection")}
+                                         << otherAsDefault << "Connections\\DefaultConnection"
+                                         << "ok"
+                                         << QStringList{QStringLiteral("Connections|DefaultConnection|Main"),
+                                                        QStringLiteral("Logging|LogLevel|Debug")}
+                                         << withOther;
+        QTest::newRow("the default, Cancel")
+            << QStringList{QStringLiteral("click Main btnSetDefaultConnection")} << otherAsDefault
+            << "Connections\\DefaultConnection"
+            << "cancel"
+            << QStringList{QStringLiteral("Connections|DefaultConnection|Other"),
+                           QStringLiteral("Logging|LogLevel|Debug")}
+            << withOther;
+    }
     void aValueBothChangedIsNotWrittenOver()
     {
+        QFETCH(QStringList, changesA);
+        QFETCH(QStringList, changesB);
+        QFETCH(QString, told);
+        QFETCH(QString, answer);
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, connections);
+        const QString quor = QStringLiteral("Software\\Quor\\");
+        TKelvaneHives::PutString(HKEY_CURRENT_USER, SessionConnKey + QStringLiteral("\\Main"),
+                                 QStringLiteral("LocationName"), QStringLiteral("HQ"));
+        TKelvaneHives::PutInteger(HKEY_CURRENT_USER, SessionConnKey + QStringLiteral("\\Main\\srv1"),
+                                  QStringLiteral("Port"), 14711);
+        TKelvaneHives::PutString(HKEY_CURRENT_USER, SessionLogKey, QStringLiteral("LogLevel"),
+                                 QStringLiteral("Debug"));
         TSession a(QStringLiteral("personal"));
         TSession b(QStringLiteral("personal"));
         QVERIFY(a.Started());
         QVERIFY(b.Started());
-        QCOMPARE(a.Ask(QStringLiteral("loglevel Error")), QStringLiteral("ok"));
-        QCOMPARE(b.Ask(QStringLiteral("loglevel None")), QStringLiteral("ok"));
-        QCOMPARE(b.Ask(QStringLiteral("connection Other")), QStringLiteral("ok"));
+        for (const QString &change : changesA)
+            QCOMPARE(a.Ask(change), QStringLiteral("ok"));
+        for (const QString &change : changesB)
+            QCOMPARE(b.Ask(change), QStringLiteral("ok"));
         QCOMPARE(a.Ask(QStringLiteral("save")), QStringLiteral("saved 1"));
-        // The second is told which key another program changed and in which file, with the revert question
-        // ("asked" gives a line break as \n); Cancel keeps all its changes, so every save asks again.
-        const QString told = QStringLiteral("asked %1\\n%2\\nDo you want to revert to saved data and lose all your "
-                                            "changes?")
-                                 .arg(SessionLogKey, FHives->UserHive());
-        QCOMPARE(b.Ask(QStringLiteral("answer cancel")), QStringLiteral("ok"));
+        // B is told where the value another program changed is, in which file ("asked" gives a line break as
+        // \n), and nothing is written until it answered.
+        const QString askedText =
+            QStringLiteral("asked %1\\n%2\\nRevert to saved changes").arg(quor + told, FHives->UserHive());
+        const QByteArray before = TKelvaneHives::FileBytes(FHives->UserHive());
+        QCOMPARE(b.Ask(QStringLiteral("answer ") + answer), QStringLiteral("ok"));
         QCOMPARE(b.Ask(QStringLiteral("save")), QStringLiteral("saved 0"));
-        QCOMPARE(b.Ask(QStringLiteral("asked")), told);
-        QCOMPARE(b.Ask(QStringLiteral("answer cancel")), QStringLiteral("ok"));
-        QCOMPARE(b.Ask(QStringLiteral("save")), QStringLiteral("saved 0"));
-        // OK reverts to what the store holds, as File > Revert does: the first one's level, no new connection.
-        QCOMPARE(b.Ask(QStringLiteral("answer ok")), QStringLiteral("ok"));
-        QCOMPARE(b.Ask(QStringLiteral("save")), QStringLiteral("saved 0"));
+        QCOMPARE(b.Ask(QStringLiteral("asked")), askedText);
+        QCOMPARE(TKelvaneHives::FileBytes(FHives->UserHive()), before);
+        // The next save writes B's other changes, and B's value after Cancel, without asking again.
         QCOMPARE(b.Ask(QStringLiteral("save")), QStringLiteral("saved 1"));
-        QCOMPARE(TKelvaneHives::GetString(HKEY_CURRENT_USER, SessionLogKey, QStringLiteral("LogLevel")),
-                 QStringLiteral("Error"));
-        QCOMPARE(TKelvaneHives::SubKeys(HKEY_CURRENT_USER, SessionConnKey), QStringList());
+        QCOMPARE(b.Ask(QStringLiteral("asked")), askedText);
+        // A text value, else a number.
+        auto storedText = [&quor](const QString &key, const QString &name) {
+            const QString text = TKelvaneHives::GetString(HKEY_CURRENT_USER, quor + key, name);
+            const qint32 number = TKelvaneHives::GetInteger(HKEY_CURRENT_USER, quor + key, name);
+            return text.isEmpty() && number >= 0 ? QString::number(number) : text;
+        };
+        for (const QString &value : stored)
+            QCOMPARE(storedText(value.section(QLatin1Char('|'), 0, 0), value.section(QLatin1Char('|'), 1, 1)),
+                     value.section(QLatin1Char('|'), 2));
+        QCOMPARE(TKelvaneHives::SubKeys(HKEY_CURRENT_USER, SessionConnKey), connections);
     }
 
 private:

@@ -259,6 +259,12 @@ void TAgtUdataFrm::SetUpGrid()
     };
 }
 
+QString TAgtUdataFrm::ShownTaskKey() const
+{
+    const TTask *task = fmeTask->ChosenTask();
+    return task ? task->DBName() : QString();
+}
+
 bool TAgtUdataFrm::TaskMode() const
 {
     return fmeTask->ChosenTask() != nullptr;
@@ -319,6 +325,7 @@ void TAgtUdataFrm::ShowType()
     fmeTask->LoadForOrgArea(AreaFilter->OrgArea());
     fmeTask->setEnabled(FType && FType->HasTaskType() && fmeTask->Tasks()->Count() > 0);
     FTaskMode = TaskMode();
+    FShownTask = ShownTaskKey();
     FillRows();
     FillGuiNames(nullptr);
     CountMarks();
@@ -330,6 +337,7 @@ void TAgtUdataFrm::ShowType()
 void TAgtUdataFrm::ModeChanged()
 {
     cggKeys->CommitEditor();
+    FShownTask = ShownTaskKey();
     const bool taskMode = TaskMode();
     if (taskMode != FTaskMode) {
         FTaskMode = taskMode;
@@ -424,8 +432,8 @@ void TAgtUdataFrm::WriteMode(TRQObject &Row, const QString &Text)
 {
     auto &field = static_cast<TUdataUdata &>(Row);
     const TErrandValueMode mode = AuModeOfText(Text);
-    if (const TTask *task = fmeTask->ChosenTask()) {
-        field.SetErrandVMode(task->DBName(), mode);
+    if (!FShownTask.isEmpty()) {
+        field.SetErrandVMode(FShownTask, mode);
         CountMarks();
         fmeTask->RefreshTexts();
     } else if (mode != vmInherited) {

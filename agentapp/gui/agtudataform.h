@@ -36,6 +36,7 @@ public:
     TUdataContactType *CurrentType() const { return FType; }
     // A task type is chosen.
     bool TaskMode() const;
+    QString ShownTaskKey() const;
     // The text of the type's combo-box entry: its display text, " (n)" after it for n selected keys.
     static QString TypeText(const TUdataContactType &Type);
     // The entry-principle text of a field as the grid shows it now.
@@ -93,4 +94,7 @@ private:
     TListEditor *FBinding = nullptr;
     TUdataContactType *FType = nullptr;
     bool FTaskMode = false;
+    // The task type whose entry principles the grid shows (empty: the base configuration); an editor
+    // opened before another task type is chosen writes to this one.
+    QString FShownTask;
 };

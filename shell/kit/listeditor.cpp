@@ -543,12 +543,29 @@ void TListEditor::RefreshObject(const TRQObject *Obj)
     const int row = FGrid->RowOf(Obj);
     if (row >= TRQGridFrame::FixedRows())
         RefreshRow(row);
+    else if (Obj)
+        RefreshHidden({Obj});
+}
+
+void TListEditor::RefreshHidden(const QList<const TRQObject *> &Objects)
+{
+    for (const TRQObject *obj : Objects) {
+        const QStringList texts = RowTexts(*obj);
+        for (int c = 0; c < texts.size(); ++c)
+            FGrid->SetObjectCell(obj, c, texts.at(c));
+    }
 }
 
 void TListEditor::Refresh()
 {
     for (int r = TRQGridFrame::FixedRows(); r < FGrid->RowCount(); ++r)
         RefreshRow(r);
+    // The rows the find bar hides come back showing what they hold now.
+    QList<const TRQObject *> hidden;
+    for (const TGridRow &row : FGrid->HiddenRows())
+        if (row.Obj)
+            hidden << row.Obj;
+    RefreshHidden(hidden);
 }
 
 int TListEditor::AddObject(TRQObject *Obj)

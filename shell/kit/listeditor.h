@@ -138,7 +138,7 @@ public:
     void Fill(bool ToTop = false);
     // The texts of an object's row, as the columns read them.
     QStringList RowTexts(const TRQObject &Obj) const;
-    // The texts of one row, of the object's row, of every row.
+    // The texts of one row, of the object's row, of every row (rows the find bar hides too).
     void RefreshRow(int ARow);
     void RefreshObject(const TRQObject *Obj);
     void Refresh();
@@ -166,6 +166,7 @@ public:
     QString CellMessage(int ACol, int ARow);
 
 private:
+    void RefreshHidden(const QList<const TRQObject *> &Objects);
     bool IsWritable(const TRQObject *Obj, int ACol) const;
     TValueState CellState(int ACol, int ARow, const QString &Text, QString *Err);
     void EditChecked(int ACol, int ARow, const QString &OldVal, const QString &NewVal);

@@ -13,6 +13,7 @@
 #include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "shell/kit/areafilterframe.h"
+#include "shell/kit/findbar.h"
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/gridrowmoveframe.h"
@@ -347,6 +348,49 @@ private slots:
             AuChooseTask(form, QStringLiteral("5"));
             QCOMPARE(form.cggKeys->Cells(aucMode, AuRowOfKey(form.cggKeys, QStringLiteral("comment"))),
                      QStringLiteral("(Optional)"));
+        }));
+    }
+
+    // An entry principle chosen in the base configuration, its editor still open as a task type is chosen:
+    // the base principle changes, no override is made for the task type.
+    void anOpenEditorEndsInTheModeItWasOpenedIn()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TAgtUdataFrm &form) {
+            form.show();
+            TRQGridFrame *grid = form.cggKeys;
+            const int segment = AuRowOfKey(grid, QStringLiteral("segment"));
+            grid->GoToCell(aucMode, segment);
+            grid->Edit(aucMode, segment);
+            auto *box = qobject_cast<QComboBox *>(grid->CurrentEditor());
+            QVERIFY(box);
+            box->setCurrentIndex(box->findText(QStringLiteral("Locked")));
+            AuChooseTask(form, QStringLiteral("7"));
+            QCOMPARE(grid->Cells(aucMode, AuRowOfKey(grid, QStringLiteral("segment"))), QStringLiteral("(Locked)"));
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        QCOMPARE(StoredOverrides(), QStringList{"5:comment:mandatory"});
+        QCOMPARE(Stored(), (QStringList{"1:ani:1:locked", "2:comment:2:optional", "3:segment:1:locked"}));
+    }
+
+    // Rows the find bar hides as a task type is chosen come back showing that task type's principles.
+    void rowsHiddenByTheFindBarFollowTheTaskType()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TAgtUdataFrm &form) {
+            form.show();
+            TRQGridFrame *grid = form.cggKeys;
+            grid->ShowFind(true, false);
+            grid->FindBar()->SetCriterion(aucDBName, QStringLiteral("segment"));
+            QTRY_COMPARE(grid->HiddenCount(), 2);
+            AuChooseTask(form, QStringLiteral("5"));
+            grid->ShowFind(false, false);
+            QTRY_COMPARE(grid->HiddenCount(), 0);
+            QStringList shown;
+            for (const QString &key : {QStringLiteral("ani"), QStringLiteral("comment"), QStringLiteral("segment")})
+                shown << grid->Cells(aucMode, AuRowOfKey(grid, key));
+            QCOMPARE(shown, (QStringList{"(Locked)", "Recommended", "(Recommended)"}));
         }));
     }
 

@@ -194,6 +194,10 @@ const TKnownChange KnownServerChanges[] = {
      "a routing made on the blank row as its name editor is left (before the closing question) starts with "
      "the interval 30",
      nullptr, nullptr, nullptr, "", "30"},
+    {"TRoutSearchOrderFrm", "^pnlMain/rqgOrder/#$",
+     "a search-order row made on the blank row of an empty order as its key editor is left (before the "
+     "question) shows its position 1",
+     nullptr, nullptr, nullptr, "", "1"},
     {"TChatEntrancesForm", "rqgEntrances/Active$",
      "an entrance active without an engine (grayed) is sent as not active", nullptr, nullptr, nullptr, "?", ""},
     {"TChatEntrancesForm", "^pnlMain/pnlAccountInfo/(rqgPhrases|rqgMessages|memPhraseText|memMessageText)$",

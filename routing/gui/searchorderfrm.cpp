@@ -280,7 +280,9 @@ void TRoutSearchOrderFrm::tcTabsChange(int Index)
 {
     if (Index == FTab)
         return;
-    rqgOrder->HideEditor();
+    // A click on the tab takes no focus from an open editor: its choice goes into the order first, as
+    // leaving the editor puts it there, so the question asks about it and Cancel keeps it.
+    rqgOrder->CommitEditor();
     if (AskSave()) {
         LoadCurrentTab();
         return;

@@ -40,7 +40,8 @@ public:
     // The search-order row of a grid row (null for the blank row).
     TRoutOrderRow *RowAt(int GridRow) const;
 
-    // As the tab control does: asks to save, then loads the tab or goes back to the current one.
+    // As the tab control does: ends an open edit, asks to save, then loads the tab or goes back to the
+    // current one.
     void tcTabsChange(int Index);
     // The chosen key of the open editor goes into its cell and its row.
     void cbUdataExit(int Col, int Row);

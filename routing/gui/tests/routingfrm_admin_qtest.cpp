@@ -193,6 +193,44 @@ private slots:
         QCOMPARE(ServerIvrOrder(), (QStringList{"prio+language", "language", "customerName+prio+language"}));
     }
 
+    // A key chosen in the open drop-down is the administrator's choice when another tab is clicked: it is
+    // in the order the question asks about, stays in its cell on Cancel, is stored on Yes, dropped on No.
+    void aKeyChosenAsATabIsClickedIsKept_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("order");       // the order shown after the answer
+        QTest::addColumn<QString>("cell");        // row 2's first key shown then ("" on another tab)
+        QTest::addColumn<QStringList>("stored");  // nor's IVR order on the server then
+        const QStringList before{"prio+language", "language", "customerName+prio+language"};
+        QTest::newRow("Cancel") << int(QMessageBox::Cancel) << "ivr" << "Customer name" << before;
+        QTest::newRow("Yes") << int(QMessageBox::Yes) << "chat" << ""
+                             << QStringList{"prio+language", "customerName", "customerName+prio+language"};
+        QTest::newRow("No") << int(QMessageBox::No) << "chat" << "" << before;
+    }
+    void aKeyChosenAsATabIsClickedIsKept()
+    {
+        QFETCH(int, answer);
+        QFETCH(QString, order);
+        QFETCH(QString, cell);
+        QFETCH(QStringList, stored);
+        QVERIFY(InWindow<TRoutSearchOrderFrm>("actRoutSearchOrder", [&](TRoutSearchOrderFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            form.rqgOrder->GoToCell(1, 2);
+            form.rqgOrder->Edit(1, 2);
+            QVERIFY(form.cbUdata->isVisible());
+            const int index = form.cbUdata->findText(QStringLiteral("Customer name"));
+            QVERIFY(index >= 0);
+            form.cbUdata->setCurrentIndex(index);
+            MessageBoxHook::SetNextAnswers({QMessageBox::StandardButton(answer)});
+            QTest::mouseClick(form.tcTabs, Qt::LeftButton, {}, form.tcTabs->tabRect(1).center());
+            QCOMPARE(form.CurrentOrder()->DBName(), order);
+            if (!cell.isEmpty())
+                QCOMPARE(form.rqgOrder->Cells(1, 2), cell);
+        }));
+        QCOMPARE(MessageBoxHook::ShownTexts(), QStringList{"Do you want to save changes?"});
+        QCOMPARE(ServerIvrOrder(), stored);
+    }
+
     void escalationPointsAddedAndDeleted()
     {
         Host().Exec("INSERT INTO routing_esc_point VALUES ('faxPoint', 'nor', 'sou', 'fax', 'incoming')");

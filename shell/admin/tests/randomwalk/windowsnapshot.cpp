@@ -1,5 +1,6 @@
 #include "windowsnapshot.h"
 
+#include "channels/gui/emailaccountsfrm.h"
 #include "flows/callparam.h"
 #include "flows/objectrefs.h"
 #include "model/accessfunc.h"
@@ -94,6 +95,13 @@ bool DeletedRoleManaged(const QWidget *Window)
     return false;
 }
 
+// The e-mail accounts window shows work-item accounts on its accounts page.
+bool WorkItemAccountsShown(const QWidget *Window)
+{
+    const auto *form = qobject_cast<const TEmailAccountConfigForm *>(Window);
+    return form && !form->MailAccountsShown() && form->pcTabs->currentWidget() == form->tsAccountInfo;
+}
+
 bool ProvisionWithoutRecord(const QWidget *Window)
 {
     const auto *form = qobject_cast<const TProvisionForm *>(Window);
@@ -136,6 +144,10 @@ const TKnownChange KnownServerChanges[] = {
      "whether consecutive numbers are grouped: a view, kept with the window's layout until the program ends"},
     {"TProvisionForm", "^pnlMain/pnlDetails/", "values typed with no record: the inputs of the record the next step makes",
      nullptr, ProvisionWithoutRecord},
+    {"TEmailAccountConfigForm", "^pnlMain/pcTabs/tsSmtpServer/rqgSmtpServers$",
+     "the SMTP servers' page not shown keeps what it last read; the window opens on e-mail accounts, whose "
+     "loading reads the SMTP servers anew for the account frame and empties that page until it is shown",
+     nullptr, WorkItemAccountsShown},
     // Shown until the save removes it.
     {"TScheduleFrm", "^pnlMain/(cbSchedule|gbExceptions/rqgXDays)$",
      "a schedule marked deleted stays chosen (in the deleted colour, its details disabled) until OK deletes it",
@@ -182,6 +194,10 @@ const TKnownChange KnownServerChanges[] = {
      "a routing made on the blank row as its name editor is left (before the closing question) starts with "
      "the interval 30",
      nullptr, nullptr, nullptr, "", "30"},
+    {"TRoutSearchOrderFrm", "^pnlMain/rqgOrder/#$",
+     "a search-order row made on the blank row of an empty order as its key editor is left (before the "
+     "question) shows its position 1",
+     nullptr, nullptr, nullptr, "", "1"},
     {"TChatEntrancesForm", "rqgEntrances/Active$",
      "an entrance active without an engine (grayed) is sent as not active", nullptr, nullptr, nullptr, "?", ""},
     {"TChatEntrancesForm", "^pnlMain/pnlAccountInfo/(rqgPhrases|rqgMessages|memPhraseText|memMessageText)$",

@@ -347,9 +347,9 @@ TGridShot ShootGrid(TRQGridFrame *grid)
         if (n > 1)
             caption += QStringLiteral("#%1").arg(n);
         shot.Columns << caption;
-        shot.Typed << (!grid->NoEdit(c) && (grid->Control(c) || grid->IsCheckBox(c)));
+        shot.Typed << (!grid->NoEdit(c) && (grid->Control(c) || grid->IsCheckBox(c) || grid->OnEditCell()));
     }
-    auto add = [&shot, cols](TRQObject *obj, const QStringList &cells) {
+    auto add = [&shot, cols](TRQObject *obj, const QStringList &cells, bool blankTyped = false) {
         if (obj && obj->IsDeleted())
             return;
         if (!obj && std::all_of(cells.begin(), cells.end(), [](const QString &s) { return s.isEmpty(); }))
@@ -357,7 +357,7 @@ TGridShot ShootGrid(TRQGridFrame *grid)
         TGridRowShot row;
         for (int c = 0; c < cols; ++c)
             row.Cells << Comparable(cells.value(c));
-        row.New = obj && obj->IsNew();
+        row.New = obj ? obj->IsNew() : blankTyped;
         shot.Rows << row;
     };
     // An open editor's text is what its cell shows: leaving the editor (a click elsewhere, the step a
@@ -380,7 +380,7 @@ TGridShot ShootGrid(TRQGridFrame *grid)
             QStringList cells;
             for (int c = 0; c < cols; ++c)
                 cells << (c == grid->Col() ? typed : QString());
-            add(nullptr, cells);
+            add(nullptr, cells, true);
             shot.CurrentRow = cells;
         }
     } else {
@@ -388,7 +388,7 @@ TGridShot ShootGrid(TRQGridFrame *grid)
             QStringList cells;
             for (int c = 0; c < cols; ++c)
                 cells << (typing && r == grid->Row() && c == grid->Col() ? typed : grid->Cells(c, r));
-            add(grid->RQObjects(r), cells);
+            add(grid->RQObjects(r), cells, typing && r == grid->Row() && !grid->RQObjects(r));
             if (r == grid->Row()) {
                 shot.CurrentRow = cells;
                 shot.CurrentDeleted = grid->RQObjects(r) && grid->RQObjects(r)->IsDeleted();

@@ -156,6 +156,8 @@ const TKnownChange KnownServerChanges[] = {
     {"TProvisionForm", "^pnlMain/rqgItems/Time$",
      "the last attempt: the server's log stamps each start or retry, read when the log is read again"},
     {"TQuickTextForm", "cggQTexts/(User|Time) \\(Created / last modified\\)$", "who saved the text and when"},
+    {"TDomainFrm", "RQGrid/Agent count$",
+     "the number of agents the agents list showed when it was opened for the queue: a view, not stored"},
     // Read from what the save left: the events read are those with protected parameters.
     {"TCallParamForm", "cbEvt$",
      "the event whose parameters are shown: a view; an event left without protected parameters is not read "

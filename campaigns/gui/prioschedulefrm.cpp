@@ -206,6 +206,8 @@ TPrioScheduleForm::TPrioScheduleForm(QWidget *Owner) : TStandardForm(Owner)
     TEditorColumn name = ReadOnlyColumn(QStringLiteral("Campaign"), [](const TRQObject &Obj) { return Obj.DisplayText(); });
     name.Elastic = 1;
     CampaignBinding->SetColumns({name});
+    // The campaigns are the list window's: chosen here, never deleted here.
+    CampaignBinding->CanDelete = [](const TRQObject &) { return false; };
     CampaignBinding->SetList(&FShown);
     cggCampaigns->SetColumnClick(false);
     cggCampaigns->SetSplitter(sptCampaigns, QString());

@@ -540,9 +540,13 @@ TBorrowAgentsFrm::TValidation TBorrowAgentsFrm::Validate(bool Messages)
 
 bool TBorrowAgentsFrm::StoreSettings()
 {
-    // A control left as it was read keeps the stored text, even one the control could not show as it is.
+    // A control left as it was read keeps the stored text, even one the control could not show as it is. A value
+    // taken is what the control is compared with from then on: changed back, it is taken again.
     auto changed = [this](const QObject *Control, int Value) {
-        return !FShown.contains(Control) || FShown.value(Control) != Value;
+        if (FShown.contains(Control) && FShown.value(Control) == Value)
+            return false;
+        FShown.insert(Control, Value);
+        return true;
     };
     if (changed(chEnable, chEnable->isChecked() ? 1 : 0))
         FData->SetBorrowActivated(chEnable->isChecked());

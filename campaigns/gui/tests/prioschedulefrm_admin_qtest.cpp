@@ -585,6 +585,49 @@ private slots:
         QCOMPARE(FBed.Value("SELECT count(*) FROM prio_strategy_span WHERE campaign_name = 'northSales'"), QStringLiteral("4"));
     }
 
+    // Delete in the campaign grid, by the key and by the grid's own command, then either way out: the
+    // campaigns are the list window's, none is marked deleted there and nothing is left to save.
+    void campaignGridDeletesNothing_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("Delete key, Cancel") << true << false;
+        QTest::newRow("Delete key, OK") << true << true;
+        QTest::newRow("grid's delete, Cancel") << false << false;
+    }
+    void campaignGridDeletesNothing()
+    {
+        QFETCH(bool, byKey);
+        QFETCH(bool, ok);
+        QVERIFY(Start());
+        QStringList deleted;
+        bool saveEnabled = true;
+        QVERIFY(InList([&](TfrmCampaigns &List) {
+            QVERIFY(InSchedule(List, QStringLiteral("northSales"), [&](TPrioScheduleForm &Form) {
+                Form.show();
+                for (const QString key : {QStringLiteral("norOld"), QStringLiteral("northSales")}) {
+                    Form.cggCampaigns->GoToCell(0, PsRowOfKey(Form.cggCampaigns, key));
+                    PsSettle();
+                    if (byKey) {
+                        Form.cggCampaigns->Grid()->setFocus();
+                        QTest::keyClick(Form.cggCampaigns->Grid(), Qt::Key_Delete);
+                    } else {
+                        Form.cggCampaigns->StdDel();
+                    }
+                    PsSettle();
+                }
+                (ok ? Form.btnOK : Form.btnCancel)->click();
+                QTRY_VERIFY_WITH_TIMEOUT(!Form.isVisible(), 5000);
+            }));
+            for (TRQObject *o : *List.Campaigns())
+                if (o->IsDeleted())
+                    deleted << o->DBName();
+            saveEnabled = List.btnSave->isEnabled();
+        }));
+        QCOMPARE(deleted, QStringList());
+        QVERIFY(!saveEnabled);
+    }
+
     // The concurrency check: the server's events per event; summed, no half-hour whose records sum to 0;
     // "Sum org. areas" only over the top-left header cell.
     void concurrencyCheck()

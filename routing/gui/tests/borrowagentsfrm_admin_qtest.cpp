@@ -296,6 +296,39 @@ private slots:
         QTEST(Param("nor", "dialerBorrowActivated"), "stored");
     }
 
+    // An area setting changed, kept through Cancel on the question before another area, then changed back to what
+    // was read: OK stores what the window shows, not the value taken for the question.
+    void aSettingChangedBackAfterCancelIsStoredAsShown_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("cool-off") << "sedCoolOff" << "dialerReturnMinSec" << 120;
+        QTest::newRow("default borrow") << "sedBorrowemail" << "dialerBorrowThresholdemail" << 200;
+        QTest::newRow("default return") << "sedReturncall" << "dialerReturnThresholdcall" << 0;
+    }
+    void aSettingChangedBackAfterCancelIsStoredAsShown()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, name);
+        QFETCH(int, shown);
+        GrantWholeAreas(FBed.Servers->Host());
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TBorrowAgentsFrm &form) {
+            ChooseArea(form.AreaFilter, "North");
+            auto *spin = form.findChild<TSpinEdit *>(edit);
+            QVERIFY(spin);
+            QCOMPARE(spin->Value(), shown);
+            spin->SetValue(shown + 1);
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            ChooseArea(form.AreaFilter, "South");
+            QCOMPARE(TRQObject::SafeGuiName(form.AreaFilter->OrgArea()), QStringLiteral("North"));
+            spin->SetValue(shown);
+            QVERIFY2(form.SaveChanges(), qPrintable(Texts()));
+        }));
+        QCOMPARE(Param("nor", name), QString::number(shown));
+    }
+
     // A queue picked in the blank row's list, then the pointer moved to the Borrow cell by the program
     // before the list was left: the pick ends on its own cell (the queue's row is made; the list's text
     // never reaches the Borrow cell as a refused value), and answering No to saving on another area

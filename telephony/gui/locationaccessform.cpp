@@ -183,6 +183,10 @@ TLocationAccessCodesForm::TLocationAccessCodesForm(QWidget *Owner) : TStandardFo
             // The old area's rows go with their errors.
             ClearAllErrors();
             (this->*load)();
+            // The columns widened to the new area's rows (by the page's load) get their room: the window widens
+            // by what the grid lacks, as far as the screen allows, as when it was first shown.
+            if (TRQGridFrame *grid = PageGrid(filterPage))
+                grid->GiveElasticColumnsRoom();
         };
     }
 

@@ -32,6 +32,7 @@
 #include <QPaintEvent>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -1116,6 +1117,29 @@ private slots:
         }));
     }
 
+    // Another area whose rows need wider columns than the first one's: the window widens for them (as far as
+    // the screen allows) instead of cutting the comment and leaving the last columns to scroll sideways to.
+    void anotherAreasWiderRowsWidenTheWindow()
+    {
+        FBed.Host().Exec("INSERT INTO location (location_id, location_name, orgarea_name, location_type, country_name, "
+                         "switch_id, comment, switch_customer_id, max_queued_ivr_calls, max_parked_ivr_calls) VALUES "
+                         "(40, 'Harbour', 'sou', 'dn', 'SE', 2, 'Opens in spring', "
+                         "'hb.pbx.example', -1, -1)");
+        QVERIFY(StartAll());
+        QVERIFY(FBed.InShownWindow([&](TLocationAccessCodesForm &form) {
+            TRQGridFrame *grid = form.sgLocations;
+            QCOMPARE(form.AreaFilter1->cbOrgArea->currentText(), QStringLiteral("North"));
+            ChooseArea(form.AreaFilter1, QStringLiteral("South"));
+            SettleEvents();
+            QCOMPARE(grid->Cells(1, LacRowOfId(grid, "40")), QStringLiteral("Harbour"));
+            QVERIFY2(form.frameGeometry().width() < form.screen()->availableGeometry().width(),
+                     "the rows fit on the screen");
+            int col = -1, row = -1;
+            QVERIFY2(!grid->FindCutCell(col, row), qPrintable(QStringLiteral("column %1 row %2").arg(col).arg(row)));
+            QCOMPARE(grid->MissingWidth(), 0);
+        }));
+    }
+
     // The hints over the warning pictures: the header's and a marked row's, none beside the picture.
     void theWarningPicturesExplainThemselves()
     {
@@ -1291,5 +1315,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TLocationAccessFormTest)
+// A desktop's screen: the window's width is judged against what an administrator's screen offers.
+QTEST_MAIN_WRAPPER(TLocationAccessFormTest, QTemporaryDir screenDir;
+                   qputenv("QT_QPA_PLATFORM", OffscreenDesktopPlatform(screenDir));
+                   QApplication app(argc, argv);)
 #include "locationaccessform_admin_qtest.moc"

@@ -183,6 +183,10 @@ TLocationAccessCodesForm::TLocationAccessCodesForm(QWidget *Owner) : TStandardFo
             // The old area's rows go with their errors.
             ClearAllErrors();
             (this->*load)();
+            // The columns widened to the new area's rows (by the page's load) get their room: the window widens
+            // by what the grid lacks, as far as the screen allows, as when it was first shown.
+            if (TRQGridFrame *grid = PageGrid(filterPage))
+                grid->GiveElasticColumnsRoom();
         };
     }
 
@@ -630,14 +634,16 @@ void TLocationAccessCodesForm::BuildLocationsPage()
     for (quint8 v = 0; v < 3; ++v)
         cbDnFormat->addItem(DnFormatGuiText(v), int(v));
 
-    // The switch rule while another switch is picked and while the domain is typed.
+    // The switch rule while another switch is picked and while the domain is typed. The cell under the open
+    // list keeps the stored switch's name: the pick is a change the editor's end still stores.
     connect(cbSwitch, &QComboBox::activated, this, [this] {
         if (const TRQObject *obj = sgLocations->RQObjects(sgLocations->Row())) {
             auto *s = LacChosen<TCTSwitch>(cbSwitch);
             const bool needs = s && (s->SwitchType() && s->SwitchType()->NeedsAddresses());
             const bool has = !sgLocations->Cells(12, sgLocations->Row()).isEmpty();
             const QString err = needs != has ? LacDomainError : QString();
-            Mark(pgLocations, *obj, 3, err, cbSwitch->currentText());
+            const TCTSwitch *stored = LacLoc(*obj).Switch();
+            Mark(pgLocations, *obj, 3, err, stored ? stored->GuiName() : QString());
             Mark(pgLocations, *obj, 12, err, sgLocations->Cells(12, sgLocations->Row()));
         }
     });

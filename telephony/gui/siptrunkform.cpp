@@ -948,6 +948,13 @@ void TSipTrunkForm::showEvent(QShowEvent *Event)
     // window growing by what they lack (within the screen).
     if (!FLayoutKept && FOptionsWidth > 0)
         QTimer::singleShot(0, this, [this] { WidenForOptions(); });
+    // A kept layout: the details as wide as they were (their label's width), the trunks the rest, whatever
+    // share of the window the splitter first gave them.
+    if (const QList<int> sizes = sptDetails->sizes(); FLayoutKept && FKeptLabelWidth > 0 && sizes.size() == 2) {
+        const int total = sizes.at(0) + sizes.at(1);
+        const int panel = std::clamp(sizes.at(1) + FKeptLabelWidth - lblDescr->width(), 0, total);
+        sptDetails->setSizes({total - panel, panel});
+    }
     for (TRQGridFrame *g : {rqgSip, rqgOpt, rqgBilling}) {
         g->Grid()->horizontalScrollBar()->setValue(0);
         g->ResizeElasticColumns(-1);
@@ -999,5 +1006,6 @@ void TSipTrunkForm::SetFormData(TFormData *Data)
     }
     if (my->LabelWidth > 0)
         lblDescr->setMinimumWidth(my->LabelWidth);
+    FKeptLabelWidth = my->LabelWidth;
     FLayoutKept = true;
 }

@@ -94,4 +94,6 @@ private:
     // The width the options of every trunk need; whether the layout is one kept from an earlier opening.
     int FOptionsWidth = 0;
     bool FLayoutKept = false;
+    // The description label's width kept from an earlier opening: the details get it back.
+    int FKeptLabelWidth = 0;
 };

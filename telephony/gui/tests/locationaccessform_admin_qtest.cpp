@@ -21,15 +21,18 @@
 #include "telephony/location.h"
 #include "testserver/sphost.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -76,6 +79,37 @@ void LacTypeIn(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
     else if (auto *le = qobject_cast<QLineEdit *>(ed))
         le->setText(Text);
     Grid->CommitEditor();
+}
+
+// Opens the list of the grid's open editor and clicks Text in it, as the administrator picks an item, then
+// leaves the cell with Return.
+void LacClickInOpen(TRQGridFrame *Grid, const QString &Text)
+{
+    auto *box = qobject_cast<QComboBox *>(Grid->CurrentEditor());
+    QVERIFY2(box, "no list opened");
+    const int item = box->findText(Text);
+    QVERIFY2(item >= 0, qPrintable(Text));
+    box->showPopup();
+    QAbstractItemView *list = box->view();
+    QVERIFY(QTest::qWaitForWindowExposed(list->window()));
+    const QPoint at(list->viewport()->width() / 2,
+                    list->visualRect(list->model()->index(item, box->modelColumn())).center().y());
+    // The pointer rests on the item first, then clicks it (the list takes no click at once after it opened).
+    QMouseEvent rest(QEvent::MouseMove, at, list->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &rest);
+    QTRY_COMPARE(list->currentIndex().row(), item);
+    QTRY_VERIFY_WITH_TIMEOUT((QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at), !list->isVisible()), 3000);
+    QCOMPARE(box->currentIndex(), item);
+    QTest::keyClick(box, Qt::Key_Return);
+    SettleEvents();
+}
+
+void LacClickIn(TRQGridFrame *Grid, int Col, int Row, const QString &Text)
+{
+    Grid->GoToCell(Col, Row);
+    Grid->Edit(Col, Row);
+    LacClickInOpen(Grid, Text);
 }
 
 int LacObjectRows(const TRQGridFrame *Grid)
@@ -993,6 +1027,119 @@ private slots:
         }));
     }
 
+    // A switch picked from the open list against the domain rule (a vandro switch for a location without a
+    // domain) is the location's switch all the same: its row is marked at once when it has no links, the
+    // mark goes with a linked switch picked back, and the domain typed afterwards saves the switch picked.
+    void aSwitchPickedAgainstTheDomainRuleIsTaken()
+    {
+        FBed.Host().Exec(
+            "INSERT INTO pbx_switch (switch_id, switch_name, switch_type) VALUES (3, 'Depot', 'vandro')");
+        FBed.ExtraArguments = {QStringLiteral("-t"), QStringLiteral("T-4711")};
+        QVERIFY(StartAll());
+        FBed.ExtraArguments.clear();
+        QVERIFY(FBed.InShownWindow([&](TLocationAccessCodesForm &form) {
+            auto *grid = static_cast<LocationAccess::TWarningGrid *>(form.sgLocations);
+            const int site = LacRowOfId(grid, "5");
+            const auto chosen = [&] {
+                const auto *l = static_cast<const TLocation *>(grid->RQObjects(site));
+                return l && l->Switch() ? l->Switch()->GuiName() : QString();
+            };
+            const QString domainError = QStringLiteral("Switch domain and switch must both be defined or both left blank");
+            struct TPick
+            {
+                const char *Switch;
+                int NoLinks;
+                const char *Error;
+            };
+            for (const TPick &pick : {TPick{"Depot", 1, "rule"}, TPick{"Office", 0, ""}, TPick{"Depot", 1, "rule"}}) {
+                LacClickIn(grid, 3, site, QString::fromLatin1(pick.Switch));
+                QCOMPARE(grid->Cells(3, site), QString::fromLatin1(pick.Switch));
+                QCOMPARE(chosen(), QString::fromLatin1(pick.Switch));
+                QCOMPARE(form.NoLinkSwitchCount, pick.NoLinks);
+                QCOMPARE(grid->Marked(grid->RQObjects(site), site), pick.NoLinks > 0);
+                QCOMPARE(form.GetError(grid, 3, site), *pick.Error ? domainError : QString());
+                QCOMPARE(form.btnOK->isEnabled(), !*pick.Error);
+            }
+            LacTypeIn(grid, 12, site, QStringLiteral("depot.pbx.example"));
+            QVERIFY(form.btnOK->isEnabled());
+            form.btnOK->click();
+        }));
+        QCOMPARE(Stored("SELECT switch_id || ' ' || switch_customer_id FROM location WHERE location_id = 5"),
+                 QStringLiteral("3 depot.pbx.example"));
+    }
+
+    // A link added in the switches window for another engine, prefilled with the name of a link a switch
+    // already has and then moved to another switch, leaves the first switch linked: when the window
+    // closes, that switch's location is not marked, and the switch the link moved to is no longer offered
+    // as one without links.
+    void aLinkMovedToAnotherSwitchLeavesTheFirstOneLinked()
+    {
+        FBed.Host().Exec(
+            "INSERT INTO pbx_switch (switch_id, switch_name, switch_type) VALUES (3, 'Depot', 'vandro')");
+        FBed.Host().Exec("INSERT INTO cti_engine (cti_engine_id, cti_engine_name, server_address, is_active) VALUES "
+                         "(2, 'Backup', 'node2@cti', 0)");
+        QVERIFY(StartAll());
+        QVERIFY(FBed.InShownWindow([&](TLocationAccessCodesForm &form) {
+            auto *grid = static_cast<LocationAccess::TWarningGrid *>(form.sgLocations);
+            const int depot = form.cbSwitch->findText(QStringLiteral("Depot"));
+            QVERIFY(depot > 0);
+            QVERIFY(!form.cbSwitch->itemIcon(depot).isNull());
+            QCOMPARE(form.NoLinkSwitchCount, 0);
+            const bool opened = RunInModal<TCTIEngineForm>([&] { form.btnCTIEngines->click(); }, [&](TCTIEngineForm &cti) {
+                cti.rqgEngines->GoToCell(0, GridRowOfName(cti.rqgEngines, QStringLiteral("Backup")));
+                SettleEvents();
+                TRQGridFrame *links = cti.rqgLinks;
+                const int blank = links->RowCount() - 1;
+                links->GoToCell(0, blank);
+                links->Edit(0, blank);
+                SettleEvents();
+                auto *name = qobject_cast<QLineEdit *>(links->CurrentEditor());
+                QVERIFY2(name, "no name editor");
+                QCOMPARE(name->text(), QStringLiteral("L1"));
+                QTest::keyClick(name, Qt::Key_Return);
+                SettleEvents();
+                // The new link's switch is the one its name's link has, and its cell opens.
+                const int added = GridRowOfName(links, QStringLiteral("L1"));
+                QCOMPARE(links->Cells(1, added), QStringLiteral("Office"));
+                QCOMPARE(links->Col(), 1);
+                LacClickInOpen(links, QStringLiteral("Depot"));
+                QCOMPARE(links->Cells(1, added), QStringLiteral("Depot"));
+                cti.btnCancel->click();
+            });
+            QVERIFY(opened);
+            SettleEvents();
+            const int site = LacRowOfId(grid, "5");
+            QCOMPARE(grid->Cells(3, site), QStringLiteral("Office"));
+            QCOMPARE(form.NoLinkSwitchCount, 0);
+            QVERIFY(!grid->Marked(grid->RQObjects(site), site));
+            QVERIFY(!grid->Warns());
+            QVERIFY(form.cbSwitch->itemIcon(form.cbSwitch->findText(QStringLiteral("Depot"))).isNull());
+        }));
+    }
+
+    // Another area whose rows need wider columns than the first one's: the window widens for them (as far as
+    // the screen allows) instead of cutting the comment and leaving the last columns to scroll sideways to.
+    void anotherAreasWiderRowsWidenTheWindow()
+    {
+        FBed.Host().Exec("INSERT INTO location (location_id, location_name, orgarea_name, location_type, country_name, "
+                         "switch_id, comment, switch_customer_id, max_queued_ivr_calls, max_parked_ivr_calls) VALUES "
+                         "(40, 'Harbour', 'sou', 'dn', 'SE', 2, 'Opens in spring', "
+                         "'hb.pbx.example', -1, -1)");
+        QVERIFY(StartAll());
+        QVERIFY(FBed.InShownWindow([&](TLocationAccessCodesForm &form) {
+            TRQGridFrame *grid = form.sgLocations;
+            QCOMPARE(form.AreaFilter1->cbOrgArea->currentText(), QStringLiteral("North"));
+            ChooseArea(form.AreaFilter1, QStringLiteral("South"));
+            SettleEvents();
+            QCOMPARE(grid->Cells(1, LacRowOfId(grid, "40")), QStringLiteral("Harbour"));
+            QVERIFY2(form.frameGeometry().width() < form.screen()->availableGeometry().width(),
+                     "the rows fit on the screen");
+            int col = -1, row = -1;
+            QVERIFY2(!grid->FindCutCell(col, row), qPrintable(QStringLiteral("column %1 row %2").arg(col).arg(row)));
+            QCOMPARE(grid->MissingWidth(), 0);
+        }));
+    }
+
     // The hints over the warning pictures: the header's and a marked row's, none beside the picture.
     void theWarningPicturesExplainThemselves()
     {
@@ -1168,5 +1315,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TLocationAccessFormTest)
+// A desktop's screen: the window's width is judged against what an administrator's screen offers.
+QTEST_MAIN_WRAPPER(TLocationAccessFormTest, QTemporaryDir screenDir;
+                   qputenv("QT_QPA_PLATFORM", OffscreenDesktopPlatform(screenDir));
+                   QApplication app(argc, argv);)
 #include "locationaccessform_admin_qtest.moc"

@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -211,6 +212,41 @@ private slots:
             });
         QVERIFY(opened);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+    }
+
+    // SIP trunks opened again on the demo's trunks: the window, the trunk grid and the details keep the sizes
+    // of the first opening, and no trunk's text is cut.
+    void theTrunksKeepTheirRoomWhenReopened()
+    {
+        QList<QSize> sizes;
+        QList<QList<int>> splits;
+        QStringList cut;
+        for (int round = 0; round < 3; ++round) {
+            const bool opened =
+                RunInActionWindow<QDialog>(*FBed.Main, QStringLiteral("actSipTrunks"), [&](QDialog &Form) {
+                    QVERIFY(QTest::qWaitForWindowExposed(&Form));
+                    SettleEvents();
+                    auto *trunks = Form.findChild<TRQGridFrame *>(QStringLiteral("rqgSip"));
+                    auto *split = Form.findChild<QSplitter *>(QStringLiteral("sptDetails"));
+                    QVERIFY(trunks && split);
+                    sizes << Form.size();
+                    splits << split->sizes();
+                    int col = -1, row = -1;
+                    if (trunks->FindCutCell(col, row))
+                        cut << QStringLiteral("round %1: column %2 row %3 \"%4\"")
+                                   .arg(round)
+                                   .arg(col)
+                                   .arg(row)
+                                   .arg(trunks->Cells(col, row));
+                    MessageBoxHook::SetNextAnswers({QMessageBox::No, QMessageBox::No});
+                });
+            QVERIFY(opened);
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+        for (int round = 1; round < sizes.size(); ++round) {
+            QCOMPARE(sizes.at(round), sizes.first());
+            QCOMPARE(splits.at(round), splits.first());
+        }
     }
 
     // Each demo area chosen in turn in the locations window: the extension locations show with no caption or

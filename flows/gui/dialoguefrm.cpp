@@ -336,6 +336,8 @@ void TDialogueFrm::BuildControls()
     tmrLoad = new QTimer(this);
     tmrLoad->setObjectName(QStringLiteral("tmrLoad"));
     tmrLoad->setInterval(50);
+    // One object a tick, started again while objects wait.
+    tmrLoad->setSingleShot(true);
     tmrSelDelay = new QTimer(this);
     tmrSelDelay->setObjectName(QStringLiteral("tmrSelDelay"));
     tmrSelDelay->setInterval(300);

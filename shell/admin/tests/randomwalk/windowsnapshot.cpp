@@ -349,9 +349,11 @@ TGridShot ShootGrid(TRQGridFrame *grid)
         if (n > 1)
             caption += QStringLiteral("#%1").arg(n);
         shot.Columns << caption;
-        shot.Typed << (!grid->NoEdit(c) && (grid->Control(c) || grid->IsCheckBox(c) || grid->OnEditCell()));
+        shot.Typed << (!grid->NoEdit(c) && (grid->Control(c) || grid->IsCheckBox(c)));
     }
-    auto add = [&shot, cols](TRQObject *obj, const QStringList &cells, bool blankTyped = false) {
+    // A new row's cells that take typed values: the columns' own editors, the cells an editor the form
+    // gives opens in, and on the blank row the cell its open editor is in.
+    auto add = [&shot, cols, grid](TRQObject *obj, const QStringList &cells, int r, bool blankTyped = false) {
         if (obj && obj->IsDeleted())
             return;
         if (!obj && std::all_of(cells.begin(), cells.end(), [](const QString &s) { return s.isEmpty(); }))
@@ -360,6 +362,10 @@ TGridShot ShootGrid(TRQGridFrame *grid)
         for (int c = 0; c < cols; ++c)
             row.Cells << Comparable(cells.value(c));
         row.New = obj ? obj->IsNew() : blankTyped;
+        if (row.New)
+            for (int c = 0; c < cols; ++c)
+                row.Typed << (shot.Typed.value(c) || (!obj && c == grid->Col()) ||
+                              (obj && grid->OnEditCell() && r > 0 && !grid->NoEdit(c) && grid->IsCellEditable(c, r)));
         shot.Rows << row;
     };
     // An open editor's text is what its cell shows: leaving the editor (a click elsewhere, the step a
@@ -382,7 +388,7 @@ TGridShot ShootGrid(TRQGridFrame *grid)
             QStringList cells;
             for (int c = 0; c < cols; ++c)
                 cells << (c == grid->Col() ? typed : QString());
-            add(nullptr, cells, true);
+            add(nullptr, cells, -1, true);
             shot.CurrentRow = cells;
         }
     } else {
@@ -390,7 +396,7 @@ TGridShot ShootGrid(TRQGridFrame *grid)
             QStringList cells;
             for (int c = 0; c < cols; ++c)
                 cells << (typing && r == grid->Row() && c == grid->Col() ? typed : grid->Cells(c, r));
-            add(grid->RQObjects(r), cells, typing && r == grid->Row() && !grid->RQObjects(r));
+            add(grid->RQObjects(r), cells, r, typing && r == grid->Row() && !grid->RQObjects(r));
             if (r == grid->Row()) {
                 shot.CurrentRow = cells;
                 shot.CurrentDeleted = grid->RQObjects(r) && grid->RQObjects(r)->IsDeleted();
@@ -398,7 +404,7 @@ TGridShot ShootGrid(TRQGridFrame *grid)
         }
     }
     for (const TGridRow &hidden : grid->HiddenRows()) {
-        add(hidden.Obj, hidden.Cells);
+        add(hidden.Obj, hidden.Cells, -1);
         ++shot.Filtered;
     }
     return shot;
@@ -464,12 +470,16 @@ void CompareGrids(const QString &window, const QString &key, const TGridShot &be
             if (r.New != (pass == 1))
                 continue;
             const QStringList want = project(r.Cells, from);
+            QList<bool> typedHere = typed;
+            if (!r.Typed.isEmpty())
+                for (qsizetype c = 0; c < from.size(); ++c)
+                    typedHere[c] = r.Typed.value(from.at(c));
             // A new row with nothing typed in it holds nothing to store: it need not stay, but when it
             // stays as it was shown it is no row of its own (its cells may come from an editor the form
             // opens itself, no column's own control).
             bool typedAny = false;
             for (qsizetype c = 0; c < want.size(); ++c)
-                typedAny = typedAny || (typed.at(c) && !want.at(c).isEmpty());
+                typedAny = typedAny || (typedHere.at(c) && !want.at(c).isEmpty());
             if (r.New && !typedAny) {
                 if (const qsizetype same = left.indexOf(want); same >= 0)
                     left.removeAt(same);
@@ -479,7 +489,7 @@ void CompareGrids(const QString &window, const QString &key, const TGridShot &be
             for (qsizetype i = 0; i < left.size() && found < 0; ++i) {
                 bool same = true;
                 for (qsizetype c = 0; c < want.size() && same; ++c) {
-                    if (r.New && (!typed.at(c) || want.at(c).isEmpty()))
+                    if (r.New && (!typedHere.at(c) || want.at(c).isEmpty()))
                         continue;
                     same = sameCell(c, want.at(c), left.at(i).at(c));
                 }

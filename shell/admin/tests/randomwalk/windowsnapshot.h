@@ -25,6 +25,7 @@ struct TGridRowShot
 {
     QStringList Cells;
     bool New = false; // the row's object was not yet saved
+    QList<bool> Typed; // of a new row: the cells that take typed values (the others are the server's)
 };
 
 struct TGridShot

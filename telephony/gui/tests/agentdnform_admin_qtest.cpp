@@ -261,12 +261,15 @@ private slots:
     void reopenedWithGroupingShowsItsRows_data()
     {
         QTest::addColumn<bool>("ok");
-        QTest::newRow("Cancel") << false;
-        QTest::newRow("OK") << true;
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("Cancel") << false << false;
+        QTest::newRow("OK") << true << false;
+        QTest::newRow("OK, restart") << true << true;
     }
     void reopenedWithGroupingShowsItsRows()
     {
         QFETCH(bool, ok);
+        QFETCH(bool, restart);
         QList<int> widths, reopenedWidths;
         QVERIFY(InWindow([&](TAgentDnForm &Form) {
             Form.show();
@@ -277,6 +280,11 @@ private slots:
             widths = {Form.sgDn->ColWidth(0), Form.sgDn->ColWidth(1)};
             (ok ? Form.btnOK : Form.btnCancel)->click();
         }));
+        if (restart) {
+            FBed.Main->close();
+            FBed.Main.reset();
+            QVERIFY(FBed.Start());
+        }
         QStringList grouped, ungrouped, captions;
         bool checked = false, inView = false;
         QVERIFY(InWindow([&](TAgentDnForm &Form) {

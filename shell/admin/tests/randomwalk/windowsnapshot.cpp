@@ -142,6 +142,9 @@ const TKnownChange KnownServerChanges[] = {
      nullptr, UserOutsideRoleFilter},
     {"TAgentDnForm", "^pnlMain/cbGrouping$",
      "whether consecutive numbers are grouped: a view, kept with the window's layout until the program ends"},
+    {"TAgentDnForm", "^pnlMain/sgDn$",
+     "the rows are the numbers grouped or one by one as the grouping (a view) is on or off", nullptr, nullptr,
+     "^pnlMain/cbGrouping$"},
     {"TProvisionForm", "^pnlMain/pnlDetails/", "values typed with no record: the inputs of the record the next step makes",
      nullptr, ProvisionWithoutRecord},
     {"TEmailAccountConfigForm", "^pnlMain/pcTabs/tsSmtpServer/rqgSmtpServers$",
@@ -659,7 +662,8 @@ QStringList CompareSnapshots(const TWindowSnapshot &before, const TWindowSnapsho
     });
     for (auto it = before.Grids.cbegin(); it != before.Grids.cend(); ++it) {
         if (IsKnownChange(before.Window, it.key()) || (it->Hidden && it->Rows.isEmpty()) ||
-            (noneCurrent && it->Rows.isEmpty()) || (ofDeleted && it != deletedCurrent))
+            (noneCurrent && it->Rows.isEmpty()) || (ofDeleted && it != deletedCurrent) ||
+            ChosenOtherwise(before.Window, it.key(), before.Values, after.Values))
             continue;
         const auto a = after.Grids.constFind(it.key());
         if (a == after.Grids.cend())

@@ -208,6 +208,11 @@ void TRQGridFrame::ApplyFilter()
         return true;
     };
 
+    // The rows move or leave the view under an open editor: it ends first, so that what it shows goes into
+    // its own row instead of standing over the row that takes its place (and being dropped when it is left).
+    if (FEditor && FUpdate == 0)
+        CommitEditor();
+
     // The shown rows that pass stay where they are in the model; the hidden rows that pass now come after them.
     const std::size_t hiddenBefore = FHiddenRows.size();
     std::vector<int> kept;

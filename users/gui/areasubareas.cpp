@@ -24,7 +24,14 @@ void LoadAreaSubAreas(TRQObjectList &Areas)
         if (!a || !a->AllSubAreas() || key.isEmpty() || a->HasSubArea(key))
             continue;
         const bool areaSaved = a->IsSaved();
-        auto *sub = new TSubArea(key, a, rows.Str(r, text), false);
+        // A sub area met before only through an object's connection is this member: one sub area for
+        // its key, with the objects found in it.
+        auto *sub = static_cast<TSubArea *>(a->ExtraSubAreas().ExtractByDBName(key));
+        if (sub) {
+            sub->SetNotMember(false);
+        } else {
+            sub = new TSubArea(key, a, rows.Str(r, text), false);
+        }
         a->AddSubArea(sub);
         sub->SetSaved();
         if (areaSaved)

@@ -1,10 +1,12 @@
 // The window "Canned responses" inside Admin against the three test servers: typing, pasting and
 // breaking macros and what is stored, the keys next to a macro, Cut and Copy of whole macros, the
 // acronym filter and the copies' names, the relative times, the sub-area rules of limited and whole-area
-// users, the rights, deleting, and a refused save that keeps the window.
+// users, each sub area offered once after the task types window, the rights, deleting, and a refused
+// save that keeps the window.
 #include "agentapp/gui/quicktextform.h"
 
 #include "agentapp/gui/quicktexteditor.h"
+#include "routing/gui/entrmenutaskfrm.h"
 #include "agentapp/quicktext.h"
 #include "model/orgarea.h"
 #include "shell/admin/mainfrm.h"
@@ -424,6 +426,33 @@ private slots:
         QCOMPARE(Host().CallCount(QStringLiteral("QuicktextDel")), 1);
         QCOMPARE(Host().CallCount(QStringLiteral("QuicktextChange")), 0);
         QCOMPARE(FBed.Column("SELECT acronym FROM quicktext"), QStringList{QStringLiteral("keep")});
+    }
+
+    // The task types window read first meets the area's sub areas through its task types' connections;
+    // this window then offers every sub area of the area held whole once, in the choice and in the frame.
+    void eachSubAreaOnceAfterTheTaskTypes()
+    {
+        Host().Exec("INSERT INTO appsrv_user_function (agent_name, right_name, right_gui_description, "
+                    "object_class_name, object_class_gui_description) VALUES ('admin', 'own', 'Own', 'errand', "
+                    "'Task types')");
+        Store(QStringLiteral("q2"), QStringLiteral("open"), QStringLiteral("x"));
+        QVERIFY(FBed.Start());
+        QVERIFY(FBed.InOtherWindow<TEntrMenuTaskFrm>(QStringLiteral("actErrand"), [&](TEntrMenuTaskFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            QVERIFY(form.ListOf(TEntrMenuTaskFrm::ttTask)->Count() > 0);
+        }, false));
+        QVERIFY(InWindow([&](TQuickTextForm &form) {
+            Open(form);
+            Select(form, QStringLiteral("open"));
+            QStringList offered;
+            for (int i = 0; i < form.slfSubAreas->lbAvailable->count(); ++i)
+                offered << form.slfSubAreas->lbAvailable->item(i)->text();
+            QCOMPARE(offered, (QStringList{QStringLiteral("North team 1   ( North )"),
+                                           QStringLiteral("North team 2   ( North )")}));
+            QCOMPARE(ComboItems(form.AreaFilter->cbSubArea),
+                     (QStringList{QStringLiteral("[All]"), QStringLiteral("[Without subarea]"),
+                                  QStringLiteral("North team 1"), QStringLiteral("North team 2")}));
+        }));
     }
 
     void screenshot()

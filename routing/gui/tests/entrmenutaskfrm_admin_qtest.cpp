@@ -1,6 +1,6 @@
 // The window "Entrances, menu choices and task types" inside Admin against the three test servers: its tabs
 // by the administrator's rights, the sub-area panel, the name rules, deletions a call flow blocks, a save
-// that failed half-way and the next OK, and closing.
+// that failed half-way and the next OK, a name typed as the find filter follows, and closing.
 #include "routing/gui/entrmenutaskfrm.h"
 
 #include "model/entrance.h"
@@ -9,8 +9,11 @@
 #include "shell/kit/sellistframe.h"
 #include "slevtreat_helper.h"
 
+#include <QAbstractItemView>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -342,6 +345,56 @@ private slots:
             }
             QCOMPARE(form.ListOf(TEntrMenuTaskFrm::ttTask)->Count(), error.isEmpty() ? 3 : 2);
         }));
+    }
+
+    // Keys typed right after a double-click on a name, before the click is handled, go to the find bar as
+    // its criterion; the name editor opens after them and the filter follows. What is typed into that
+    // editor is the task type's name, whether the filter keeps its row or hides it.
+    void aNameTypedAsTheFilterFollows_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("criterion");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("its row hidden") << "7" << "xyz" << "Grievance" << "5|Order, 7|Grievance";
+        QTest::newRow("its row kept") << "5" << "der" << "Orders" << "5|Orders, 7|Complaint";
+    }
+    void aNameTypedAsTheFilterFollows()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, criterion);
+        QFETCH(QString, name);
+        QFETCH(QString, stored);
+        Grant({"errand"});
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow("actErrand", [&](TEntrMenuTaskFrm &form) {
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            ChooseArea(form.AreaFilter, "North");
+            TRQGridFrame *grid = form.rqgTask;
+            const int row = RowOfKey(grid, key);
+            grid->GoToCell(1, row);
+            QAbstractItemView *view = grid->Grid();
+            const QPoint at = view->visualRect(view->model()->index(row - grid->FixedRows(), 1)).center();
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
+            for (QChar ch : criterion) {
+                QKeyEvent press(QEvent::KeyPress, ch.toUpper().unicode(), Qt::NoModifier, QString(ch));
+                QApplication::sendEvent(QApplication::focusWidget(), &press);
+            }
+            QTRY_VERIFY(form.edtTaskName->hasFocus());
+            form.edtTaskName->selectAll();
+            QTest::keyClicks(form.edtTaskName, name);
+            QTRY_VERIFY(grid->HiddenCount() > 0);
+            // No editor stands over a row it does not belong to.
+            if (form.edtTaskName->isVisible())
+                QCOMPARE(grid->RQObjects(grid->Row()), grid->RQObjects(RowOfKey(grid, key)));
+            MessageBoxHook::SetNextAnswers({});
+            form.btnOK->click();
+            QVERIFY2(!form.isVisible(), qPrintable(MessageBoxHook::ShownTexts().join(" / ")));
+        }));
+        QCOMPARE(Column("SELECT errand_id || '|' || errand_desc FROM errand WHERE orgarea_name = 'nor' ORDER BY errand_id")
+                     .join(", "),
+                 stored);
     }
 
     void screenshot()

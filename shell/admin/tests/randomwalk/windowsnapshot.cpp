@@ -1,5 +1,6 @@
 #include "windowsnapshot.h"
 
+#include "agentapp/gui/quicktextform.h"
 #include "channels/gui/emailaccountsfrm.h"
 #include "flows/callparam.h"
 #include "flows/objectrefs.h"
@@ -10,6 +11,7 @@
 #include "telephony/gui/callparamform.h"
 #include "telephony/gui/provisionform.h"
 #include "shell/kit/gridframe.h"
+#include "shell/kit/listeditor.h"
 #include "shell/kit/spinedit.h"
 #include "shell/kit/sellistframe.h"
 #include "users/gui/agentfrm.h"
@@ -140,6 +142,20 @@ const TKnownChange KnownServerChanges[] = {
      "filtered on a role, the grid shows the users added under the filter until it is filled again; "
      "opened again it shows the filter's users only",
      nullptr, UserOutsideRoleFilter},
+    {"TQuickTextForm", "^pnlMain/splMain/(cggQTexts|splRight/(Editor|slfSubAreas/QListWidget#\\d))$",
+     "filtered on a sub area, the grid shows a copy or a new text made under the filter outside that sub area "
+     "until it is filled again; opened again it shows the sub area's texts only (and another one current)",
+     nullptr,
+     [](const QWidget *Window) {
+         const auto *form = qobject_cast<const TQuickTextForm *>(Window);
+         const TListEditor *binding = form ? form->Binding() : nullptr;
+         if (!binding || !binding->Shows)
+             return false;
+         for (int r = 1; r < form->cggQTexts->RowCount(); ++r)
+             if (const TRQObject *q = form->cggQTexts->RQObjects(r); q && !q->IsDeleted() && !binding->Shows(*q))
+                 return true;
+         return false;
+     }},
     {"TAgentDnForm", "^pnlMain/cbGrouping$",
      "whether consecutive numbers are grouped: a view, kept with the window's layout until the program ends"},
     {"TAgentDnForm", "^pnlMain/sgDn$",

@@ -166,6 +166,18 @@ namespace {
 
 using TCellTextAt = std::function<const QString &(std::size_t)>;
 
+// Asks for the texts of the rows some places after Row from memory (a grid's rows, once sorted, lie
+// anywhere: each text and its characters would be a wait of their own): the text itself further ahead,
+// its characters (the text asked for earlier, so at hand) nearer.
+inline void FetchTextsAhead(std::size_t Row, std::size_t Count, const TCellTextAt &Text)
+{
+    constexpr std::size_t kNear = 8;
+    if (Row + 2 * kNear < Count)
+        __builtin_prefetch(&Text(Row + 2 * kNear));
+    if (Row + kNear < Count)
+        __builtin_prefetch(Text(Row + kNear).constData());
+}
+
 std::vector<int> IdentityOrder(std::size_t Count)
 {
     std::vector<int> order(Count);
@@ -302,6 +314,7 @@ std::vector<int> TextRanks(std::size_t Count, const TCellTextAt &Text, const QCo
     TTextKeyList keys(Collator);
     QHash<QString, int> seen;
     for (std::size_t i = 0; i < Count; ++i) {
+        FetchTextsAhead(i, Count, Text);
         const QString &text = Text(i);
         if (!Hashed(i)) {
             rank[i] = static_cast<int>(keys.Size());
@@ -350,8 +363,10 @@ std::vector<int> OrderPlainTexts(std::size_t Count, const TCellTextAt &Text, con
     // Every row its key: a stable sort of the rows by their keys (a merge sort: the fewest compares).
     TTextKeyList keys(Collator);
     keys.Reserve(Count);
-    for (std::size_t i = 0; i < Count; ++i)
+    for (std::size_t i = 0; i < Count; ++i) {
+        FetchTextsAhead(i, Count, Text);
         keys.Add(Text(i));
+    }
     std::vector<int> order = IdentityOrder(Count);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         const auto x = static_cast<std::size_t>(a), y = static_cast<std::size_t>(b);
@@ -578,11 +593,14 @@ std::vector<int> SortedCellOrder(std::size_t Count, const std::function<const QS
             TNumberedRow &row = scanned[i];
             row.Row = static_cast<int>(i);
             row.Value = 0;
+            FetchTextsAhead(i, Count, Text);
             row.Numeric = NumericPart(Text(i), row.Value, row.Alone);
             numbers += row.Numeric ? 1 : 0;
         }
-        if (numbers == 0)
+        if (numbers == 0) {
+            scanned = {}; // not kept beside the texts' keys
             return OrderPlainTexts(Count, Text, Collator, Forward);
+        }
         if (numbers == Count)
             return OrderNumberedRows(std::move(scanned), Text, Collator, Forward);
         const std::size_t texts = Count - numbers;

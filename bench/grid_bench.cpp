@@ -211,11 +211,11 @@ public:
     {
         if (qEnvironmentVariableIsEmpty("GRID_BENCH_DETAIL"))
             return;
-        std::fprintf(
-            stderr,
-            "%-9s %.1f ms (cpu %.1f), events %.1f ms (cpu %.1f), minor faults %ld, process cpu %.1f, peak %ld kB\n",
-            Name, First.Wall, First.Cpu, Whole.Wall - First.Wall, Whole.Cpu - First.Cpu, MinorFaults() - FFaults,
-            ProcessCpuMs() - FProcessCpu, StatusKb("VmHWM"));
+        std::fprintf(stderr,
+                     "%-9s %.1f ms (cpu %.1f), events %.1f ms (cpu %.1f), minor faults %ld, process cpu "
+                     "%.1f, peak %ld kB\n",
+                     Name, First.Wall, First.Cpu, Whole.Wall - First.Wall, Whole.Cpu - First.Cpu,
+                     MinorFaults() - FFaults, ProcessCpuMs() - FProcessCpu, StatusKb("VmHWM"));
     }
     void End(TTimes &Times)
     {

@@ -402,8 +402,9 @@ void SortNumberedRows(std::vector<TNumberedRow> &Items, bool Forward)
         });
         return;
     }
-    const auto [low, high] = std::minmax_element(
-        Items.begin(), Items.end(), [](const TNumberedRow &a, const TNumberedRow &b) { return a.Value < b.Value; });
+    const auto [low, high] =
+        std::minmax_element(Items.begin(), Items.end(),
+                            [](const TNumberedRow &a, const TNumberedRow &b) { return a.Value < b.Value; });
     // The distance in the sort's order, unsigned: it spans at most the whole 64 bits.
     const quint64 origin = static_cast<quint64>(Forward ? low->Value : high->Value);
     const quint64 span = static_cast<quint64>(high->Value) - static_cast<quint64>(low->Value);
@@ -559,8 +560,9 @@ bool OrderFewTexts(const std::vector<TNumberedRow> &Rows, const TCellTextAt &Tex
             hi = std::min(numbers.size(), lo + step);
             step *= 2;
         }
-        const auto to = std::partition_point(numbers.begin() + std::ptrdiff_t(lo), numbers.begin() + std::ptrdiff_t(hi),
-                                             [&](int a) { return before(a, t); });
+        const auto to =
+            std::partition_point(numbers.begin() + std::ptrdiff_t(lo), numbers.begin() + std::ptrdiff_t(hi),
+                                 [&](int a) { return before(a, t); });
         Order.insert(Order.end(), numbers.begin() + std::ptrdiff_t(from), to);
         placed.push_back(Order.size());
         Order.push_back(t);

@@ -49,8 +49,8 @@
 // Instruction counts of one phase (repeatable on a loaded machine):
 //   GRID_BENCH_COLLECT=fill valgrind --tool=callgrind --collect-atstart=no
 //       grid_bench --side frame 100000      (fill, numeric, text, distinct or mixed)
-// The fill in two parts (the rows put in, then the events processed) with the thread's page faults,
-// on stderr: GRID_BENCH_DETAIL=1 grid_bench --side frame 10000
+// The fill and each sort in two parts (the rows put in or sorted, then the events processed) with the
+// thread's page faults, on stderr: GRID_BENCH_DETAIL=1 grid_bench --side frame 10000
 #include "benchmain.h"
 #include "benchtools.h"
 #include "gridframe.h"
@@ -205,17 +205,17 @@ public:
     }
     // The times so far (the phase goes on).
     TTimes Split() const { return {static_cast<double>(FWall.nsecsElapsed()) / 1e6, ThreadCpuMs() - FCpu}; }
-    // With GRID_BENCH_DETAIL set: the phase in two parts on stderr (the rows put in, then the events
-    // processed: painting) and the page faults of the thread in the phase.
-    void Detail(const TTimes &First, const TTimes &Whole) const
+    // With GRID_BENCH_DETAIL set: the phase in two parts on stderr (the rows put in or sorted, then the
+    // events processed: painting) and the page faults of the thread in the phase.
+    void Detail(const char *Name, const TTimes &First, const TTimes &Whole) const
     {
         if (qEnvironmentVariableIsEmpty("GRID_BENCH_DETAIL"))
             return;
-        std::fprintf(
-            stderr,
-            "rows in %.1f ms (cpu %.1f), events %.1f ms (cpu %.1f), minor faults %ld, process cpu %.1f\n",
-            First.Wall, First.Cpu, Whole.Wall - First.Wall, Whole.Cpu - First.Cpu, MinorFaults() - FFaults,
-            ProcessCpuMs() - FProcessCpu);
+        std::fprintf(stderr,
+                     "%-9s %.1f ms (cpu %.1f), events %.1f ms (cpu %.1f), minor faults %ld, process cpu "
+                     "%.1f, peak %ld kB\n",
+                     Name, First.Wall, First.Cpu, Whole.Wall - First.Wall, Whole.Cpu - First.Cpu,
+                     MinorFaults() - FFaults, ProcessCpuMs() - FProcessCpu, StatusKb("VmHWM"));
     }
     void End(TTimes &Times)
     {
@@ -490,12 +490,14 @@ int RunSide(const QString &Side, int Rows)
         const TTimes rowsIn = fillPhase.Split();
         QApplication::processEvents();
         fillPhase.End(times[0]);
-        fillPhase.Detail(rowsIn, times[0]);
+        fillPhase.Detail("fill", rowsIn, times[0]);
         for (int i = 0; i < kSortCount; ++i) {
             TPhase phase(kSorts[i].Name);
             Sort(kSorts[i]);
+            const TTimes sorted = phase.Split();
             QApplication::processEvents();
             phase.End(times[std::size_t(i) + 1]);
+            phase.Detail(kSorts[i].Name, sorted, times[std::size_t(i) + 1]);
             hashes[std::size_t(i)] = ShownOrderHash(Shown, kSorts[i].Col);
         }
     };

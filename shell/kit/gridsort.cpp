@@ -24,7 +24,10 @@ bool IsCLocale(const QCollator &Collator)
 
 } // namespace
 
-bool ScanLeadingInt64(const QString &Text, qint64 &Value)
+namespace {
+
+// ScanLeadingInt64, also telling how many characters the number took (0 when none).
+qsizetype ScanLeadingInt64Length(const QString &Text, qint64 &Value)
 {
     const QChar *p = Text.constData();
     const qsizetype n = Text.size();
@@ -50,14 +53,21 @@ bool ScanLeadingInt64(const QString &Text, qint64 &Value)
     }
     if (digits == 0) {
         Value = 0;
-        return false;
+        return 0;
     }
     if (negative)
         Value =
             magnitude == kMaxNegative ? std::numeric_limits<qint64>::min() : -static_cast<qint64>(magnitude);
     else
         Value = static_cast<qint64>(magnitude);
-    return true;
+    return i;
+}
+
+} // namespace
+
+bool ScanLeadingInt64(const QString &Text, qint64 &Value)
+{
+    return ScanLeadingInt64Length(Text, Value) > 0;
 }
 
 bool SortIgnoreCase()
@@ -91,6 +101,18 @@ bool NumericPart(const QString &S, qint64 &Value)
     if (S.isEmpty() || S.at(0) == u'0')
         return false;
     return ScanLeadingInt64(S, Value);
+}
+
+// NumericPart, also telling whether the text is the number alone as the number itself writes it (no
+// text after it, no "0" after the "-"): two such texts with the same number are the same text.
+bool NumericPart(const QString &S, qint64 &Value, bool &Alone)
+{
+    Alone = false;
+    if (S.isEmpty() || S.at(0) == u'0')
+        return false;
+    const qsizetype length = ScanLeadingInt64Length(S, Value);
+    Alone = length == S.size() && S.at(length > 1 && S.at(0) == u'-' ? 1 : 0) != u'0';
+    return length > 0;
 }
 
 int Sign(int v)
@@ -143,6 +165,18 @@ int TCellSortKey::Compare(const TCellSortKey &Other) const
 namespace {
 
 using TCellTextAt = std::function<const QString &(std::size_t)>;
+
+// Asks for the texts of the rows some places after Row from memory (a grid's rows, once sorted, lie
+// anywhere: each text and its characters would be a wait of their own): the text itself further ahead,
+// its characters (the text asked for earlier, so at hand) nearer.
+inline void FetchTextsAhead(std::size_t Row, std::size_t Count, const TCellTextAt &Text)
+{
+    constexpr std::size_t kNear = 8;
+    if (Row + 2 * kNear < Count)
+        __builtin_prefetch(&Text(Row + 2 * kNear));
+    if (Row + kNear < Count)
+        __builtin_prefetch(Text(Row + kNear).constData());
+}
 
 std::vector<int> IdentityOrder(std::size_t Count)
 {
@@ -280,6 +314,7 @@ std::vector<int> TextRanks(std::size_t Count, const TCellTextAt &Text, const QCo
     TTextKeyList keys(Collator);
     QHash<QString, int> seen;
     for (std::size_t i = 0; i < Count; ++i) {
+        FetchTextsAhead(i, Count, Text);
         const QString &text = Text(i);
         if (!Hashed(i)) {
             rank[i] = static_cast<int>(keys.Size());
@@ -328,8 +363,10 @@ std::vector<int> OrderPlainTexts(std::size_t Count, const TCellTextAt &Text, con
     // Every row its key: a stable sort of the rows by their keys (a merge sort: the fewest compares).
     TTextKeyList keys(Collator);
     keys.Reserve(Count);
-    for (std::size_t i = 0; i < Count; ++i)
+    for (std::size_t i = 0; i < Count; ++i) {
+        FetchTextsAhead(i, Count, Text);
         keys.Add(Text(i));
+    }
     std::vector<int> order = IdentityOrder(Count);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         const auto x = static_cast<std::size_t>(a), y = static_cast<std::size_t>(b);
@@ -342,11 +379,16 @@ struct TNumberedRow
 {
     qint64 Value;
     int Row;
+    // The text's leading number takes part in comparing (NumericPart); Value is 0 otherwise.
+    bool Numeric = false;
+    // The text is the number alone (NumericPart): rows of the same number alone have the same text.
+    bool Alone = false;
 };
 
 // Rows given in their order, sorted by value (descending when not Forward), rows of the same value in
-// their order: a radix sort of the values' 16-bit digits, lowest first, each pass stable; a pass whose
-// digit all rows share is left out (a column of small numbers needs few).
+// their order: a radix sort of the values' distance from the first value in the sort's order, in as few
+// passes of at most 16 bits as that distance's span needs (a column of small numbers needs one), each
+// pass stable; a pass whose digit all rows share is left out.
 void SortNumberedRows(std::vector<TNumberedRow> &Items, bool Forward)
 {
     const std::size_t n = Items.size();
@@ -360,33 +402,44 @@ void SortNumberedRows(std::vector<TNumberedRow> &Items, bool Forward)
         });
         return;
     }
-    // The values as unsigned keys in the sort's order: the sign bit flipped, all bits for descending.
-    const auto keyOf = [Forward](qint64 Value) {
-        const quint64 k = static_cast<quint64>(Value) ^ (quint64(1) << 63);
-        return Forward ? k : ~k;
+    const auto [low, high] =
+        std::minmax_element(Items.begin(), Items.end(),
+                            [](const TNumberedRow &a, const TNumberedRow &b) { return a.Value < b.Value; });
+    // The distance in the sort's order, unsigned: it spans at most the whole 64 bits.
+    const quint64 origin = static_cast<quint64>(Forward ? low->Value : high->Value);
+    const quint64 span = static_cast<quint64>(high->Value) - static_cast<quint64>(low->Value);
+    if (span == 0)
+        return; // one value: the rows stay in their order
+    const auto keyOf = [Forward, origin](qint64 Value) {
+        return Forward ? static_cast<quint64>(Value) - origin : origin - static_cast<quint64>(Value);
     };
-    constexpr int kDigits = 4;
-    constexpr std::size_t kBuckets = 1 << 16;
-    std::vector<std::size_t> counts(kDigits * kBuckets, 0);
+    int bits = 0;
+    while (bits < 64 && (span >> bits) != 0)
+        ++bits;
+    const int passes = (bits + 15) / 16;
+    const int width = (bits + passes - 1) / passes;
+    const std::size_t buckets = std::size_t(1) << width;
+    const quint64 mask = buckets - 1;
+    std::vector<quint32> counts(std::size_t(passes) * buckets, 0);
     for (const TNumberedRow &item : Items) {
         const quint64 k = keyOf(item.Value);
-        for (int d = 0; d < kDigits; ++d)
-            ++counts[std::size_t(d) * kBuckets + ((k >> (16 * d)) & 0xFFFF)];
+        for (int d = 0; d < passes; ++d)
+            ++counts[std::size_t(d) * buckets + ((k >> (width * d)) & mask)];
     }
     std::vector<TNumberedRow> other(n);
-    for (int d = 0; d < kDigits; ++d) {
-        std::size_t *count = counts.data() + std::size_t(d) * kBuckets;
-        const quint64 first = (keyOf(Items.front().Value) >> (16 * d)) & 0xFFFF;
-        if (count[first] == n)
+    for (int d = 0; d < passes; ++d) {
+        quint32 *count = counts.data() + std::size_t(d) * buckets;
+        const int shift = width * d;
+        if (count[(keyOf(Items.front().Value) >> shift) & mask] == n)
             continue; // every row has this digit
-        std::size_t at = 0;
-        for (std::size_t b = 0; b < kBuckets; ++b) {
-            const std::size_t c = count[b];
+        quint32 at = 0;
+        for (std::size_t b = 0; b < buckets; ++b) {
+            const quint32 c = count[b];
             count[b] = at;
             at += c;
         }
         for (const TNumberedRow &item : Items)
-            other[count[(keyOf(item.Value) >> (16 * d)) & 0xFFFF]++] = item;
+            other[count[(keyOf(item.Value) >> shift) & mask]++] = item;
         Items.swap(other);
     }
 }
@@ -399,12 +452,17 @@ std::vector<int> OrderNumberedRows(std::vector<TNumberedRow> Items, const TCellT
     std::vector<int> order(Items.size());
     for (std::size_t lo = 0; lo < Items.size();) {
         std::size_t hi = lo + 1;
-        while (hi < Items.size() && Items[hi].Value == Items[lo].Value)
-            ++hi;
-        const QString &first = Text(static_cast<std::size_t>(Items[lo].Row));
-        std::size_t same = lo + 1;
-        while (same < hi && Text(static_cast<std::size_t>(Items[same].Row)) == first)
-            ++same;
+        bool alone = Items[lo].Alone;
+        for (; hi < Items.size() && Items[hi].Value == Items[lo].Value; ++hi)
+            alone = alone && Items[hi].Alone;
+        std::size_t same = hi;
+        if (!alone && hi - lo > 1) {
+            // Some text is more than its number: the texts tell whether the run has one.
+            const QString &first = Text(static_cast<std::size_t>(Items[lo].Row));
+            same = lo + 1;
+            while (same < hi && Text(static_cast<std::size_t>(Items[same].Row)) == first)
+                ++same;
+        }
         if (same == hi) {
             // One text (the number alone, as in most columns of numbers): the run keeps its row order, and
             // no text reaches the collator.
@@ -426,16 +484,6 @@ std::vector<int> OrderNumberedRows(std::vector<TNumberedRow> Items, const TCellT
         lo = hi;
     }
     return order;
-}
-
-// A column of numbers only: ordered by value, rows of the same number by their texts.
-std::vector<int> OrderNumbers(const std::vector<qint64> &Values, const TCellTextAt &Text,
-                              const QCollator &Collator, bool Forward)
-{
-    std::vector<TNumberedRow> items(Values.size());
-    for (std::size_t i = 0; i < Values.size(); ++i)
-        items[i] = TNumberedRow{Values[i], static_cast<int>(i)};
-    return OrderNumberedRows(std::move(items), Text, Collator, Forward);
 }
 
 // The collator's keys of a few rows, each made when a compare first needs it.
@@ -464,31 +512,33 @@ private:
 
 // A column of numbers with a few texts among them (a 0, a blank, a dash): the numbers ordered as a column
 // of numbers only, the texts among themselves, and each text put in its place among the numbers by a
-// binary search. The order a stable sort with the compare gives wherever the compare orders the column
-// consistently; false (nothing ordered) when a text and its new neighbours show it does not.
-bool OrderFewTexts(const std::vector<qint64> &Values, const std::vector<bool> &Numeric,
-                   const TCellTextAt &Text, const QCollator &Collator, bool Forward, std::vector<int> &Order)
+// search from the place of the text before it (texts that are alike go to one place: a step each). The
+// order a stable sort with the compare gives wherever the compare orders the column consistently; false
+// (nothing ordered) when a text and its new neighbours show it does not. Rows holds each row's scan.
+bool OrderFewTexts(const std::vector<TNumberedRow> &Rows, const TCellTextAt &Text, const QCollator &Collator,
+                   bool Forward, std::vector<int> &Order)
 {
-    const std::size_t count = Values.size();
+    const std::size_t count = Rows.size();
     std::vector<TNumberedRow> items;
     std::vector<int> texts;
-    const auto numbered = static_cast<std::size_t>(std::count(Numeric.begin(), Numeric.end(), true));
+    const auto numbered = static_cast<std::size_t>(
+        std::count_if(Rows.begin(), Rows.end(), [](const TNumberedRow &r) { return r.Numeric; }));
     items.reserve(numbered);
     texts.reserve(count - numbered);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (Numeric[i])
-            items.push_back(TNumberedRow{Values[i], static_cast<int>(i)});
+    for (const TNumberedRow &row : Rows) {
+        if (row.Numeric)
+            items.push_back(row);
         else
-            texts.push_back(static_cast<int>(i));
+            texts.push_back(row.Row);
     }
     const std::vector<int> numbers = OrderNumberedRows(std::move(items), Text, Collator, Forward);
     TSparseTextKeys keys(Text, Collator);
     // The compare in the sort's direction, equal rows by their place (the stable order).
     const auto before = [&](int A, int B) {
-        const auto a = static_cast<std::size_t>(A), b = static_cast<std::size_t>(B);
+        const TNumberedRow &a = Rows[static_cast<std::size_t>(A)], &b = Rows[static_cast<std::size_t>(B)];
         int r;
-        if (Numeric[a] && Numeric[b] && Values[a] != Values[b])
-            r = Values[a] < Values[b] ? -1 : 1;
+        if (a.Numeric && b.Numeric && a.Value != b.Value)
+            r = a.Value < b.Value ? -1 : 1;
         else
             r = keys.Compare(A, B);
         if (!Forward)
@@ -500,15 +550,25 @@ bool OrderFewTexts(const std::vector<qint64> &Values, const std::vector<bool> &N
     Order.reserve(count);
     std::vector<std::size_t> placed;
     placed.reserve(texts.size());
-    auto from = numbers.begin();
+    std::size_t from = 0;
     for (const int t : texts) {
-        const auto to = std::partition_point(from, numbers.end(), [&](int a) { return before(a, t); });
-        Order.insert(Order.end(), from, to);
+        // The first number from the last place on that does not go before the text: steps doubling from
+        // there, then a binary search in the last step.
+        std::size_t lo = from, hi = from, step = 1;
+        while (hi < numbers.size() && before(numbers[hi], t)) {
+            lo = hi + 1;
+            hi = std::min(numbers.size(), lo + step);
+            step *= 2;
+        }
+        const auto to =
+            std::partition_point(numbers.begin() + std::ptrdiff_t(lo), numbers.begin() + std::ptrdiff_t(hi),
+                                 [&](int a) { return before(a, t); });
+        Order.insert(Order.end(), numbers.begin() + std::ptrdiff_t(from), to);
         placed.push_back(Order.size());
         Order.push_back(t);
-        from = to;
+        from = static_cast<std::size_t>(to - numbers.begin());
     }
-    Order.insert(Order.end(), from, numbers.end());
+    Order.insert(Order.end(), numbers.begin() + std::ptrdiff_t(from), numbers.end());
     for (const std::size_t p : placed) {
         if ((p > 0 && !before(Order[p - 1], Order[p])) ||
             (p + 1 < count && !before(Order[p], Order[p + 1]))) {
@@ -527,23 +587,37 @@ std::vector<int> SortedCellOrder(std::size_t Count, const std::function<const QS
 {
     if (Count < 2)
         return IdentityOrder(Count);
-    std::vector<qint64> values;
-    std::vector<bool> numeric;
-    std::size_t numbers = 0;
     if (!First) {
-        values.resize(Count);
-        numeric.resize(Count);
-        for (std::size_t i = 0; i < Count; ++i)
-            if (NumericPart(Text(i), values[i])) {
-                numeric[i] = true;
-                ++numbers;
-            }
-        if (numbers == 0)
+        // Each row's leading number read once, with its row.
+        std::vector<TNumberedRow> scanned(Count);
+        std::size_t numbers = 0;
+        for (std::size_t i = 0; i < Count; ++i) {
+            TNumberedRow &row = scanned[i];
+            row.Row = static_cast<int>(i);
+            row.Value = 0;
+            FetchTextsAhead(i, Count, Text);
+            row.Numeric = NumericPart(Text(i), row.Value, row.Alone);
+            numbers += row.Numeric ? 1 : 0;
+        }
+        if (numbers == 0) {
+            scanned = {}; // not kept beside the texts' keys
             return OrderPlainTexts(Count, Text, Collator, Forward);
+        }
         if (numbers == Count)
-            return OrderNumbers(values, Text, Collator, Forward);
-    }
-    if (!First) {
+            return OrderNumberedRows(std::move(scanned), Text, Collator, Forward);
+        const std::size_t texts = Count - numbers;
+        if (texts * 64 <= Count) {
+            std::vector<int> order;
+            if (OrderFewTexts(scanned, Text, Collator, Forward, order))
+                return order;
+        }
+        std::vector<qint64> values(Count);
+        std::vector<bool> numeric(Count);
+        for (std::size_t i = 0; i < Count; ++i) {
+            values[i] = scanned[i].Value;
+            numeric[i] = scanned[i].Numeric;
+        }
+        scanned = {};
         // Numbers among texts: the rows sorted themselves, each with its number at hand (most compares
         // end there). Where the texts are many, each row also carries its text's rank (a compare of two
         // ranks answers as the compare of the two keys: one key per distinct text, no key compared in the
@@ -567,12 +641,6 @@ std::vector<int> SortedCellOrder(std::size_t Count, const std::function<const QS
                 StableMergeSort(rows,
                                 [&Compare](const TMixedRow &a, const TMixedRow &b) { return Compare(b, a); });
         };
-        const std::size_t texts = Count - numbers;
-        if (texts * 64 <= Count) {
-            std::vector<int> order;
-            if (OrderFewTexts(values, numeric, Text, Collator, Forward, order))
-                return order;
-        }
         if (texts * 16 >= Count) {
             // Numbers and texts apart: a column's numbers (amounts, ids) seldom repeat where its words do.
             const bool numbersRepeat = TextsRepeat(Count, Text, 10, &numeric, true);

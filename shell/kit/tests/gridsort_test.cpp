@@ -5,6 +5,7 @@
 
 #include <QLocale>
 
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <random>
@@ -252,6 +253,34 @@ TEST(GridSortTest, EveryKindOfColumnSortsAsThePlainCompareDoes)
              // No 0: a text starting with "0" takes no part in numeric comparing.
              const qint64 spread = qint64(rng() % 100000) - 50000;
              return QString::number(i % 3 ? v[rng() % 8] : (spread == 0 ? 50001 : spread));
+         },
+         9000},
+        {"many rows of few numbers, each written alone, after a \"-0\", or with a text after it",
+         [](int, std::mt19937 &rng) {
+             const int v = int(rng() % 7) - 3;
+             switch (rng() % 6) {
+             case 0:
+                 return QStringLiteral("-0%1").arg(std::abs(v));
+             case 1:
+                 return QString::number(v == 0 ? 4 : v) + QLatin1String(" x");
+             case 2:
+                 return QStringLiteral("-0");
+             default:
+                 return QString::number(v == 0 ? 4 : v);
+             }
+         },
+         9000},
+        {"many rows of large numbers close together (a span of some 17 bits)",
+         [](int, std::mt19937 &rng) { return QString::number(1000000000000000LL - qint64(rng() % 70000)); },
+         9000},
+        {"many rows of numbers spanning more than 32 bits, negative",
+         [](int, std::mt19937 &rng) { return QString::number(-qint64(rng()) * 3 - qint64(rng() % 3) - 1); },
+         9000},
+        {"many rows of numbers of few values with texts \"0\" and a few others among them",
+         [](int i, std::mt19937 &rng) {
+             if (i % 131 == 3)
+                 return QString::fromUtf8(words[rng() % 13]);
+             return QString::number(qint64(rng() % 199) - 99);
          },
          9000},
         {"numbers that never repeat",

@@ -37,6 +37,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolTip>
@@ -132,6 +133,26 @@ public:
     {
         if (Event->type() == QEvent::Resize && FAction)
             FAction();
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    std::function<void()> FAction;
+};
+
+// Runs its action when the watched edit is left for another control; a menu or another window taking
+// the focus for a while is no leaving.
+class TLeaveFollower : public QObject
+{
+public:
+    TLeaveFollower(QObject *Parent, std::function<void()> Action) : QObject(Parent), FAction(std::move(Action)) {}
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::FocusOut && FAction) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(Event)->reason();
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+                FAction();
+        }
         return QObject::eventFilter(Watched, Event);
     }
 
@@ -289,7 +310,11 @@ TAgentFrm::TAgentFrm(QWidget *Owner, std::function<void(const QString &)> ShowRo
             QToolTip::showText(lbArea->viewport()->mapToGlobal(lbArea->visualItemRect(Item).center()), Item->toolTip(), lbArea);
     });
     connect(edtEmail, &QLineEdit::textEdited, this, [this] { edtEmailChange(); });
-    connect(edtEmail, &QLineEdit::editingFinished, this, [this] { edtEmailExit(); });
+    // The address is taken when the edit is left for another control of the window (or Enter is pressed).
+    // A menu opening over the window, or another window coming to the front, takes the keys for a while
+    // only: the edit is not left, and no question may come between a menu and its opening.
+    connect(edtEmail, &QLineEdit::returnPressed, this, [this] { edtEmailExit(); });
+    edtEmail->installEventFilter(new TLeaveFollower(edtEmail, [this] { edtEmailExit(); }));
     connect(chExtMailReader, &QCheckBox::clicked, this, [this] { StoreExtMail(); });
     connect(cbFilterRole, QOverload<int>::of(&QComboBox::activated), this, [this](int Index) {
         if (Index == FRememberedRole)

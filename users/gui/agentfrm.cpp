@@ -43,6 +43,9 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <utility>
+#include <vector>
+
 using namespace AgentForm;
 
 // --- TObjectList ------------------------------------------------------------------------------------
@@ -1035,9 +1038,28 @@ void TAgentFrm::btnRoleClick()
         return;
     TAgent *u = CurrentAgent();
     const QString key = u ? u->RoleKeyName() : QString();
+    // The role each user holds, by its key: the editor may rename or delete it on the server.
+    std::vector<std::pair<TAgent *, QString>> held;
+    for (int i = 0; FAgents && i < FAgents->Count(); ++i)
+        if (auto *a = dynamic_cast<TAgent *>(FAgents->GetRQObject(i)))
+            if (const QString k = a->RoleKeyName(); !k.isEmpty())
+                held.emplace_back(a, k);
     if (FShowRoleForm)
         FShowRoleForm(key);
     if (CurrentUser()->HasAccess(3, QStringLiteral("role"))) {
+        // Each user shows its role as the server now holds it: renamed, or none when it was deleted. The
+        // user's own changes stay as they were (a saved user stays saved).
+        TRoleList &roles = CurrentUser()->Roles();
+        for (const auto &[a, k] : held) {
+            const TRQObject *role = roles.GetByDBName(k);
+            const QString name = role ? role->GuiName() : QString();
+            if (name == a->RoleName())
+                continue;
+            const bool saved = a->IsSaved();
+            a->SetRoleName(name);
+            if (saved)
+                a->SetSaved();
+        }
         if (FAllRoles)
             FAllRoles->SetGuiName(QStringLiteral("All roles"));
         LoadRoleFilter();

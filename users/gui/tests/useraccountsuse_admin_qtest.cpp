@@ -169,6 +169,65 @@ private slots:
         QCOMPARE(after, QStringLiteral("All roles"));
     }
 
+    // A user's role renamed or deleted in the role editor: the user shows its role as the server now holds
+    // it (the new name, or none), stays as saved as it was, and the window opened again shows the same.
+    void aUsersRoleChangedInTheRoleEditor_data()
+    {
+        QTest::addColumn<QString>("rename");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("renamed") << QStringLiteral("Helper") << QStringLiteral("Helper");
+        QTest::newRow("deleted") << QString() << QString();
+    }
+    void aUsersRoleChangedInTheRoleEditor()
+    {
+        QFETCH(QString, rename);
+        QFETCH(QString, shown);
+        const auto roleCell = [](TAgentFrm &form) {
+            const int row = GridRowOfKey(form.RQGrid, QStringLiteral("emre"));
+            return row > 0 ? form.RQGrid->Cells(form.ColumnOf(AgentForm::diRole), row) : QStringLiteral("(no row)");
+        };
+        QString before, after, reopened;
+        bool edited = false, savedAfter = false;
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            ChooseFilterArea(form.AreaFilter, QStringLiteral("East"));
+            const int row = GridRowOfKey(form.RQGrid, QStringLiteral("emre"));
+            QVERIFY(row > 0);
+            form.RQGrid->GoToCell(form.ColumnOf(AgentForm::diUsrName), row);
+            QCoreApplication::processEvents();
+            before = roleCell(form);
+            QTimer::singleShot(0, [&] {
+                auto *roles = qobject_cast<TRoleFrm *>(QApplication::activeModalWidget());
+                if (!roles)
+                    return;
+                // The editor opens on the user's role.
+                if (roles->CurrentRole() && roles->CurrentRole()->GuiName() == before) {
+                    edited = true;
+                    if (rename.isEmpty()) {
+                        roles->btnDel->click();
+                    } else {
+                        roles->rqgRoles->Edit(0, roles->rqgRoles->Row());
+                        roles->edtGuiDesc->setText(rename);
+                        roles->rqgRoles->CommitEditor();
+                    }
+                }
+                roles->btnOK->click();
+            });
+            form.btnRole->click();
+            after = roleCell(form);
+            TAgent *emre = GridAgent(form.RQGrid, QStringLiteral("emre"));
+            savedAfter = emre && emre->IsSaved();
+        }));
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            ChooseFilterArea(form.AreaFilter, QStringLiteral("East"));
+            reopened = roleCell(form);
+        }));
+        QCOMPARE(before, QStringLiteral("Agent"));
+        QVERIFY(edited);
+        QCOMPARE(after, shown);
+        QVERIFY(savedAfter);
+        QCOMPARE(reopened, shown);
+    }
+
     // The filter bar's empty cells show the filter mark, not its bytes read as Latin-1.
     void theFilterBarShowsItsMarks()
     {

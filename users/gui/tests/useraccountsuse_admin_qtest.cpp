@@ -1,7 +1,7 @@
 // The window "User accounts" used as an administrator uses it, in Admin against the three test servers
 // with the demo's rows: the details panel laid out at the first showing, a duplicated user opened at
 // its user name and typed into by a double click, the skill levels in the skills dialog, the role
-// filter after the role editor, and the filter bar's marks.
+// filter and the users' roles after the role editor, and the filter bar's marks.
 #include "users/gui/agentfrm.h"
 
 #include "base/gui/messagedialogs.h"

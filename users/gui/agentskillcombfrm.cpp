@@ -37,6 +37,9 @@ TAgentSkillCombFrm::TAgentSkillCombFrm(QWidget *Owner) : TAgentSubForm(Owner)
     SelectionList->setObjectName(QStringLiteral("SelectionList"));
     SelectionList->SetNoTracking(true);
     SelectionList->lblValue->setText(QStringLiteral("Level"));
+    // A skill's level is 1 to 9: a level past them is refused as typed, never sent to the server.
+    SelectionList->sedtValue->SetMinValue(1);
+    SelectionList->sedtValue->SetMaxValue(9);
     // A selected skill shows the user's level: "name (level)"; a group its name.
     SelectionList->SelectedText = [this](const TRQObject *O) {
         if (!FSelectedSkills.Contains(const_cast<TRQObject *>(O)))

@@ -1,7 +1,7 @@
 // The window "User accounts" used as an administrator uses it, in Admin against the three test servers
 // with the demo's rows: the details panel laid out at the first showing, a duplicated user opened at
-// its user name and typed into by a double click, the skill levels in the skills dialog, the role
-// filter and the users' roles after the role editor, and the filter bar's marks.
+// its user name and typed into by a double click, the skill levels in the skills dialog and a level
+// typed there, the role filter and the users' roles after the role editor, and the filter bar's marks.
 #include "users/gui/agentfrm.h"
 
 #include "base/gui/messagedialogs.h"
@@ -12,6 +12,7 @@
 #include "shell/kit/findbar.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/selectionlistframe.h"
+#include "shell/kit/spinedit.h"
 #include "shell/kit/tests/drawntexts_helper.h"
 #include "users/gui/agentskillcombfrm.h"
 #include "users/gui/rolefrm.h"
@@ -121,6 +122,47 @@ private slots:
         }));
         QCOMPARE(before, (QStringList{"English (6)", "Finnish (4)"}));
         QCOMPARE(after, QStringList{"English (4)"});
+    }
+
+    // A skill level typed into the skills dialog and the skill chosen: a level past 1 to 9 is refused and
+    // the level from before given, so OK stores the skill the user's details then show.
+    void aSkillLevelTypedIntoTheSkillsDialog_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("within") << QStringLiteral("9") << QStringLiteral("9");
+        QTest::newRow("above") << QStringLiteral("12") << QStringLiteral("1");
+        QTest::newRow("below") << QStringLiteral("0") << QStringLiteral("1");
+    }
+    void aSkillLevelTypedIntoTheSkillsDialog()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        MessageBoxHook::Reset();
+        MessageBoxHook::Activate();
+        QStringList shown;
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            ChooseFilterArea(form.AreaFilter, QStringLiteral("East"));
+            form.RQGrid->GoToCell(1, GridRowOfKey(form.RQGrid, "emre"));
+            QVERIFY(RunInModal<TAgentSkillCombFrm>([&] { form.btnModSkillsClick(); }, [&](TAgentSkillCombFrm &d) {
+                QTest::mouseClick(d.tcTabs, Qt::LeftButton, {}, d.tcTabs->tabRect(TAgentSkillCombFrm::tabSkills).center());
+                QApplication::setActiveWindow(&d);
+                TSpinEdit *level = d.SelectionList->sedtValue;
+                level->setFocus(Qt::MouseFocusReason);
+                level->selectAll();
+                QTest::keyClicks(level, typed);
+                for (int i = 0; i < d.SelectionList->lbAvailable->count(); ++i)
+                    d.SelectionList->lbAvailable->item(i)->setSelected(d.SelectionList->lbAvailable->item(i)->text() == "German");
+                QTest::mouseClick(d.SelectionList->btnSelect, Qt::LeftButton);
+                QTest::mouseClick(d.btnOK, Qt::LeftButton);
+            }));
+            shown = Items(form.lbSkill);
+        }));
+        for (const QString &text : MessageBoxHook::ShownTexts())
+            QVERIFY2(!text.startsWith(QStringLiteral("The change could not be saved")), qPrintable(text));
+        QCOMPARE(Bed.Column("SELECT skill_level FROM grp_agent_skill WHERE agent_name = 'emre' AND skill_name = 'eastde'"),
+                 QStringList{stored});
+        QVERIFY2(shown.contains(QStringLiteral("German")), qPrintable(shown.join(QLatin1Char('|'))));
     }
 
     // A user added with Apply gets an id with more digits than the fitted ID column showed: the

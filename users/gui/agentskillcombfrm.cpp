@@ -162,8 +162,15 @@ bool TAgentSkillCombFrm::ApplySkillComb()
     for (TRQObject *o : FSelectedGroups)
         if (!own.HasGroup(o->DBName()))
             own.AddGroup(o->DBName(), o->GuiName());
-    for (TRQObject *o : FSelectedSkills)
-        if (!own.HasSkill(o->DBName()))
+    for (TRQObject *o : FSelectedSkills) {
+        if (!own.HasSkill(o->DBName())) {
             own.AddSkill(o->DBName(), o->GuiName(), FLevels.value(o, 1));
+        } else if (FLevels.contains(o)) {
+            // A skill the user holds, taken away and chosen again with another level: the level shown.
+            TRQObject *held = own.FindSkill(o->DBName());
+            if (own.LevelOf(held) != FLevels.value(o))
+                own.SetLevel(held, FLevels.value(o));
+        }
+    }
     return ReportSave([agent] { return agent->SaveSkillCombToDB(true); });
 }

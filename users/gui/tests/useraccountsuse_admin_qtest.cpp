@@ -124,43 +124,60 @@ private slots:
         QCOMPARE(after, QStringList{"English (4)"});
     }
 
-    // A skill level typed into the skills dialog and the skill chosen: a level past 1 to 9 is refused and
-    // the level from before given, so OK stores the skill the user's details then show.
+    // A skill level typed into the skills dialog and the skill chosen (a skill the user holds taken away
+    // first): a level past 1 to 9 is refused and the level from before given, so OK stores the skill
+    // with the level the dialog showed, and the user's details show the skill.
     void aSkillLevelTypedIntoTheSkillsDialog_data()
     {
+        QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("within") << QStringLiteral("9") << QStringLiteral("9");
-        QTest::newRow("above") << QStringLiteral("12") << QStringLiteral("1");
-        QTest::newRow("below") << QStringLiteral("0") << QStringLiteral("1");
+        QTest::newRow("within") << QStringLiteral("emre") << QStringLiteral("9") << QStringLiteral("9");
+        QTest::newRow("above") << QStringLiteral("emre") << QStringLiteral("12") << QStringLiteral("1");
+        QTest::newRow("below") << QStringLiteral("emre") << QStringLiteral("0") << QStringLiteral("1");
+        QTest::newRow("held, chosen again") << QStringLiteral("alice") << QStringLiteral("4") << QStringLiteral("4");
     }
     void aSkillLevelTypedIntoTheSkillsDialog()
     {
+        QFETCH(QString, user);
         QFETCH(QString, typed);
         QFETCH(QString, stored);
         MessageBoxHook::Reset();
         MessageBoxHook::Activate();
-        QStringList shown;
+        QStringList shown, chosen;
         QVERIFY(InWindow([&](TAgentFrm &form) {
             ChooseFilterArea(form.AreaFilter, QStringLiteral("East"));
-            form.RQGrid->GoToCell(1, GridRowOfKey(form.RQGrid, "emre"));
+            form.RQGrid->GoToCell(1, GridRowOfKey(form.RQGrid, user));
             QVERIFY(RunInModal<TAgentSkillCombFrm>([&] { form.btnModSkillsClick(); }, [&](TAgentSkillCombFrm &d) {
                 QTest::mouseClick(d.tcTabs, Qt::LeftButton, {}, d.tcTabs->tabRect(TAgentSkillCombFrm::tabSkills).center());
                 QApplication::setActiveWindow(&d);
+                const auto highlight = [](QListWidget *box) {
+                    bool found = false;
+                    for (int i = 0; i < box->count(); ++i) {
+                        const bool german = box->item(i)->text().startsWith(QStringLiteral("German"));
+                        box->item(i)->setSelected(german);
+                        found = found || german;
+                    }
+                    return found;
+                };
+                if (highlight(d.SelectionList->lbSelected))
+                    QTest::mouseClick(d.SelectionList->btnDeselect, Qt::LeftButton);
                 TSpinEdit *level = d.SelectionList->sedtValue;
                 level->setFocus(Qt::MouseFocusReason);
                 level->selectAll();
                 QTest::keyClicks(level, typed);
-                for (int i = 0; i < d.SelectionList->lbAvailable->count(); ++i)
-                    d.SelectionList->lbAvailable->item(i)->setSelected(d.SelectionList->lbAvailable->item(i)->text() == "German");
+                QVERIFY(highlight(d.SelectionList->lbAvailable));
                 QTest::mouseClick(d.SelectionList->btnSelect, Qt::LeftButton);
+                chosen = Items(d.SelectionList->lbSelected);
                 QTest::mouseClick(d.btnOK, Qt::LeftButton);
             }));
             shown = Items(form.lbSkill);
         }));
         for (const QString &text : MessageBoxHook::ShownTexts())
             QVERIFY2(!text.startsWith(QStringLiteral("The change could not be saved")), qPrintable(text));
-        QCOMPARE(Bed.Column("SELECT skill_level FROM grp_agent_skill WHERE agent_name = 'emre' AND skill_name = 'eastde'"),
+        QVERIFY2(chosen.contains(QStringLiteral("German (%1)").arg(stored)), qPrintable(chosen.join(QLatin1Char('|'))));
+        QCOMPARE(Bed.Column(QStringLiteral("SELECT skill_level FROM grp_agent_skill WHERE agent_name = '%1' AND "
+                                           "skill_name = 'eastde'").arg(user)),
                  QStringList{stored});
         QVERIFY2(shown.contains(QStringLiteral("German")), qPrintable(shown.join(QLatin1Char('|'))));
     }

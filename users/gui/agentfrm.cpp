@@ -37,10 +37,14 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
+
+#include <utility>
+#include <vector>
 
 using namespace AgentForm;
 
@@ -132,6 +136,26 @@ public:
     {
         if (Event->type() == QEvent::Resize && FAction)
             FAction();
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    std::function<void()> FAction;
+};
+
+// Runs its action when the watched edit is left for another control; a menu or another window taking
+// the focus for a while is no leaving.
+class TLeaveFollower : public QObject
+{
+public:
+    TLeaveFollower(QObject *Parent, std::function<void()> Action) : QObject(Parent), FAction(std::move(Action)) {}
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::FocusOut && FAction) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(Event)->reason();
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+                FAction();
+        }
         return QObject::eventFilter(Watched, Event);
     }
 
@@ -289,7 +313,11 @@ TAgentFrm::TAgentFrm(QWidget *Owner, std::function<void(const QString &)> ShowRo
             QToolTip::showText(lbArea->viewport()->mapToGlobal(lbArea->visualItemRect(Item).center()), Item->toolTip(), lbArea);
     });
     connect(edtEmail, &QLineEdit::textEdited, this, [this] { edtEmailChange(); });
-    connect(edtEmail, &QLineEdit::editingFinished, this, [this] { edtEmailExit(); });
+    // The address is taken when the edit is left for another control of the window (or Enter is pressed).
+    // A menu opening over the window, or another window coming to the front, takes the keys for a while
+    // only: the edit is not left, and no question may come between a menu and its opening.
+    connect(edtEmail, &QLineEdit::returnPressed, this, [this] { edtEmailExit(); });
+    edtEmail->installEventFilter(new TLeaveFollower(edtEmail, [this] { edtEmailExit(); }));
     connect(chExtMailReader, &QCheckBox::clicked, this, [this] { StoreExtMail(); });
     connect(cbFilterRole, QOverload<int>::of(&QComboBox::activated), this, [this](int Index) {
         if (Index == FRememberedRole)
@@ -1010,9 +1038,28 @@ void TAgentFrm::btnRoleClick()
         return;
     TAgent *u = CurrentAgent();
     const QString key = u ? u->RoleKeyName() : QString();
+    // The role each user holds, by its key: the editor may rename or delete it on the server.
+    std::vector<std::pair<TAgent *, QString>> held;
+    for (int i = 0; FAgents && i < FAgents->Count(); ++i)
+        if (auto *a = dynamic_cast<TAgent *>(FAgents->GetRQObject(i)))
+            if (const QString k = a->RoleKeyName(); !k.isEmpty())
+                held.emplace_back(a, k);
     if (FShowRoleForm)
         FShowRoleForm(key);
     if (CurrentUser()->HasAccess(3, QStringLiteral("role"))) {
+        // Each user shows its role as the server now holds it: renamed, or none when it was deleted. The
+        // user's own changes stay as they were (a saved user stays saved).
+        TRoleList &roles = CurrentUser()->Roles();
+        for (const auto &[a, k] : held) {
+            const TRQObject *role = roles.GetByDBName(k);
+            const QString name = role ? role->GuiName() : QString();
+            if (name == a->RoleName())
+                continue;
+            const bool saved = a->IsSaved();
+            a->SetRoleName(name);
+            if (saved)
+                a->SetSaved();
+        }
         if (FAllRoles)
             FAllRoles->SetGuiName(QStringLiteral("All roles"));
         LoadRoleFilter();

@@ -37,6 +37,9 @@ TAgentSkillCombFrm::TAgentSkillCombFrm(QWidget *Owner) : TAgentSubForm(Owner)
     SelectionList->setObjectName(QStringLiteral("SelectionList"));
     SelectionList->SetNoTracking(true);
     SelectionList->lblValue->setText(QStringLiteral("Level"));
+    // A skill's level is 1 to 9: a level past them is refused as typed, never sent to the server.
+    SelectionList->sedtValue->SetMinValue(1);
+    SelectionList->sedtValue->SetMaxValue(9);
     // A selected skill shows the user's level: "name (level)"; a group its name.
     SelectionList->SelectedText = [this](const TRQObject *O) {
         if (!FSelectedSkills.Contains(const_cast<TRQObject *>(O)))
@@ -159,8 +162,15 @@ bool TAgentSkillCombFrm::ApplySkillComb()
     for (TRQObject *o : FSelectedGroups)
         if (!own.HasGroup(o->DBName()))
             own.AddGroup(o->DBName(), o->GuiName());
-    for (TRQObject *o : FSelectedSkills)
-        if (!own.HasSkill(o->DBName()))
+    for (TRQObject *o : FSelectedSkills) {
+        if (!own.HasSkill(o->DBName())) {
             own.AddSkill(o->DBName(), o->GuiName(), FLevels.value(o, 1));
+        } else if (FLevels.contains(o)) {
+            // A skill the user holds, taken away and chosen again with another level: the level shown.
+            TRQObject *held = own.FindSkill(o->DBName());
+            if (own.LevelOf(held) != FLevels.value(o))
+                own.SetLevel(held, FLevels.value(o));
+        }
+    }
     return ReportSave([agent] { return agent->SaveSkillCombToDB(true); });
 }

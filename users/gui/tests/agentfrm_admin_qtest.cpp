@@ -23,9 +23,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -691,6 +693,53 @@ private slots:
             }
         }));
         QCOMPARE(visibleAfter, stays);
+    }
+
+    // An address with characters it refuses still in its edit, then a scroll bar's own menu opened over
+    // the window: the menu takes the keys for a while, the edit is not left, so nothing is asked and the
+    // menu stays open until it is closed. Leaving the edit afterwards questions the address.
+    void aMenuOverTheWindowLeavesTheEmailEditAsItIs()
+    {
+        QVERIFY(Bed.Start());
+        QStringList askedInMenu;
+        bool menuOpen = false;
+        QString typedInMenu, typed;
+        QVERIFY(Bed.InShownWindow([&](TAgentFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            const int row = RowOf(form, QStringLiteral("chen"));
+            QVERIFY(row > 0);
+            form.RQGrid->GoToCell(form.ColumnOf(AgentForm::diUsrName), row);
+            SettleEvents();
+            QApplication::setActiveWindow(&form);
+            form.edtEmail->setFocus(Qt::MouseFocusReason);
+            QVERIFY(form.edtEmail->hasFocus());
+            form.edtEmail->selectAll();
+            typed = QStringLiteral("a'b\"c;--");
+            QTest::keyClicks(form.edtEmail, typed);
+            auto *bar = form.findChildren<QScrollBar *>().value(0);
+            QVERIFY(bar);
+            QTimer::singleShot(0, [&] {
+                menuOpen = qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr;
+                askedInMenu = MessageBoxHook::ShownTexts();
+                typedInMenu = form.edtEmail->text();
+                if (QWidget *menu = QApplication::activePopupWidget())
+                    menu->close();
+            });
+            QContextMenuEvent event(QContextMenuEvent::Mouse, bar->rect().center(), bar->mapToGlobal(bar->rect().center()));
+            QApplication::sendEvent(bar, &event);
+            SettleEvents();
+            // (Offscreen a closed menu leaves no window active: the administrator is back in the window.)
+            QApplication::setActiveWindow(&form);
+            QVERIFY(form.edtEmail->hasFocus());
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            QTest::keyClick(form.edtEmail, Qt::Key_Tab);
+            SettleEvents();
+        }));
+        QVERIFY(menuOpen);
+        QCOMPARE(askedInMenu, QStringList());
+        QCOMPARE(typedInMenu, typed);
+        QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+        QVERIFY(MessageBoxHook::ShownTexts().first().startsWith(QStringLiteral("Value for ")));
     }
 
     // A new user's "Belongs to subarea" asks to save first; Cancel opens nothing and sends nothing.

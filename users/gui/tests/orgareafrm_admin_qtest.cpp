@@ -358,6 +358,38 @@ private slots:
         QVERIFY(ServerAreas().contains(QStringLiteral("sou=South region")));
     }
 
+    // An area renamed and stored (by OK, or by Apply and then Cancel) shows its new name when the window
+    // is opened again, as the server holds it.
+    void aRenamedAreaShowsItsNameOnReopening_data()
+    {
+        QTest::addColumn<bool>("byOk");
+        QTest::newRow("OK") << true;
+        QTest::newRow("Apply, then Cancel") << false;
+    }
+    void aRenamedAreaShowsItsNameOnReopening()
+    {
+        QFETCH(bool, byOk);
+        QVERIFY(StartAdmin());
+        QString reopened;
+        QVERIFY(InWindow([&](TOrgAreaFrm &form) {
+            TypeIntoCell(form.Grid, form.ColumnOf(oacName), RowOfKey(form, QStringLiteral("nor")),
+                         QStringLiteral("North region"));
+            form.Grid->CommitEditor();
+            if (byOk) {
+                form.btnOK->click();
+            } else {
+                form.btnApply->click();
+                form.reject();
+            }
+        }));
+        QCOMPARE(MessageBoxHook::ShownTexts().join(QLatin1Char('|')), QString());
+        QVERIFY(ServerAreas().contains(QStringLiteral("nor=North region")));
+        QVERIFY(InWindow([&](TOrgAreaFrm &form) {
+            reopened = form.Grid->Cells(form.ColumnOf(oacName), RowOfKey(form, QStringLiteral("nor")));
+        }));
+        QCOMPARE(reopened, QStringLiteral("North region"));
+    }
+
     // A refused OrgareaAdd shows its line and keeps the area new.
     void aRefusedAddShowsItsLineAndKeepsTheMark()
     {

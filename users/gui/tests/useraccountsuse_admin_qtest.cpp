@@ -1,7 +1,7 @@
 // The window "User accounts" used as an administrator uses it, in Admin against the three test servers
 // with the demo's rows: the details panel laid out at the first showing, a duplicated user opened at
-// its user name and typed into by a double click, the skill levels in the skills dialog, the role
-// filter after the role editor, and the filter bar's marks.
+// its user name and typed into by a double click, the skill levels in the skills dialog and a level
+// typed there, the role filter and the users' roles after the role editor, and the filter bar's marks.
 #include "users/gui/agentfrm.h"
 
 #include "base/gui/messagedialogs.h"
@@ -12,6 +12,7 @@
 #include "shell/kit/findbar.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/selectionlistframe.h"
+#include "shell/kit/spinedit.h"
 #include "shell/kit/tests/drawntexts_helper.h"
 #include "users/gui/agentskillcombfrm.h"
 #include "users/gui/rolefrm.h"
@@ -123,6 +124,64 @@ private slots:
         QCOMPARE(after, QStringList{"English (4)"});
     }
 
+    // A skill level typed into the skills dialog and the skill chosen (a skill the user holds taken away
+    // first): a level past 1 to 9 is refused and the level from before given, so OK stores the skill
+    // with the level the dialog showed, and the user's details show the skill.
+    void aSkillLevelTypedIntoTheSkillsDialog_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("within") << QStringLiteral("emre") << QStringLiteral("9") << QStringLiteral("9");
+        QTest::newRow("above") << QStringLiteral("emre") << QStringLiteral("12") << QStringLiteral("1");
+        QTest::newRow("below") << QStringLiteral("emre") << QStringLiteral("0") << QStringLiteral("1");
+        QTest::newRow("held, chosen again") << QStringLiteral("alice") << QStringLiteral("4") << QStringLiteral("4");
+    }
+    void aSkillLevelTypedIntoTheSkillsDialog()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        MessageBoxHook::Reset();
+        MessageBoxHook::Activate();
+        QStringList shown, chosen;
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            ChooseFilterArea(form.AreaFilter, QStringLiteral("East"));
+            form.RQGrid->GoToCell(1, GridRowOfKey(form.RQGrid, user));
+            QVERIFY(RunInModal<TAgentSkillCombFrm>([&] { form.btnModSkillsClick(); }, [&](TAgentSkillCombFrm &d) {
+                QTest::mouseClick(d.tcTabs, Qt::LeftButton, {}, d.tcTabs->tabRect(TAgentSkillCombFrm::tabSkills).center());
+                QApplication::setActiveWindow(&d);
+                const auto highlight = [](QListWidget *box) {
+                    bool found = false;
+                    for (int i = 0; i < box->count(); ++i) {
+                        const bool german = box->item(i)->text().startsWith(QStringLiteral("German"));
+                        box->item(i)->setSelected(german);
+                        found = found || german;
+                    }
+                    return found;
+                };
+                if (highlight(d.SelectionList->lbSelected))
+                    QTest::mouseClick(d.SelectionList->btnDeselect, Qt::LeftButton);
+                TSpinEdit *level = d.SelectionList->sedtValue;
+                level->setFocus(Qt::MouseFocusReason);
+                level->selectAll();
+                QTest::keyClicks(level, typed);
+                QVERIFY(highlight(d.SelectionList->lbAvailable));
+                QTest::mouseClick(d.SelectionList->btnSelect, Qt::LeftButton);
+                chosen = Items(d.SelectionList->lbSelected);
+                QTest::mouseClick(d.btnOK, Qt::LeftButton);
+            }));
+            shown = Items(form.lbSkill);
+        }));
+        for (const QString &text : MessageBoxHook::ShownTexts())
+            QVERIFY2(!text.startsWith(QStringLiteral("The change could not be saved")), qPrintable(text));
+        QVERIFY2(chosen.contains(QStringLiteral("German (%1)").arg(stored)), qPrintable(chosen.join(QLatin1Char('|'))));
+        QCOMPARE(Bed.Column(QStringLiteral("SELECT skill_level FROM grp_agent_skill WHERE agent_name = '%1' AND "
+                                           "skill_name = 'eastde'").arg(user)),
+                 QStringList{stored});
+        QVERIFY2(shown.contains(QStringLiteral("German")), qPrintable(shown.join(QLatin1Char('|'))));
+    }
+
     // A user added with Apply gets an id with more digits than the fitted ID column showed: the
     // column widens, so the new id is not cut.
     void aNewIdWiderThanTheColumnWidensIt()
@@ -167,6 +226,65 @@ private slots:
         }));
         QCOMPARE(before, QStringLiteral("[All]"));
         QCOMPARE(after, QStringLiteral("All roles"));
+    }
+
+    // A user's role renamed or deleted in the role editor: the user shows its role as the server now holds
+    // it (the new name, or none), stays as saved as it was, and the window opened again shows the same.
+    void aUsersRoleChangedInTheRoleEditor_data()
+    {
+        QTest::addColumn<QString>("rename");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("renamed") << QStringLiteral("Helper") << QStringLiteral("Helper");
+        QTest::newRow("deleted") << QString() << QString();
+    }
+    void aUsersRoleChangedInTheRoleEditor()
+    {
+        QFETCH(QString, rename);
+        QFETCH(QString, shown);
+        const auto roleCell = [](TAgentFrm &form) {
+            const int row = GridRowOfKey(form.RQGrid, QStringLiteral("emre"));
+            return row > 0 ? form.RQGrid->Cells(form.ColumnOf(AgentForm::diRole), row) : QStringLiteral("(no row)");
+        };
+        QString before, after, reopened;
+        bool edited = false, savedAfter = false;
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            ChooseFilterArea(form.AreaFilter, QStringLiteral("East"));
+            const int row = GridRowOfKey(form.RQGrid, QStringLiteral("emre"));
+            QVERIFY(row > 0);
+            form.RQGrid->GoToCell(form.ColumnOf(AgentForm::diUsrName), row);
+            QCoreApplication::processEvents();
+            before = roleCell(form);
+            QTimer::singleShot(0, [&] {
+                auto *roles = qobject_cast<TRoleFrm *>(QApplication::activeModalWidget());
+                if (!roles)
+                    return;
+                // The editor opens on the user's role.
+                if (roles->CurrentRole() && roles->CurrentRole()->GuiName() == before) {
+                    edited = true;
+                    if (rename.isEmpty()) {
+                        roles->btnDel->click();
+                    } else {
+                        roles->rqgRoles->Edit(0, roles->rqgRoles->Row());
+                        roles->edtGuiDesc->setText(rename);
+                        roles->rqgRoles->CommitEditor();
+                    }
+                }
+                roles->btnOK->click();
+            });
+            form.btnRole->click();
+            after = roleCell(form);
+            TAgent *emre = GridAgent(form.RQGrid, QStringLiteral("emre"));
+            savedAfter = emre && emre->IsSaved();
+        }));
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            ChooseFilterArea(form.AreaFilter, QStringLiteral("East"));
+            reopened = roleCell(form);
+        }));
+        QCOMPARE(before, QStringLiteral("Agent"));
+        QVERIFY(edited);
+        QCOMPARE(after, shown);
+        QVERIFY(savedAfter);
+        QCOMPARE(reopened, shown);
     }
 
     // The filter bar's empty cells show the filter mark, not its bytes read as Latin-1.

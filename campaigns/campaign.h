@@ -185,6 +185,8 @@ public:
     bool IntermissionPCR() const { return FIntermissionPCR; }
     TANum *CallerId() const { return FCallerId; }
     TCampaign *CopySource() const { return FCopySource; }
+    // A copy not yet stored: the server copies its source's row (its distribution with it).
+    bool IsCopy() const { return FCopySource || !FCopySourceName.isEmpty(); }
     TCSChangeList &Changes() { return FChanges; }
     const TCSChangeList &Changes() const { return FChanges; }
 

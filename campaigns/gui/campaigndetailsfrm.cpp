@@ -643,8 +643,10 @@ void TfrmCampaign::LoadForm(TCampaign *Campaign, TCampaignList *List)
 
     // 3. Distribution.
     edtDBName->setEnabled(FNew);
+    // A copy is stored by copying its source, whose distribution it keeps: a stored campaign's
+    // distribution is never changed.
     for (QRadioButton *rb : {rbQueue, rbWaitingList, rbDialer})
-        rb->setEnabled(FNew);
+        rb->setEnabled(FNew && !c.IsCopy());
     (c.Distribution() == 1 ? rbQueue : c.Distribution() == 4 ? rbDialer : rbWaitingList)->setChecked(true);
     CdShowStored(sedPrio, c.Prio());
     CdShowStored(sedWeight, c.WeightFactor());

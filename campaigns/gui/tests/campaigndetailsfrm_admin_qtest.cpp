@@ -594,6 +594,28 @@ private slots:
         }));
     }
 
+    // A copy keeps its source's distribution (the server copies it, and a stored campaign's distribution
+    // is never changed): its buttons show it and cannot be changed, and the copy stored has it.
+    void aCopyKeepsItsSourcesDistribution()
+    {
+        QVERIFY(Start());
+        bool enabled = true;
+        QString shown;
+        QVERIFY(InList(QStringLiteral("North"), [&](TfrmCampaigns &List) {
+            QVERIFY(InDetails(List, List.btnCopy, QStringLiteral("northSales"), [&](TfrmCampaign &Form) {
+                enabled = Form.rbQueue->isEnabled() || Form.rbWaitingList->isEnabled() || Form.rbDialer->isEnabled();
+                Form.rbDialer->click();
+                shown = Form.rbQueue->isChecked() ? "queue" : Form.rbDialer->isChecked() ? "dialer" : "waiting list";
+                QTest::keyClicks(Form.edtDBName, QStringLiteral("thCopy"));
+                WaitForCount(Form);
+                Form.btnOK->click();
+            }));
+        }));
+        QVERIFY(!enabled);
+        QCOMPARE(shown, QStringLiteral("queue"));
+        QCOMPARE(Stored("distribution", "northCopy"), Stored("distribution", "northSales"));
+    }
+
     // A copy under a short name already used: the question names the server's reason.
     void refusedCopyNamesTheReason()
     {

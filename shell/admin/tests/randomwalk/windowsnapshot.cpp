@@ -104,6 +104,23 @@ bool WorkItemAccountsShown(const QWidget *Window)
     return form && !form->MailAccountsShown() && form->pcTabs->currentWidget() == form->tsAccountInfo;
 }
 
+// The interaction search's group box with every kind shown at "No search".
+bool InteractionSearchAllNone(const QWidget *Window)
+{
+    const QWidget *group = Window->findChild<QWidget *>(QStringLiteral("gbPIv"));
+    if (!group)
+        return false;
+    bool any = false;
+    for (const QComboBox *box : group->findChildren<QComboBox *>(QStringLiteral("cbCombo"))) {
+        if (!box->isVisibleTo(Window))
+            continue;
+        any = true;
+        if (box->currentText() != QLatin1String("No search"))
+            return false;
+    }
+    return any;
+}
+
 bool ProvisionWithoutRecord(const QWidget *Window)
 {
     const auto *form = qobject_cast<const TProvisionForm *>(Window);
@@ -236,6 +253,10 @@ const TKnownChange KnownServerChanges[] = {
     {"TClientSettingsFrm", "/(gbP?Answer|gbP?Pause|gbPContactData)/chkCaption$",
      "an answer, pause or contact-data group box is checked on opening when any of its boxes is checked (the "
      "boxes are compared)"},
+    {"TClientSettingsFrm", "/gbPIv/chkCaption$",
+     "the interaction search's group box is checked on opening unless every kind shown is \"No search\" (the "
+     "kinds are compared)",
+     nullptr, InteractionSearchAllNone},
 };
 
 const TKnownChange *KnownChange(const QString &window, const QString &key)

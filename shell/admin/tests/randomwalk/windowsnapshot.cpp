@@ -352,9 +352,12 @@ QString ValueDifference(const QString &After, const QString &Before)
         for (const QString &i : b)
             if (!a.contains(i))
                 less << i;
-        return QStringLiteral("shows also \"%1\", no longer \"%2\" (of %3 items before)")
-            .arg(more.join(bar).left(120), less.join(bar).left(120))
-            .arg(b.size());
+        QStringList parts;
+        if (!more.isEmpty())
+            parts << QStringLiteral("shows also \"%1\"").arg(more.join(bar).left(120));
+        if (!less.isEmpty())
+            parts << QStringLiteral("no longer \"%1\"").arg(less.join(bar).left(120));
+        return QStringLiteral("%1 (of %2 items before)").arg(parts.join(QStringLiteral(", "))).arg(b.size());
     }
     int at = 0;
     while (at < After.size() && at < Before.size() && After.at(at) == Before.at(at))

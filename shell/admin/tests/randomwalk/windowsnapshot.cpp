@@ -121,6 +121,12 @@ bool InteractionSearchAllNone(const QWidget *Window)
     return any;
 }
 
+bool EvalRowsHidden(const QWidget *Window)
+{
+    const auto *grid = Window->findChild<TRQGridFrame *>(QStringLiteral("rqgEval"));
+    return grid && grid->HiddenCount() > 0;
+}
+
 bool ProvisionWithoutRecord(const QWidget *Window)
 {
     const auto *form = qobject_cast<const TProvisionForm *>(Window);
@@ -253,6 +259,10 @@ const TKnownChange KnownServerChanges[] = {
     {"TClientSettingsFrm", "/(gbP?Answer|gbP?Pause|gbPContactData)/chkCaption$",
      "an answer, pause or contact-data group box is checked on opening when any of its boxes is checked (the "
      "boxes are compared)"},
+    {"TTaskEvalForm", "^pnlMain/rqgEval/#$",
+     "under the find bar the position shown is the row's place among the rows shown; a row the bar hides is "
+     "numbered again when it is shown (the order is compared by the other cells' rows)",
+     nullptr, EvalRowsHidden},
     {"TClientSettingsFrm", "/gbPIv/chkCaption$",
      "the interaction search's group box is checked on opening unless every kind shown is \"No search\" (the "
      "kinds are compared)",
@@ -669,6 +679,26 @@ TWindowSnapshot TakeSnapshot(QWidget *window)
         const QRegularExpression re(QString::fromLatin1(k.Key));
         s.Values.removeIf([&re](QMap<QString, QString>::iterator it) { return re.match(it.key()).hasMatch(); });
         s.Grids.removeIf([&re](QMap<QString, TGridShot>::iterator it) { return re.match(it.key()).hasMatch(); });
+        // A column of a grid ("grid/caption"): left out of this shot, so it is not compared.
+        for (auto it = s.Grids.begin(); it != s.Grids.end(); ++it) {
+            TGridShot &g = it.value();
+            for (qsizetype c = g.Columns.size() - 1; c >= 0; --c) {
+                if (!re.match(it.key() + QLatin1Char('/') + g.Columns.at(c)).hasMatch())
+                    continue;
+                g.Columns.removeAt(c);
+                if (c < g.Typed.size())
+                    g.Typed.removeAt(c);
+                // (the current row is found again by the grid's own columns: its cell is only blanked)
+                if (c < g.CurrentRow.size())
+                    g.CurrentRow[c].clear();
+                for (TGridRowShot &r : g.Rows) {
+                    if (c < r.Cells.size())
+                        r.Cells.removeAt(c);
+                    if (c < r.Typed.size())
+                        r.Typed.removeAt(c);
+                }
+            }
+        }
     }
     return s;
 }

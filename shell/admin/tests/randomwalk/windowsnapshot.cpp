@@ -259,6 +259,10 @@ const TKnownChange KnownServerChanges[] = {
     {"TClientSettingsFrm", "/(gbP?Answer|gbP?Pause|gbPContactData)/chkCaption$",
      "an answer, pause or contact-data group box is checked on opening when any of its boxes is checked (the "
      "boxes are compared)"},
+    {"TUcConfigForm", "/(slfShowFields|slfFields)/QListWidget#0$",
+     "the fields offered are those the system type offers besides the chosen ones: a chosen field it does not "
+     "offer goes to the offered list when taken out and is not offered when the window opens again (the chosen "
+     "fields are compared)"},
     {"TTaskEvalForm", "^pnlMain/rqgEval/#$",
      "under the find bar the position shown is the row's place among the rows shown; a row the bar hides is "
      "numbered again when it is shown (the order is compared by the other cells' rows)",

@@ -383,6 +383,30 @@ void TSpinEdit::Cut()
     selectAll();
 }
 
+// An entry of the context menu: done as its key would do it; opened from the buttons the edit never had
+// the focus, so nothing leaves it: its editing is finished at once.
+void TSpinEdit::MenuEdit(void (TSpinEdit::*Edit)())
+{
+    const QString before = text();
+    (this->*Edit)();
+    if (!hasFocus() && text() != before)
+        emit editingFinished();
+}
+
+// The menu's Delete: the selection goes, and a text left without a number shows the number a cut
+// leaves, as the edit is not being left (opened from the buttons it never had the focus).
+void TSpinEdit::DeleteSelection()
+{
+    if (!FEditing || isReadOnly())
+        return;
+    QLineEdit::del();
+    qint64 v = 0;
+    if (!ParseSpinInt64(text(), v)) {
+        setText(QString::number(SpinCutValue(FMinValue, FMaxValue)));
+        selectAll();
+    }
+}
+
 void TSpinEdit::Paste()
 {
     if (!FEditing || isReadOnly())
@@ -635,13 +659,15 @@ void TSpinEdit::contextMenuEvent(QContextMenuEvent *event)
     for (QAction *action : menu->actions()) {
         if (is(action, "edit-cut", "Cu&t")) {
             disconnect(action, &QAction::triggered, nullptr, nullptr);
-            connect(action, &QAction::triggered, this, &TSpinEdit::Cut);
+            connect(action, &QAction::triggered, this, [this] { MenuEdit(&TSpinEdit::Cut); });
             action->setEnabled(action->isEnabled() && FEditing);
         } else if (is(action, "edit-paste", "&Paste")) {
             disconnect(action, &QAction::triggered, nullptr, nullptr);
-            connect(action, &QAction::triggered, this, &TSpinEdit::Paste);
+            connect(action, &QAction::triggered, this, [this] { MenuEdit(&TSpinEdit::Paste); });
             action->setEnabled(action->isEnabled() && FEditing);
         } else if (is(action, "edit-delete", "Delete")) {
+            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            connect(action, &QAction::triggered, this, [this] { MenuEdit(&TSpinEdit::DeleteSelection); });
             action->setEnabled(action->isEnabled() && FEditing);
         }
     }

@@ -153,6 +153,8 @@ public:
     // Cut and paste keep the text a number.
     void Cut();
     void Paste();
+    void DeleteSelection();
+    void MenuEdit(void (TSpinEdit::*Edit)());
 
     TSpinButton *Button() const { return FButton; }
 

@@ -527,6 +527,35 @@ private slots:
         QCOMPARE(FEdit->selectedText(), QString("10"));
     }
 
+    // The context menu's Delete opened on the buttons (the edit never has the focus, so it is not left):
+    // a selection deleted whole shows the number a cut leaves, and the value is that number.
+    void menuDeleteLeavesANumber()
+    {
+        FEdit->SetMinValue(0);
+        FEdit->SetMaxValue(23);
+        FEdit->SetValue(7);
+        FOther->setFocus();
+        FEdit->selectAll();
+        QWidget *button = FEdit->Button()->UpButton();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), button->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(button, &event);
+        QMenu *menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr);
+        QAction *del = nullptr;
+        for (QAction *a : menu->actions())
+            if (a->text().section(QLatin1Char('\t'), 0, 0) == QLatin1String("Delete"))
+                del = a;
+        QVERIFY(del && del->isEnabled());
+        int finished = 0;
+        connect(FEdit, &QLineEdit::editingFinished, this, [&] { ++finished; });
+        del->trigger();
+        menu->close();
+        QCOMPARE(FEdit->text(), QString("0"));
+        QCOMPARE(FEdit->Value(), 0);
+        // Nothing leaves the edit: its window is told the editing is finished.
+        QCOMPARE(finished, 1);
+    }
+
     // A step of the buttons, then a typing refused as the edit is left: the step's value comes back and
     // the edit still counts as changed (its window stores what it shows).
     void aStepBeforeARefusedTypingStaysAChange()

@@ -185,6 +185,15 @@ QString LacHintAt(TRQGridFrame *Grid, int Col, int Row, int Inset)
     return text;
 }
 
+// Location 5 renamed "Kept site", and a new row typed with its id (the faulty one).
+void TypeKeptSiteAndAFaultyRow(TLocationAccessCodesForm &Form)
+{
+    TRQGridFrame *grid = Form.sgLocations;
+    LacTypeIn(grid, 1, LacRowOfId(grid, "5"), QStringLiteral("Kept site"));
+    LacTypeIn(grid, 0, grid->RowCount() - 1, QStringLiteral("5"));
+    QCOMPARE(Form.ErrorCount(TLocationAccessCodesForm::pgLocations), 1);
+}
+
 } // namespace
 
 class TLocationAccessFormTest : public QObject
@@ -525,10 +534,7 @@ private slots:
     {
         QVERIFY(StartAll());
         QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
-            TRQGridFrame *grid = form.sgLocations;
-            LacTypeIn(grid, 1, LacRowOfId(grid, "5"), QStringLiteral("Kept site"));
-            LacTypeIn(grid, 0, grid->RowCount() - 1, QStringLiteral("5"));
-            QCOMPARE(form.ErrorCount(TLocationAccessCodesForm::pgLocations), 1);
+            TypeKeptSiteAndAFaultyRow(form);
             MessageBoxHook::Activate();
             MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
             MessageDlgExHook::SetNextAnswers({{MsgDlgBtnModalResult(mbYes), false}});
@@ -546,9 +552,7 @@ private slots:
         QVERIFY(StartAll());
         QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
             TRQGridFrame *grid = form.sgLocations;
-            LacTypeIn(grid, 1, LacRowOfId(grid, "5"), QStringLiteral("Kept site"));
-            LacTypeIn(grid, 0, grid->RowCount() - 1, QStringLiteral("5"));
-            QCOMPARE(form.ErrorCount(TLocationAccessCodesForm::pgLocations), 1);
+            TypeKeptSiteAndAFaultyRow(form);
             const auto hiddenLocations = [grid] {
                 return std::count_if(grid->HiddenRows().begin(), grid->HiddenRows().end(),
                                      [](const TGridRow &Row) { return Row.Obj != nullptr; });

@@ -279,7 +279,9 @@ bool TLoginMessageFrm::MemoExit(bool Global)
             if (m->IsDeleted() && !trimmed.isEmpty())
                 m->SetNew();
             m->SetMessage(trimmed);
-            if (trimmed.isEmpty())
+            // An emptied message goes, unless its box still shows it at login: then it stays, empty, as
+            // the window shows it (the save drops it once the box is cleared).
+            if (trimmed.isEmpty() && !m->Enabled())
                 m->SetDeleted();
         }
         return true;
@@ -305,6 +307,11 @@ void TLoginMessageFrm::CheckExit(bool Global)
     if (key.isEmpty())
         return;
     if (TLoginMsg *m = list->FindKey(key)) {
+        // An emptied message checked again is kept: empty and shown at login.
+        if (m->IsDeleted() && box->isChecked()) {
+            m->SetNew();
+            m->SetChanged();
+        }
         m->SetEnabled(box->isChecked());
         return;
     }

@@ -92,7 +92,9 @@ private slots:
         QTest::newRow("empty memo of an area without message")
             << QString() << QStringList{QString()} << QStringList{QStringLiteral("nor/=:0")};
         QTest::newRow("emptied memo deletes")
-            << QStringLiteral("('nor', '', 'Old', 1)") << QStringList{QString()} << QStringList{};
+            << QStringLiteral("('nor', '', 'Old', 0)") << QStringList{QString()} << QStringList{};
+        QTest::newRow("emptied memo still shown at login stays")
+            << QStringLiteral("('nor', '', 'Old', 1)") << QStringList{QString()} << QStringList{QStringLiteral("nor/=:1")};
         QTest::newRow("stored text trimmed")
             << QStringLiteral("('nor', '', 'Old', 1)") << QStringList{QStringLiteral("  New  ")}
             << QStringList{QStringLiteral("nor/=New:1")};
@@ -101,6 +103,9 @@ private slots:
         QTest::newRow("emptied, then a text again: kept")
             << QStringLiteral("('nor', '', 'Old', 1)") << QStringList{QString(), QStringLiteral("New")}
             << QStringList{QStringLiteral("nor/=New:1")};
+        QTest::newRow("emptied and deleted, then a text again: kept")
+            << QStringLiteral("('nor', '', 'Old', 0)") << QStringList{QString(), QStringLiteral("New")}
+            << QStringList{QStringLiteral("nor/=New:0")};
     }
     void memoRules()
     {
@@ -194,11 +199,53 @@ private slots:
         QCOMPARE(Stored(), (QStringList{QStringLiteral("/=Global 2:1"), QStringLiteral("nor/=North 2:1")}));
     }
 
+    // The global message emptied, its box clicked on and off: OK stores what the tab shows (an empty message
+    // shown at login stays, one not shown goes), and the window opened again shows it so.
+    void theGlobalBoxOverAnEmptiedMessageIsStored_data()
+    {
+        QTest::addColumn<bool>("enabled"); // the stored message's box
+        QTest::addColumn<int>("clicks");   // on the box after the memo was emptied
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("shown, left checked") << true << 0 << QStringList{QStringLiteral("/=:1")};
+        QTest::newRow("shown, cleared") << true << 1 << QStringList{};
+        QTest::newRow("not shown, checked") << false << 1 << QStringList{QStringLiteral("/=:1")};
+        QTest::newRow("not shown, checked and cleared") << false << 2 << QStringList{};
+    }
+    void theGlobalBoxOverAnEmptiedMessageIsStored()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(int, clicks);
+        QFETCH(QStringList, stored);
+        Host().Exec(QStringLiteral("INSERT INTO login_message (orgarea_name, subarea_name, login_message, enabled) "
+                                   "VALUES ('', '', 'Global', %1)")
+                        .arg(enabled ? 1 : 0));
+        QVERIFY(FBed.Start());
+        bool shown = false;
+        QVERIFY(InActiveWindow([&](TLoginMessageFrm &form) {
+            form.pcTabs->setCurrentWidget(form.tsGlobal);
+            QCOMPARE(form.memGlobal->toPlainText(), QStringLiteral("Global"));
+            form.memGlobal->setFocus();
+            form.memGlobal->selectAll();
+            QTest::keyClick(form.memGlobal, Qt::Key_Delete);
+            for (int i = 0; i < clicks; ++i)
+                QTest::mouseClick(form.chGlobal, Qt::LeftButton);
+            shown = form.chGlobal->isChecked();
+            QTest::mouseClick(form.btnOK, Qt::LeftButton);
+            QVERIFY(!form.isVisible());
+        }));
+        QCOMPARE(shown, !stored.isEmpty());
+        QCOMPARE(Stored(), stored);
+        QVERIFY(InWindow([&](TLoginMessageFrm &form) {
+            QCOMPARE(form.memGlobal->toPlainText(), QString());
+            QCOMPARE(form.chGlobal->isChecked(), shown);
+        }));
+    }
+
     // A message deleted on the server meanwhile: the delete is answered 6 and counts as done.
     void aDeleteAnsweredSixCountsAsDone()
     {
         Host().Exec("INSERT INTO login_message (orgarea_name, subarea_name, login_message, enabled) VALUES "
-                    "('nor', '', 'North own', 1)");
+                    "('nor', '', 'North own', 0)");
         QVERIFY(FBed.Start());
         const int calls = Host().CallCount(QStringLiteral("LoginMessageDel"));
         QVERIFY(InWindow([&](TLoginMessageFrm &form) {
@@ -330,7 +377,7 @@ private slots:
     void newMessageKeepsItsBlanksAndChangesAreLogged()
     {
         Host().Exec("INSERT INTO login_message (orgarea_name, subarea_name, login_message, enabled) VALUES "
-                    "('', '', 'Global', 1)");
+                    "('', '', 'Global', 0)");
         QVERIFY(FBed.Start());
         QVERIFY(InActiveWindow([&](TLoginMessageFrm &form) {
             form.memOrg->setFocus();

@@ -701,6 +701,11 @@ bool TTaskEvalForm::SaveTable()
     rqgEval->CommitEditor();
     if (rqgEval->Filter())
         rqgEval->ShowFind(false, false);
+    // A row just left and due to go goes first: the save and its questions see the rows that stay.
+    if (tmrCleanup->isActive()) {
+        tmrCleanup->stop();
+        CleanupRow();
+    }
     // The grid's key cells into the rules.
     const int n = KeyColumnCount();
     for (int r = 1; r < rqgEval->RowCount(); ++r) {

@@ -222,6 +222,31 @@ private slots:
         QCOMPARE(after, before);
     }
 
+    // A new rule given only a task type, left, and OK at once (before the row's removal was due): it goes
+    // first, and the save asks nothing about it.
+    void aNewRuleLeftJustBeforeOkGoesBeforeTheSave()
+    {
+        AddRules({"*order~|ORD"});
+        bool open = true;
+        QVERIFY(InWindow([&](TTaskEvalForm &form) {
+            TRQGridFrame *grid = form.rqgEval;
+            const int col = form.KeyColumnCount() + 1;
+            const int blank = grid->RowCount() - 1;
+            grid->GoToCell(col, blank);
+            grid->Edit(col, blank);
+            QCOMPARE(grid->CurrentEditor(), static_cast<QWidget *>(form.cbValues));
+            form.cbValues->setCurrentIndex(form.cbValues->findData(QStringLiteral("CMP")));
+            grid->CommitEditor();
+            grid->GoToCell(1, 1);
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            form.btnOK->click();
+            open = form.isVisible();
+        }));
+        QCOMPARE(MessageBoxHook::ShownTexts(), QStringList{});
+        QVERIFY(!open);
+        QCOMPARE(StoredRules(), QStringList{"*order~|ORD"});
+    }
+
     void theFindFilterStopsAddingAndDeletingNewRules()
     {
         AddRules({"*order~|ORD", "*other~|CMP"});

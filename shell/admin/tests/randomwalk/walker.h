@@ -484,7 +484,7 @@ private:
                     ScriptStep(modal);
                 else {
                     if (modal == FWindow && FSpec.Active) {
-                        FPreStep = TakeSnapshot(modal);
+                        KeepPreStep(modal);
                         FPreStepChanges = FModalChanges;
                     } else {
                         FPreStep.reset();
@@ -592,6 +592,11 @@ private:
     // A question with a Cancel over the window, asked by the step just taken in it: Escape, and the
     // window must be as before the step.
     bool EscapeQuestion(QWidget *modal);
+    void KeepPreStep(QWidget *window)
+    {
+        FPreStep = TakeSnapshot(window);
+        FPreStepSettling = Settling(window);
+    }
     void CompareAfterEscape();
     // The walk starts where an administrator is after some work: a new object typed on a grid's blank
     // row (its first typed cell, a plausible value, another if refused) and applied.
@@ -829,7 +834,7 @@ private:
                 QCoreApplication::sendPostedEvents();
                 if (!guard || QApplication::activeModalWidget() != window)
                     return;
-                FPreStep = TakeSnapshot(window);
+                KeepPreStep(window);
             }
             box->setCurrentIndex(i);
             if (guard)
@@ -881,7 +886,7 @@ private:
             QCoreApplication::sendPostedEvents();
             if (!guard || QApplication::activeModalWidget() != window)
                 return;
-            FPreStep = TakeSnapshot(window);
+            KeepPreStep(window);
         }
         if (ok) {
             // What the window shows as OK is clicked (a window may empty its grids on the way out);
@@ -1104,6 +1109,8 @@ private:
     // The window before the step now taken in it, and before the question Escape answered.
     std::optional<TWindowSnapshot> FPreStep;
     int FPreStepChanges = 0;
+    // The window was still to change by itself (a timer of its own running) when FPreStep was taken.
+    bool FPreStepSettling = false;
     std::optional<TWindowSnapshot> FEscapeBefore;
     int FEscapeChanges = 0;
     QString FEscapeQuestion;

@@ -255,8 +255,10 @@ void TWalker::AfterApply(int changesBefore)
 bool TWalker::EscapeQuestion(QWidget *modal)
 {
     auto *box = qobject_cast<QMessageBox *>(modal);
+    // A window about to change by itself when the step began (a row left, removed by a timer) is not
+    // compared with what it showed then.
     if (!box || !FPreStep || FPreStepChanges + 1 != FModalChanges || ModalDepth() != 2 || !FWindow ||
-        !FWindow->isVisible())
+        !FWindow->isVisible() || FPreStepSettling)
         return false;
     // A question (Yes or No) with a Cancel: a refusal's OK and Cancel (OK opens the editor again,
     // Cancel puts the old value back and lets the step go on) is none.

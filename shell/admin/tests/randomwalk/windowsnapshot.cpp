@@ -69,6 +69,19 @@ bool ScheduleMarkedDeleted(const QWidget *Window)
     return chosen && chosen->IsDeleted();
 }
 
+// The objects of a grid's rows, those the find bar hides too.
+QList<const TRQObject *> GridObjects(const TRQGridFrame *Grid)
+{
+    QList<const TRQObject *> objects;
+    for (int r = 1; r < Grid->RowCount(); ++r)
+        if (const TRQObject *o = Grid->RQObjects(r))
+            objects << o;
+    for (const TGridRow &hidden : Grid->HiddenRows())
+        if (hidden.Obj)
+            objects << hidden.Obj;
+    return objects;
+}
+
 // The user accounts filtered on a role show a user of another role (one added under the filter stays
 // until the grid is filled again).
 bool UserOutsideRoleFilter(const QWidget *Window)
@@ -76,9 +89,8 @@ bool UserOutsideRoleFilter(const QWidget *Window)
     const auto *form = qobject_cast<const TAgentFrm *>(Window);
     if (!form || form->cbFilterRole->isHidden() || form->cbFilterRole->currentIndex() <= 0)
         return false;
-    for (int r = 1; r < form->RQGrid->RowCount(); ++r)
-        if (const auto *a = dynamic_cast<const TAgent *>(form->RQGrid->RQObjects(r));
-            a && a->RoleName() != form->cbFilterRole->currentText())
+    for (const TRQObject *o : GridObjects(form->RQGrid))
+        if (const auto *a = dynamic_cast<const TAgent *>(o); a && a->RoleName() != form->cbFilterRole->currentText())
             return true;
     return false;
 }
@@ -174,8 +186,8 @@ const TKnownChange KnownServerChanges[] = {
          const TListEditor *binding = form ? form->Binding() : nullptr;
          if (!binding || !binding->Shows)
              return false;
-         for (int r = 1; r < form->cggQTexts->RowCount(); ++r)
-             if (const TRQObject *q = form->cggQTexts->RQObjects(r); q && !q->IsDeleted() && !binding->Shows(*q))
+         for (const TRQObject *q : GridObjects(form->cggQTexts))
+             if (!q->IsDeleted() && !binding->Shows(*q))
                  return true;
          return false;
      }},

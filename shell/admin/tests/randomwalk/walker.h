@@ -927,6 +927,30 @@ private:
     void ContextMenu(QWidget *w, QPoint at)
     {
         Log(QStringLiteral("context menu of %1 at %2,%3").arg(Describe(w)).arg(at.x()).arg(at.y()));
+        // The right button's press first gives the focus as any press does (the widget under it, or the
+        // first parent that takes a click's focus), ending an edit open elsewhere: a question that asks
+        // keeps the menu from opening.
+        QPointer<QWidget> guard(w);
+        QWidget *window = w->window();
+        QWidget *const modal = QApplication::activeModalWidget();
+        QPoint local = at;
+        for (QWidget *f = w; f; f = f->parentWidget()) {
+            if (f->isEnabled() && f->rect().contains(local) && (f->focusPolicy() & Qt::ClickFocus)) {
+                if (!f->hasFocus()) {
+                    f->setFocus(Qt::MouseFocusReason);
+                    QCoreApplication::sendPostedEvents();
+                }
+                break;
+            }
+            QWidget *proxy = f->focusProxy() ? f->focusProxy() : f;
+            if (f->isWindow() || proxy->hasFocus())
+                break;
+            local += f->pos();
+        }
+        if (!guard || QApplication::activeModalWidget() != modal)
+            return;
+        if (FPreStep && window == FWindow)
+            KeepPreStep(window);
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, w->mapToGlobal(at));
         QApplication::sendEvent(w, &event);
     }

@@ -95,6 +95,22 @@ bool UserOutsideRoleFilter(const QWidget *Window)
     return false;
 }
 
+// The user accounts filtered on a sub area show a user no longer in it (taken out by the sub-area
+// dialog, the grid not filled again).
+bool UserOutsideSubAreaFilter(const QWidget *Window)
+{
+    const auto *form = qobject_cast<const TAgentFrm *>(Window);
+    const TOrgArea *area = form ? form->AreaFilter->OrgArea() : nullptr;
+    const TSubArea *sub = area ? form->AreaFilter->SubArea() : nullptr;
+    if (!sub || sub == area->AllSubArea() || sub == area->NoSubArea())
+        return false;
+    for (const TRQObject *o : GridObjects(form->RQGrid))
+        if (auto *a = const_cast<TAgent *>(dynamic_cast<const TAgent *>(o));
+            a && !a->IsDeleted() && a->SubAreas().IndexOfDBName(sub->DBName()) < 0)
+            return true;
+    return false;
+}
+
 // The access roles' current role manages a role marked deleted.
 bool DeletedRoleManaged(const QWidget *Window)
 {
@@ -177,6 +193,10 @@ const TKnownChange KnownServerChanges[] = {
      "filtered on a role, the grid shows the users added under the filter until it is filled again; "
      "opened again it shows the filter's users only",
      nullptr, UserOutsideRoleFilter},
+    {"TAgentFrm", "^pnlMain/sptDetails/(RQGrid|pnlDetails/.+)$",
+     "filtered on a sub area, the grid shows a user taken out of that sub area until it is filled again; "
+     "opened again it shows the sub area's users only (and another one current)",
+     nullptr, UserOutsideSubAreaFilter},
     {"TQuickTextForm", "^pnlMain/splMain/(cggQTexts|splRight/(Editor|slfSubAreas/QListWidget#\\d))$",
      "filtered on a sub area, the grid shows a copy or a new text made under the filter outside that sub area "
      "until it is filled again; opened again it shows the sub area's texts only (and another one current)",

@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -333,8 +334,14 @@ bool TIGRecordFrame::eventFilter(QObject *Watched, QEvent *Event)
     if ((Watched == pnlGrids || Watched == memText) &&
         (Event->type() == QEvent::Resize || Event->type() == QEvent::Move))
         LayOutGrids();
-    else if (Watched == memText && Event->type() == QEvent::FocusOut)
-        memTextExit();
+    else if (Watched == memText && Event->type() == QEvent::FocusOut) {
+        // A menu opening (the text's own, or one opened on its scroll bar) or another window coming to
+        // the front takes the keys for a while only: the text is not left, and no refusal may come
+        // between a menu and its opening.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(Event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            memTextExit();
+    }
     else if (auto *box = qobject_cast<QComboBox *>(Watched); box && Event->type() == QEvent::KeyPress) {
         if (static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Delete) {
             box->setCurrentIndex(0);

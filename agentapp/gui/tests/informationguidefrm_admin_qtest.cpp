@@ -22,14 +22,17 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -642,6 +645,45 @@ private slots:
                                             "'Opening') ORDER BY udata_key")),
                  (QStringList{"new:product:shoes", "new:segment:gold"}));
         QCOMPARE(Versions(QStringLiteral("Deployed")), QStringList{"deployed:Deployed"});
+    }
+
+    // A text the record cannot hold, then a menu opened on the text's scroll bar: no refusal while the menu
+    // opens (it would stand between the menu and its loop); the text left for the title: refused then, once.
+    void aRefusedTextIsNotAskedAboutAsAMenuOpens()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TInformationGuideFrm &form) {
+            form.btnSearch->click();
+            QVERIFY(RunInModal<TInformationGuideRecordFrm>(
+                [&] { form.btnAddText->click(); },
+                [&](TInformationGuideRecordFrm &dialog) {
+                    dialog.show();
+                    QApplication::setActiveWindow(&dialog);
+                    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+                    TIGRecordFrame *copy = dialog.CopyFrame;
+                    copy->memText->setFocus();
+                    QTRY_VERIFY(copy->memText->hasFocus());
+                    copy->memText->textCursor().insertText(QStringLiteral("Opening 日本"));
+                    QScrollBar *bar = copy->memText->verticalScrollBar();
+                    int whileOpen = -1;
+                    QTimer::singleShot(0, &dialog, [&] {
+                        whileOpen = int(MessageBoxHook::ShownTexts().size());
+                        if (QWidget *menu = QApplication::activePopupWidget())
+                            menu->close();
+                    });
+                    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), bar->mapToGlobal(QPoint(2, 2)));
+                    QApplication::sendEvent(bar, &event);
+                    QCOMPARE(whileOpen, 0);
+                    QVERIFY(MessageBoxHook::ShownTexts().isEmpty());
+                    // The menu gone, the dialog is the active window again, the caret in the text.
+                    QApplication::setActiveWindow(&dialog);
+                    QTRY_VERIFY(copy->memText->hasFocus());
+                    MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+                    copy->edtTitle->setFocus();
+                    QTRY_COMPARE(MessageBoxHook::ShownTexts().size(), 1);
+                    dialog.reject();
+                }));
+        }));
     }
 
     // The demo's guide of East looks used: hundreds of records, each pending state among them.

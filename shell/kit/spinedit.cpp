@@ -3,6 +3,7 @@
 #include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDropEvent>
@@ -551,6 +552,9 @@ void TSpinEdit::keyReleaseEvent(QKeyEvent *event)
 
 void TSpinEdit::focusInEvent(QFocusEvent *event)
 {
+    // A button of the window clicked by its shortcut (Alt and its letter) leaves the focus here: the
+    // typing is ended first, as the button's click by the mouse ends it.
+    qApp->installEventFilter(this);
     QLineEdit::focusInEvent(event);
     FAccepted = SpinValueToInt(CheckSpinValue(true, Value(), FMinValue, FMaxValue).Value);
     FReported = Value();
@@ -559,36 +563,61 @@ void TSpinEdit::focusInEvent(QFocusEvent *event)
         selectAll();
 }
 
+// A number past a limit is refused, never kept as another one: the value from before comes back before
+// the edit reports that it was left, so that no one takes the refused text, and the edit counts as
+// unchanged when that value is the one it had. An emptied edit gets that value back too: a value nobody
+// typed is never taken. Gives the refusal's text, empty when the text was taken.
+QString TSpinEdit::EndTyping()
+{
+    const QString refusal = RangeRefusal();
+    if (!refusal.isEmpty() || text().trimmed().isEmpty()) {
+        // As it was before the typing: still changed after a step of the buttons before it.
+        const bool wasModified = isModified();
+        const bool typed = FTypingStarted;
+        const bool changedBefore = FTypingModified || FAccepted != FTypingValue;
+        SetValue(FAccepted);
+        setModified(wasModified && typed && changedBefore);
+    } else {
+        const int v = Value();
+        const qint64 checked = CheckValue(true, v);
+        if (checked != v)
+            SetValue(checked);
+        FAccepted = Value();
+    }
+    return refusal;
+}
+
+bool TSpinEdit::FinishTyping()
+{
+    const QString refusal = EndTyping();
+    if (refusal.isEmpty())
+        return true;
+    ShowRefusal(refusal);
+    return false;
+}
+
 void TSpinEdit::focusOutEvent(QFocusEvent *event)
 {
-    // A number past a limit is refused, never kept as another one: the value from before comes back
-    // before the edit reports that it was left, so that no one takes the refused text, and the edit
-    // counts as unchanged when that value is the one it had. An emptied edit gets that value back
-    // too: a value nobody typed is never taken. Another window or a menu taking the focus for a
-    // while leaves the typing as it is.
+    // Another window or a menu taking the focus for a while leaves the typing as it is.
     const bool away = event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason ||
                       !isVisible();
-    QString refusal;
-    if (!away) {
-        refusal = RangeRefusal();
-        if (!refusal.isEmpty() || text().trimmed().isEmpty()) {
-            // As it was before the typing: still changed after a step of the buttons before it.
-            const bool wasModified = isModified();
-            const bool typed = FTypingStarted;
-            const bool changedBefore = FTypingModified || FAccepted != FTypingValue;
-            SetValue(FAccepted);
-            setModified(wasModified && typed && changedBefore);
-        } else {
-            const int v = Value();
-            const qint64 checked = CheckValue(true, v);
-            if (checked != v)
-                SetValue(checked);
-            FAccepted = Value();
-        }
-    }
+    if (!away)
+        qApp->removeEventFilter(this);
+    const QString refusal = away ? QString() : EndTyping();
     QLineEdit::focusOutEvent(event);
     if (!refusal.isEmpty())
         ShowRefusal(refusal);
+}
+
+bool TSpinEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Shortcut && hasFocus()) {
+        auto *button = qobject_cast<QAbstractButton *>(watched);
+        // A refused number stops the click: its message shows, the value from before is back.
+        if (button && button->window() == window() && !FinishTyping())
+            return true;
+    }
+    return QLineEdit::eventFilter(watched, event);
 }
 
 void TSpinEdit::mousePressEvent(QMouseEvent *event)

@@ -140,6 +140,9 @@ public:
 
     // Why the text may not be taken as the value (a number past a limit), empty when it may.
     QString RangeRefusal() const;
+    // Ends the typing as leaving the edit does: a number past a limit is refused with its message and
+    // the value from before comes back (false then), an emptied edit gets that value back.
+    bool FinishTyping();
     // The value the edit held before the administrator typed (when it got the focus, or as last
     // set by code or a step).
     int AcceptedValue() const { return FAccepted; }
@@ -173,6 +176,7 @@ protected:
     void keyReleaseEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
@@ -192,6 +196,7 @@ private:
     // the old value kept.
     void TakeInserted(int old, qint64 value);
     void ShowRefusal(const QString &refusal);
+    QString EndTyping();
 
     TSpinButton *FButton = nullptr;
     bool FEditing = true;

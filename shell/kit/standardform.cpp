@@ -2,6 +2,7 @@
 
 #include "gridframe.h"
 #include "screenguard.h"
+#include "spinedit.h"
 #include "wheelguard.h"
 #include <QLayout>
 #include <QScreen>
@@ -296,6 +297,14 @@ void TStandardForm::ButtonClicked(QAbstractButton *button)
     // OK stores nothing while a grid of the window has a required cell left empty: it is shown and opened.
     if (button == btnOK && !TRQGridFrame::RequiredCellsFilled(this))
         return;
+    // Nor while a number edit holds a number past a limit it was never left with (the window came back
+    // without the focus, or the click came from the keyboard): it is refused as leaving refuses it.
+    if (button == btnOK) {
+        for (TSpinEdit *spin : findChildren<TSpinEdit *>())
+            if (spin->window() == this && spin->isVisible() && spin->isEnabled() && !spin->RangeRefusal().isEmpty() &&
+                !spin->FinishTyping())
+                return;
+    }
     std::function<void()> handler;
     for (const auto &entry : FClickHandlers) {
         if (entry.first == button)

@@ -264,6 +264,12 @@ private slots:
         // shown again and kept.
         QTest::newRow("a count past its limit left by the tab")
             << "tab:count" << QStringList{} << QStringList{"max_vis_chat_pan=3"};
+        // Typed past its limit, then OK by its shortcut (the edit never left), or clicked with the window
+        // come back without the focus: refused, the window stays, the value from before kept.
+        QTest::newRow("a count past its limit, then Alt+O")
+            << "ok:count:shortcut" << QStringList{} << QStringList{"max_vis_chat_pan=3"};
+        QTest::newRow("a count past its limit, then OK not taking the focus")
+            << "ok:count:click" << QStringList{} << QStringList{"max_vis_chat_pan=3"};
     }
     void agentPage()
     {
@@ -356,6 +362,21 @@ private slots:
                 edit->setFocus();
                 QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
                 form.cbBrowser->setFocus();
+            } else if (change.startsWith(QLatin1String("ok:count:"))) {
+                QApplication::setActiveWindow(&form);
+                QVERIFY(QTest::qWaitForWindowActive(&form));
+                form.sedChats->setFocus();
+                form.sedChats->selectAll();
+                QTest::keyClicks(form.sedChats, QStringLiteral("31"));
+                MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+                if (change.endsWith(QLatin1String("shortcut")))
+                    QTest::keyClick(form.sedChats, Qt::Key_O, Qt::AltModifier);
+                else
+                    form.btnOK->click();
+                QCOMPARE(MessageBoxHook::ShownTexts(),
+                         QStringList{QStringLiteral("Integer is too large: it can be no larger than 4.")});
+                QVERIFY(form.isVisible());
+                QCOMPARE(form.sedChats->text(), QStringLiteral("3"));
             } else if (change == QLatin1String("tab:count")) {
                 QApplication::setActiveWindow(&form);
                 QVERIFY(QTest::qWaitForWindowActive(&form));

@@ -24,6 +24,8 @@ public:
             connect(spin, &QAbstractSpinBox::editingFinished, this, [this] { Finished(); });
         } else if (typed) {
             connect(typed, &QLineEdit::editingFinished, this, [this] { Finished(); });
+        } else {
+            FWhen = TEditLeft::Always; // no finishing of its own: every leaving is one
         }
         // Typing again: the edit reports its own finishing when left (its validator willing).
         if (typed && FWhen == TEditLeft::Edited)
@@ -37,8 +39,11 @@ public:
     {
         if (Event->type() == QEvent::FocusOut) {
             const Qt::FocusReason reason = static_cast<QFocusEvent *>(Event)->reason();
-            FOut = reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason ? TOut::Away : TOut::Left;
+            FOut = reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason ? TOut::Away
+                                                                                           : TOut::Left;
             FRanInOut = false;
+            if (FOut == TOut::Away && FWhen == TEditLeft::Always)
+                FHeld = true;
             // A menu's focus-out comes with no focus change after it: the next turn of the loop ends it.
             QTimer::singleShot(0, this, [this] { FOut = TOut::None; });
         }

@@ -10,8 +10,9 @@ enum class TEditLeft {
     Always, // on every leaving, and every Return/Enter
 };
 
-// Runs Left when Edit (a QLineEdit, or a QAbstractSpinBox) is left for another control of its window,
-// or Return/Enter is pressed in it; an input its validator refuses runs nothing. A menu opening over the
+// Runs Left when Edit is left for another control of its window. A QLineEdit or a QAbstractSpinBox runs
+// it on Return/Enter too, and not for an input its validator refuses; any other control (a memo) runs it
+// on every leaving, as Always. A menu opening over the
 // window, or another window coming to the front, takes the keys for a while only: that is no leaving,
 // and nothing runs then (a question asked from inside a menu's opening would fight the menu for the
 // keyboard). The focus coming back to the edit from there runs nothing either; the edit being left

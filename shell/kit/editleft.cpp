@@ -13,7 +13,7 @@ class TEditLeftWatch : public QObject
 {
 public:
     TEditLeftWatch(QWidget *Edit, std::function<void()> Left, TEditLeft When)
-        : QObject(Edit), FEdit(Edit), FLeft(std::move(Left)), FWhen(When)
+        : QObject(Edit), FEdit(Edit), FClass(Edit->metaObject()), FLeft(std::move(Left)), FWhen(When)
     {
         Edit->installEventFilter(this);
         QLineEdit *typed = qobject_cast<QLineEdit *>(Edit);
@@ -96,13 +96,16 @@ private:
         return true;
     }
 
+    // Never from the edit's (or its window's) end: a focus going away while they are destroyed, or with
+    // the window hidden, leaves nothing for another control.
     void Run()
     {
-        if (FLeft)
+        if (FLeft && FEdit->metaObject() == FClass && FEdit->window()->isVisible())
             FLeft();
     }
 
     QWidget *FEdit;
+    const QMetaObject *FClass; // the edit's own class: another one once its destruction has begun
     std::function<void()> FLeft;
     TEditLeft FWhen;
     TOut FOut = TOut::None; // the focus-out being delivered

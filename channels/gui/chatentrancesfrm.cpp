@@ -426,7 +426,7 @@ void TChatEntrancesForm::BuildDetails()
                 memo->moveCursor(QTextCursor::End);
             }
         });
-        memo->installEventFilter(this);
+        OnEditLeft(memo, [this, memo] { TextLeft(memo == memPhraseText); });
     }
 
     // The detail handlers: each stores into the current entrance.
@@ -730,13 +730,6 @@ bool TChatEntrancesForm::TextLeft(bool Phrases)
         SetWarning(memo, t->Mandatory() && text.trimmed().isEmpty(), QString(), Qt::white);
     DetailsEdited();
     return true;
-}
-
-bool TChatEntrancesForm::eventFilter(QObject *Watched, QEvent *Event)
-{
-    if (Event->type() == QEvent::FocusOut && (Watched == memPhraseText || Watched == memMessageText))
-        TextLeft(Watched == memPhraseText);
-    return TStandardForm::eventFilter(Watched, Event);
 }
 
 void TChatEntrancesForm::DetailsEdited()

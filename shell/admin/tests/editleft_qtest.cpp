@@ -5,7 +5,9 @@
 // windows and the two ways of looking away.
 #include "shell/admin/mainfrm.h"
 
+#include "agentapp/gui/loginmessagefrm.h"
 #include "base/gui/messagedialogs.h"
+#include "channels/gui/chatentrancesfrm.h"
 #include "channels/gui/emailaccountsfrm.h"
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/kit/areafilterframe.h"
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
@@ -26,22 +29,43 @@
 
 namespace editleft {
 
-// One edit that asks when left: how the window is brought to it, the refused text typed, and the
-// question its exit asks (its beginning).
+// One edit (or memo) that asks when left: how the window is brought to it, the refused text given, and
+// the question its exit asks (its beginning).
 struct TLeftCase
 {
     const char *Action;
     const char *Edit;
-    std::function<QLineEdit *(QDialog &)> Open;
+    std::function<QWidget *(QDialog &)> Open;
     QString Typed;
     QString Question;
 };
+
+QString TextOf(const QWidget *Edit)
+{
+    if (auto *memo = qobject_cast<const QPlainTextEdit *>(Edit))
+        return memo->toPlainText();
+    return static_cast<const QLineEdit *>(Edit)->text();
+}
+
+// The text typed into a line edit; a memo is given it whole, as pasting gives it (its characters are not
+// all keys).
+void GiveText(QWidget *Edit, const QString &Text)
+{
+    if (auto *memo = qobject_cast<QPlainTextEdit *>(Edit)) {
+        memo->selectAll();
+        memo->insertPlainText(Text);
+        return;
+    }
+    auto *edit = static_cast<QLineEdit *>(Edit);
+    edit->selectAll();
+    QTest::keyClicks(edit, Text);
+}
 
 QList<TLeftCase> LeftCases()
 {
     QList<TLeftCase> cases;
     cases.append({"actEmailAccounts", "account server node",
-                  [](QDialog &w) -> QLineEdit * {
+                  [](QDialog &w) -> QWidget * {
                       auto &form = static_cast<TEmailAccountConfigForm &>(w);
                       form.pcTabs->setCurrentWidget(form.tsNodeInfo);
                       SettleEvents();
@@ -51,7 +75,7 @@ QList<TLeftCase> LeftCases()
                   QStringLiteral("The following fields were not filled in correctly: "
                                  "Quor Email Account Server Node Name")});
     cases.append({"actUserAccounts", "user's e-mail address",
-                  [](QDialog &w) -> QLineEdit * {
+                  [](QDialog &w) -> QWidget * {
                       auto &form = static_cast<TAgentFrm &>(w);
                       ChooseArea(form.AreaFilter, QStringLiteral("North"));
                       const int row = GridRowOfKey(form.RQGrid, QStringLiteral("chen"));
@@ -62,7 +86,46 @@ QList<TLeftCase> LeftCases()
                       return form.edtEmail;
                   },
                   QStringLiteral("a'b\"c;--"), QStringLiteral("Value for ")});
+    const QString bell = QStringLiteral("Bell\x07");
+    cases.append({"actChatEntrances", "phrase text",
+                  [](QDialog &w) -> QWidget * {
+                      auto &form = static_cast<TChatEntrancesForm &>(w);
+                      ChooseArea(form.AreaFilter, QStringLiteral("North"));
+                      const int row = GridRowOfName(form.rqgEntrances, QStringLiteral("Web shop"));
+                      if (row <= 0)
+                          return nullptr;
+                      form.rqgEntrances->GoToCell(ecName, row);
+                      form.rqgPhrases->GoToCell(2, 1);
+                      SettleEvents();
+                      return form.memPhraseText;
+                  },
+                  bell, QStringLiteral("Character \"\x07\" at position 5 is not allowed.")});
+    cases.append(
+        {"actLoginMessage", "message to all",
+         [](QDialog &w) -> QWidget * {
+             auto &form = static_cast<TLoginMessageFrm &>(w);
+             form.pcTabs->setCurrentWidget(form.tsGlobal);
+             SettleEvents();
+             return form.memGlobal;
+         },
+         QStringLiteral("5 \u20ac"),
+         QStringLiteral("Character at position 3 (\"\u20ac\" - U+20AC) is invalid in code page 28591.")});
     return cases;
+}
+
+// The focus moved on to the next control: by Tab in a line edit; a memo takes a Tab as its text, so
+// the focus goes on as the Tab of any other control sends it.
+void LeaveForTheNext(QWidget *Edit)
+{
+    if (!qobject_cast<QPlainTextEdit *>(Edit)) {
+        QTest::keyClick(Edit, Qt::Key_Tab);
+        return;
+    }
+    for (QWidget *w = Edit->nextInFocusChain(); w && w != Edit; w = w->nextInFocusChain())
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !Edit->isAncestorOf(w)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
 }
 
 // The ways of looking away from the window for a while, and back.
@@ -133,13 +196,12 @@ private slots:
                 w.show();
                 QVERIFY(QTest::qWaitForWindowExposed(&w));
                 SettleEvents();
-                QLineEdit *edit = c.Open(w);
+                QWidget *edit = c.Open(w);
                 QVERIFY(edit);
                 QApplication::setActiveWindow(&w);
                 edit->setFocus(Qt::MouseFocusReason);
                 QVERIFY(edit->hasFocus());
-                edit->selectAll();
-                QTest::keyClicks(edit, c.Typed);
+                GiveText(edit, c.Typed);
                 const qsizetype before = MessageBoxHook::ShownTexts().size();
                 if (away == TAway::Menu) {
                     QScrollBar *bar = ScrollBarOf(w);
@@ -148,7 +210,7 @@ private slots:
                         QWidget *menu = QApplication::activePopupWidget();
                         menuOpen = qobject_cast<QMenu *>(menu) != nullptr;
                         askedAway = MessageBoxHook::ShownTexts().mid(before);
-                        typedAway = edit->text();
+                        typedAway = TextOf(edit);
                         if (menu)
                             QTest::keyClick(menu, Qt::Key_Escape);
                     });
@@ -164,7 +226,7 @@ private slots:
                     SettleEvents();
                     menuOpen = true;
                     askedAway = MessageBoxHook::ShownTexts().mid(before);
-                    typedAway = edit->text();
+                    typedAway = TextOf(edit);
                 }
                 SettleEvents();
                 // (Offscreen a closed menu leaves no window active: the administrator is back in the window.)
@@ -173,7 +235,7 @@ private slots:
                 QVERIFY(edit->hasFocus());
                 askedBack = MessageBoxHook::ShownTexts().mid(before);
                 MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
-                QTest::keyClick(edit, Qt::Key_Tab);
+                LeaveForTheNext(edit);
                 SettleEvents();
                 QVERIFY(!edit->hasFocus());
                 askedLeft = MessageBoxHook::ShownTexts().mid(before);

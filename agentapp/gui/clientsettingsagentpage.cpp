@@ -14,6 +14,7 @@
 #include "channels/emailaccount.h"
 #include "model/orgarea.h"
 #include "shell/kit/areafilterframe.h"
+#include "shell/kit/editleft.h"
 #include "shell/kit/errorhandler.h"
 #include "shell/kit/groupbox.h"
 #include "shell/kit/imagelists.h"
@@ -327,7 +328,7 @@ QWidget *TClientSettingsFrm::BuildAgentPage()
         edSubject->setObjectName(QStringLiteral("edSubject"));
         edSubject->setToolTip(subjectHint);
         edSubject->setPlaceholderText(subjectHint);
-        connect(edSubject, &QLineEdit::editingFinished, this, &TClientSettingsFrm::StoreSubject);
+        OnEditLeft(edSubject, [this] { StoreSubject(); });
         Bind(edSubject, {QStringLiteral("wj_email_subj")}, [this] {
             const QSignalBlocker block(edSubject);
             edSubject->setText(FSettings->Value(QStringLiteral("wj_email_subj")));

@@ -5,6 +5,7 @@
 #include "base/gui/messagedialogs.h"
 #include "base/textutils.h"
 #include "shell/kit/accessiblegrid.h"
+#include "shell/kit/editleft.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/listeditor.h"
 #include "shell/kit/richedit.h"
@@ -60,6 +61,7 @@ TIGRecordFrame::TIGRecordFrame(QWidget *Parent) : QFrame(Parent)
     memText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memText->setToolTip(TextHint());
     memText->installEventFilter(this);
+    OnEditLeft(memText, [this] { memTextExit(); });
     layout->addWidget(lblTitle);
     layout->addWidget(edtTitle);
     layout->addSpacing(6);
@@ -334,14 +336,6 @@ bool TIGRecordFrame::eventFilter(QObject *Watched, QEvent *Event)
     if ((Watched == pnlGrids || Watched == memText) &&
         (Event->type() == QEvent::Resize || Event->type() == QEvent::Move))
         LayOutGrids();
-    else if (Watched == memText && Event->type() == QEvent::FocusOut) {
-        // A menu opening (the text's own, or one opened on its scroll bar) or another window coming to
-        // the front takes the keys for a while only: the text is not left, and no refusal may come
-        // between a menu and its opening.
-        const Qt::FocusReason reason = static_cast<QFocusEvent *>(Event)->reason();
-        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
-            memTextExit();
-    }
     else if (auto *box = qobject_cast<QComboBox *>(Watched); box && Event->type() == QEvent::KeyPress) {
         if (static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Delete) {
             box->setCurrentIndex(0);

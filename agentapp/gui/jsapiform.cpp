@@ -9,6 +9,7 @@
 #include "model/orgarea.h"
 #include "shell/core/modalresult.h"
 #include "shell/kit/areafilterframe.h"
+#include "shell/kit/editleft.h"
 #include "shell/kit/gridframe.h"
 
 #include <QCheckBox>
@@ -74,7 +75,7 @@ TJSAPIForm::TJSAPIForm(QWidget *Owner, bool Multitenant) : TStandardForm(Owner),
             FOrigins->SetAcceptNoOriginHeader(Checked);
         UpdateOK();
     });
-    connect(edtScript, &QLineEdit::editingFinished, this, [this] {
+    OnEditLeft(edtScript, [this] {
         if (FOrigins)
             FOrigins->SetScriptUrl(edtScript->text());
     });

@@ -9,6 +9,7 @@
 #include "model/orgarea.h"
 #include "users/gui/areasubareas.h"
 #include "shell/kit/areafilterframe.h"
+#include "shell/kit/editleft.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -106,8 +107,8 @@ TLoginMessageFrm::TLoginMessageFrm(QWidget *Owner)
 
     LmLimit(memOrg);
     LmLimit(memGlobal);
-    memOrg->installEventFilter(this);
-    memGlobal->installEventFilter(this);
+    OnEditLeft(memOrg, [this] { MemoExit(false); });
+    OnEditLeft(memGlobal, [this] { MemoExit(true); });
     FTabBar = pcTabs->tabBar();
     FTabBar->installEventFilter(this);
     chOrg->installEventFilter(this);
@@ -353,13 +354,7 @@ bool TLoginMessageFrm::eventFilter(QObject *Watched, QEvent *Event)
                 return true;
         }
     }
-    if (Event->type() == QEvent::FocusOut) {
-        if (Watched == memOrg)
-            MemoExit(false);
-        else if (Watched == memGlobal)
-            MemoExit(true);
-        else if (Watched == chOrg)
-            CheckExit(false);
-    }
+    if (Event->type() == QEvent::FocusOut && Watched == chOrg)
+        CheckExit(false);
     return TStandardForm::eventFilter(Watched, Event);
 }

@@ -11,6 +11,7 @@
 #include "shell/core/adminrights.h"
 #include "shell/core/colour.h"
 #include "shell/kit/areafilterframe.h"
+#include "shell/kit/editleft.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/sellistframe.h"
 
@@ -237,16 +238,16 @@ void TUcConfigForm::BuildControls()
     edtMainAccessPwd->installEventFilter(this);
     config->addWidget(pnlMainDir);
 
-    connect(edtMainDir, &QLineEdit::editingFinished, this, [this] {
+    OnEditLeft(edtMainDir, [this] {
         if (TUcSubConfig *sub = SubConfig(); sub && sub->GetMainDirectory())
             if (sub->GetMainDirectory()->GuiName() != edtMainDir->text())
                 sub->GetMainDirectory()->SetGuiName(edtMainDir->text());
     });
-    connect(edtMainId, &QLineEdit::editingFinished, this, [this] {
+    OnEditLeft(edtMainId, [this] {
         if (TUcSubConfig *sub = SubConfig(); sub && sub->GetMainDirectory())
             sub->GetMainDirectory()->SetDirectoryId(edtMainId->text());
     });
-    connect(edtMainAccessId, &QLineEdit::editingFinished, this, [this] {
+    OnEditLeft(edtMainAccessId, [this] {
         if (TUcSubConfig *sub = SubConfig(); sub && sub->GetMainDirectory())
             if (sub->GetMainDirectory()->AccessId() != edtMainAccessId->text())
                 sub->GetMainDirectory()->SetValue(edtMainAccessId->text());

@@ -6,6 +6,7 @@
 #include "base/textutils.h"
 #include "channels/autoanswer.h"
 #include "model/udatasubset.h"
+#include "shell/kit/editleft.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/listeditor.h"
 
@@ -225,7 +226,7 @@ TAutoAnswerForm::TAutoAnswerForm(QWidget *Owner) : TStandardForm(Owner), FModel(
         FModel->SetUseCatchAll(On);
         UpdateApply();
     });
-    connect(edtPrefix, &QLineEdit::editingFinished, this, [this] {
+    OnEditLeft(edtPrefix, [this] {
         FModel->SetLinePrefix(edtPrefix->text());
         UpdateApply();
     });

@@ -14,6 +14,7 @@
 #include "model/orgarea.h"
 #include "model/udatasubset.h"
 #include "shell/kit/areafilterframe.h"
+#include "shell/kit/editleft.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/listeditor.h"
 
@@ -425,7 +426,7 @@ void TChatEntrancesForm::BuildDetails()
                 memo->moveCursor(QTextCursor::End);
             }
         });
-        memo->installEventFilter(this);
+        OnEditLeft(memo, [this, memo] { TextLeft(memo == memPhraseText); });
     }
 
     // The detail handlers: each stores into the current entrance.
@@ -460,13 +461,15 @@ void TChatEntrancesForm::BuildDetails()
             e.SetCustomerName(edtCustomerName->text());
         });
     });
-    connect(edtAgentNameChat, &QLineEdit::editingFinished, this,
-            [this, onEntrance] { onEntrance([this](TChatEntrance &e) { e.SetAgentNameChat(edtAgentNameChat->text()); }); });
-    connect(edtAgentNameOther, &QLineEdit::editingFinished, this, [this, onEntrance] {
+    OnEditLeft(edtAgentNameChat, [this, onEntrance] {
+        onEntrance([this](TChatEntrance &e) { e.SetAgentNameChat(edtAgentNameChat->text()); });
+    });
+    OnEditLeft(edtAgentNameOther, [this, onEntrance] {
         onEntrance([this](TChatEntrance &e) { e.SetAgentNameInfo(edtAgentNameOther->text()); });
     });
-    connect(edtCustomerName, &QLineEdit::editingFinished, this,
-            [this, onEntrance] { onEntrance([this](TChatEntrance &e) { e.SetCustomerName(edtCustomerName->text()); }); });
+    OnEditLeft(edtCustomerName, [this, onEntrance] {
+        onEntrance([this](TChatEntrance &e) { e.SetCustomerName(edtCustomerName->text()); });
+    });
     connect(cbChatPanelTitleKey, &QComboBox::currentIndexChanged, this, [this, onEntrance] {
         onEntrance([this](TChatEntrance &e) { e.SetChatPanelTitleKey(SelectedKey(cbChatPanelTitleKey)); });
     });
@@ -483,10 +486,12 @@ void TChatEntrancesForm::BuildDetails()
     });
     connect(edtMailSender, &QLineEdit::textChanged, this, [this] { CheckSender(); });
     connect(edtMailSubject, &QLineEdit::textChanged, this, [this] { CheckSubject(); });
-    connect(edtMailSender, &QLineEdit::editingFinished, this,
-            [this, onEntrance] { onEntrance([this](TChatEntrance &e) { e.SetEmailFrom(edtMailSender->text()); }); });
-    connect(edtMailSubject, &QLineEdit::editingFinished, this,
-            [this, onEntrance] { onEntrance([this](TChatEntrance &e) { e.SetEmailSubject(edtMailSubject->text()); }); });
+    OnEditLeft(edtMailSender, [this, onEntrance] {
+        onEntrance([this](TChatEntrance &e) { e.SetEmailFrom(edtMailSender->text()); });
+    });
+    OnEditLeft(edtMailSubject, [this, onEntrance] {
+        onEntrance([this](TChatEntrance &e) { e.SetEmailSubject(edtMailSubject->text()); });
+    });
 }
 
 void TChatEntrancesForm::SetUpTexts(TRQGridFrame *Grid, bool Phrases)
@@ -725,13 +730,6 @@ bool TChatEntrancesForm::TextLeft(bool Phrases)
         SetWarning(memo, t->Mandatory() && text.trimmed().isEmpty(), QString(), Qt::white);
     DetailsEdited();
     return true;
-}
-
-bool TChatEntrancesForm::eventFilter(QObject *Watched, QEvent *Event)
-{
-    if (Event->type() == QEvent::FocusOut && (Watched == memPhraseText || Watched == memMessageText))
-        TextLeft(Watched == memPhraseText);
-    return TStandardForm::eventFilter(Watched, Event);
 }
 
 void TChatEntrancesForm::DetailsEdited()

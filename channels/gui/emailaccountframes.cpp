@@ -6,6 +6,7 @@
 #include "connection/rsamd5.h"
 #include "model/emailcheck.h"
 #include "model/modelsession.h"
+#include "shell/kit/editleft.h"
 #include "shell/kit/spinedit.h"
 
 #include <QCheckBox>
@@ -67,7 +68,7 @@ TSpinEdit *EafSpin(QWidget *Parent, const char *Name, int Value)
 // Runs Left when the edit is left (or Enter pressed) after the administrator changed it.
 void OnLeaveEdited(QLineEdit *Edit, const std::function<void()> &Left)
 {
-    QObject::connect(Edit, &QLineEdit::editingFinished, Edit, [Edit, Left] {
+    OnEditLeft(Edit, [Edit, Left] {
         if (!Edit->isModified())
             return;
         Edit->setModified(false);
@@ -212,8 +213,8 @@ TfrmFrame::TfrmFrame(QWidget *Parent) : QFrame(Parent)
             FAccount->SetPopPort(sedPopPort->Value());
     });
     // One handler for both password fields: the password is stored only when both agree.
-    connect(edtPassword, &QLineEdit::editingFinished, this, [this] { PasswordLeft(true); });
-    connect(edtConfirmPass, &QLineEdit::editingFinished, this, [this] { PasswordLeft(false); });
+    OnEditLeft(edtPassword, [this] { PasswordLeft(true); });
+    OnEditLeft(edtConfirmPass, [this] { PasswordLeft(false); });
     OnLeaveEdited(edtReturnAddress, [this] {
         if (FAccount)
             FAccount->SetReturnAddress(edtReturnAddress->text());
@@ -519,8 +520,8 @@ TSmtpFrame::TSmtpFrame(QWidget *Parent) : QFrame(Parent)
         if (FServer)
             FServer->SetUserId(edtAuthUserName->text());
     });
-    connect(edtAuthPassword, &QLineEdit::editingFinished, this, [this] { PasswordLeft(true); });
-    connect(edtConfirmPass2, &QLineEdit::editingFinished, this, [this] { PasswordLeft(false); });
+    OnEditLeft(edtAuthPassword, [this] { PasswordLeft(true); });
+    OnEditLeft(edtConfirmPass2, [this] { PasswordLeft(false); });
     connect(cbAuthentication, &QComboBox::currentIndexChanged, this, [this] {
         if (FServer && !FFilling && SmtpMethodOf(cbAuthentication->currentText()) >= 0)
             FServer->SetMethod(SmtpMethodOf(cbAuthentication->currentText()));

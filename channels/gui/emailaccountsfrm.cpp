@@ -10,6 +10,7 @@
 #include "model/modelsession.h"
 #include "model/orgarea.h"
 #include "shell/kit/areafilterframe.h"
+#include "shell/kit/editleft.h"
 #include "shell/kit/gridframe.h"
 
 #include <QAbstractItemView>
@@ -337,7 +338,7 @@ void TEmailAccountConfigForm::SetUpAccountsTab()
     }
     for (QLineEdit *e : {edtFBRef, edtFBToken, edtFBSubject, edtFBNote}) {
         connect(e, &QLineEdit::textChanged, this, [this, e] { FacebookFieldChanged(e); });
-        connect(e, &QLineEdit::editingFinished, this, [this, e] { FacebookFieldLeft(e); });
+        OnEditLeft(e, [this, e] { FacebookFieldLeft(e); });
     }
     gbFacebook->hide();
     layout->addWidget(pnlWIAccountInfo);
@@ -542,7 +543,7 @@ void TEmailAccountConfigForm::SetUpNodesTab()
         FPair->SetDBName(Text);
         FPair->SetGuiName(Text);
     });
-    connect(edtEmailAccountServer, &QLineEdit::editingFinished, this, [this] { AccountServerLeft(); });
+    OnEditLeft(edtEmailAccountServer, [this] { AccountServerLeft(); });
 }
 
 // ---- Tabs -----------------------------------------------------------------------------------------------------

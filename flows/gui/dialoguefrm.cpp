@@ -21,6 +21,7 @@
 #include "model/modelsession.h"
 #include "model/sysparams.h"
 #include "shell/kit/areafilterframe.h"
+#include "shell/kit/editleft.h"
 #include "shell/kit/imagelists.h"
 #include "shell/kit/listeditor.h"
 #include "shell/kit/pulltab.h"
@@ -225,7 +226,7 @@ void TDialogueFrm::BuildControls()
     memDescription->setObjectName(QStringLiteral("memDescription"));
     memDescription->setMaximumHeight(64);
     memDescription->setReadOnly(FRight < alModify);
-    memDescription->installEventFilter(this);
+    OnEditLeft(memDescription, [this] { memDescriptionExit(); });
     lblDescription->setBuddy(memDescription);
     connect(memDescription, &QPlainTextEdit::textChanged, this, [this] {
         // At most 255 characters.
@@ -889,8 +890,6 @@ void TDialogueFrm::memDescriptionExit()
 
 bool TDialogueFrm::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (Watched == memDescription && Event->type() == QEvent::FocusOut)
-        memDescriptionExit();
     if (ObjectsGridEvent(Watched, Event))
         return true;
     return TStandardForm::eventFilter(Watched, Event);

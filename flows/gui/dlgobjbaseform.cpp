@@ -13,6 +13,7 @@
 #include "flows/dialogflow.h"
 #include "flows/flowobject.h"
 #include "model/modelsession.h"
+#include "shell/kit/editleft.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/hintwindow.h"
 #include "shell/kit/pulltab.h"
@@ -308,8 +309,8 @@ TDlgObjBaseForm::TDlgObjBaseForm(QWidget *Owner) : QDialog(Owner)
         }
     });
     connect(chIvrStat, &QCheckBox::toggled, this, [this](bool On) { imgIvrStat->setVisible(On); });
-    edtName->installEventFilter(this);
-    memDescription->installEventFilter(this);
+    OnEditLeft(edtName, [this] { edtNameExit(); }, TEditLeft::Always);
+    OnEditLeft(memDescription, [this] { memDescriptionExit(); });
     imgIvrStat->setPixmap(FlowStatusImages().Image(FlowStatusIvrStatistics));
 
     // The right level of the flow editor window.
@@ -868,12 +869,6 @@ bool TDlgObjBaseForm::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (Watched == pnlButtons && Event->type() == QEvent::Resize)
         QMetaObject::invokeMethod(this, &TDlgObjBaseForm::pnlButtonsResize, Qt::QueuedConnection);
-    if (Event->type() == QEvent::FocusOut) {
-        if (Watched == edtName)
-            edtNameExit();
-        else if (Watched == memDescription)
-            memDescriptionExit();
-    }
     return QDialog::eventFilter(Watched, Event);
 }
 

@@ -13,6 +13,7 @@
 #include "flows/phrase.h"
 #include "model/modelsession.h"
 #include "shell/core/modalresult.h"
+#include "shell/kit/editleft.h"
 #include "shell/kit/listeditor.h"
 
 #include <QGridLayout>
@@ -416,7 +417,7 @@ TIvrPhraseDBForm::TIvrPhraseDBForm(QWidget *Owner) : TStandardForm(Owner)
         rqgPhrases->Edit(pdcName, row);
     });
     connect(btnDel, &QPushButton::clicked, this, [this] { rqgPhrases->StdDel(); });
-    memDescription->installEventFilter(this);
+    OnEditLeft(memDescription, [this] { memDescriptionExit(); });
     memDescription->setReadOnly(!modify);
     SetClickHandler(btnOK, [this] {
         if (!SaveChanges())
@@ -639,13 +640,6 @@ void TIvrPhraseDBForm::done(int Result)
         FClosing = false;
     }
     TStandardForm::done(Result);
-}
-
-bool TIvrPhraseDBForm::eventFilter(QObject *Watched, QEvent *Event)
-{
-    if (Watched == memDescription && Event->type() == QEvent::FocusOut)
-        memDescriptionExit();
-    return TStandardForm::eventFilter(Watched, Event);
 }
 
 TFormData *TIvrPhraseDBForm::GetFormData()

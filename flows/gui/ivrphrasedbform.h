@@ -78,9 +78,6 @@ public:
     void SetFormData(TFormData *Data) override;
     void done(int Result) override;
 
-protected:
-    bool eventFilter(QObject *Watched, QEvent *Event) override;
-
 private:
     void ShowReferences(TIvrItem *Item);
     void RefreshRow(TIvrItem *Item);

@@ -16,6 +16,7 @@
 #include "shell/core/adminrights.h"
 #include "shell/core/colour.h"
 #include "shell/kit/accessiblegrid.h"
+#include "shell/kit/editleft.h"
 #include "shell/kit/gridcolors.h"
 
 #include <QAbstractItemView>
@@ -435,7 +436,7 @@ TScheduleFrm::TScheduleFrm(QWidget *Owner, TScheduleManager *Manager) : TStandar
     memDescription = new QPlainTextEdit(pnlMain);
     memDescription->setObjectName(QStringLiteral("memDescription"));
     memDescription->setFixedHeight(fontMetrics().height() * 3 + 10);
-    memDescription->installEventFilter(this);
+    OnEditLeft(memDescription, [this] { QTimer::singleShot(0, this, [this] { memDescriptionExit(); }); });
     lblDescription->setBuddy(memDescription);
     week->addWidget(lblDescription);
     week->addWidget(memDescription);
@@ -1414,9 +1415,7 @@ int TScheduleFrm::ShowSchedule(TSchedule *Schedule)
 
 bool TScheduleFrm::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (Watched == memDescription && Event->type() == QEvent::FocusOut) {
-        QTimer::singleShot(0, this, [this] { memDescriptionExit(); });
-    } else if (Watched == imgTemplate && Event->type() == QEvent::MouseButtonDblClick) {
+    if (Watched == imgTemplate && Event->type() == QEvent::MouseButtonDblClick) {
         if (imgTemplate->isEnabled()) {
             TTemplateDay *shown = ShownTemplateDay();
             rqgXDays->HideEditor();

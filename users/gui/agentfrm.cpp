@@ -24,6 +24,7 @@
 #include "saveagentsdlg.h"
 #include "shell/core/modalresult.h"
 #include "shell/kit/areafilterframe.h"
+#include "shell/kit/editleft.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/listeditor.h"
 #include "shell/kit/msgdlgex.h"
@@ -37,7 +38,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QEvent>
-#include <QFocusEvent>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolTip>
@@ -136,26 +136,6 @@ public:
     {
         if (Event->type() == QEvent::Resize && FAction)
             FAction();
-        return QObject::eventFilter(Watched, Event);
-    }
-
-private:
-    std::function<void()> FAction;
-};
-
-// Runs its action when the watched edit is left for another control; a menu or another window taking
-// the focus for a while is no leaving.
-class TLeaveFollower : public QObject
-{
-public:
-    TLeaveFollower(QObject *Parent, std::function<void()> Action) : QObject(Parent), FAction(std::move(Action)) {}
-    bool eventFilter(QObject *Watched, QEvent *Event) override
-    {
-        if (Event->type() == QEvent::FocusOut && FAction) {
-            const Qt::FocusReason reason = static_cast<QFocusEvent *>(Event)->reason();
-            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
-                FAction();
-        }
         return QObject::eventFilter(Watched, Event);
     }
 
@@ -316,8 +296,8 @@ TAgentFrm::TAgentFrm(QWidget *Owner, std::function<void(const QString &)> ShowRo
     // The address is taken when the edit is left for another control of the window (or Enter is pressed).
     // A menu opening over the window, or another window coming to the front, takes the keys for a while
     // only: the edit is not left, and no question may come between a menu and its opening.
-    connect(edtEmail, &QLineEdit::returnPressed, this, [this] { edtEmailExit(); });
-    edtEmail->installEventFilter(new TLeaveFollower(edtEmail, [this] { edtEmailExit(); }));
+    OnEditLeft(
+        edtEmail, [this] { edtEmailExit(); }, TEditLeft::Always);
     connect(chExtMailReader, &QCheckBox::clicked, this, [this] { StoreExtMail(); });
     connect(cbFilterRole, QOverload<int>::of(&QComboBox::activated), this, [this](int Index) {
         if (Index == FRememberedRole)

@@ -229,13 +229,14 @@ private slots:
     }
 
     // A user's role renamed or deleted in the role editor: the user shows its role as the server now holds
-    // it (the new name, or none), stays as saved as it was, and the window opened again shows the same.
+    // it (the new name; a role users hold is not deleted, so after the refusal and Cancel the same), stays
+    // as saved as it was, and the window opened again shows the same.
     void aUsersRoleChangedInTheRoleEditor_data()
     {
         QTest::addColumn<QString>("rename");
         QTest::addColumn<QString>("shown");
         QTest::newRow("renamed") << QStringLiteral("Helper") << QStringLiteral("Helper");
-        QTest::newRow("deleted") << QString() << QString();
+        QTest::newRow("deleted, refused while held") << QString() << QStringLiteral("Agent");
     }
     void aUsersRoleChangedInTheRoleEditor()
     {
@@ -245,8 +246,10 @@ private slots:
             const int row = GridRowOfKey(form.RQGrid, QStringLiteral("emre"));
             return row > 0 ? form.RQGrid->Cells(form.ColumnOf(AgentForm::diRole), row) : QStringLiteral("(no row)");
         };
-        QString before, after, reopened;
+        QString before, after, reopened, refusal;
         bool edited = false, savedAfter = false;
+        MessageBoxHook::Reset();
+        MessageBoxHook::Activate();
         QVERIFY(InWindow([&](TAgentFrm &form) {
             ChooseFilterArea(form.AreaFilter, QStringLiteral("East"));
             const int row = GridRowOfKey(form.RQGrid, QStringLiteral("emre"));
@@ -270,6 +273,11 @@ private slots:
                     }
                 }
                 roles->btnOK->click();
+                // A refused save keeps the editor open with its message; Cancel leaves it.
+                if (roles->isVisible()) {
+                    refusal = MessageBoxHook::ShownTexts().value(0);
+                    roles->btnCancel->click();
+                }
             });
             form.btnRole->click();
             after = roleCell(form);
@@ -285,6 +293,9 @@ private slots:
         QCOMPARE(after, shown);
         QVERIFY(savedAfter);
         QCOMPARE(reopened, shown);
+        QCOMPARE(refusal, rename.isEmpty() ? QStringLiteral("The change could not be saved because: The role is "
+                                                            "given to users and cannot be deleted.")
+                                           : QString());
     }
 
     // The filter bar's empty cells show the filter mark, not its bytes read as Latin-1.

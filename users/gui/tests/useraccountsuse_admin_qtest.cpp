@@ -1,7 +1,8 @@
 // The window "User accounts" used as an administrator uses it, in Admin against the three test servers
 // with the demo's rows: the details panel laid out at the first showing, a duplicated user opened at
 // its user name and typed into by a double click, the skill levels in the skills dialog and a level
-// typed there, the role filter and the users' roles after the role editor, and the filter bar's marks.
+// typed there, the role filter and the users' roles after the role editor, the access areas' names
+// now, and the filter bar's marks.
 #include "users/gui/agentfrm.h"
 
 #include "base/gui/messagedialogs.h"
@@ -296,6 +297,26 @@ private slots:
         QCOMPARE(refusal, rename.isEmpty() ? QStringLiteral("The change could not be saved because: The role is "
                                                             "given to users and cannot be deleted.")
                                            : QString());
+    }
+
+    // An area and a sub area renamed after a user was given access to them: the user's access areas show
+    // the names they have now.
+    void theAccessAreasShowTheirNamesNow()
+    {
+        Bed.Servers->Host().Exec("UPDATE orgarea SET gui_description = 'East coast' WHERE orgarea_name = 'est'");
+        Bed.Servers->Host().Exec(
+            "UPDATE subarea SET gui_description = 'Harbour line' WHERE subarea_name = 'west_hotline'");
+        QStringList shown;
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            ChooseFilterArea(form.AreaFilter, QStringLiteral("East"));
+            form.RQGrid->GoToCell(1, GridRowOfKey(form.RQGrid, QStringLiteral("alice")));
+            QCoreApplication::processEvents();
+            shown = Items(form.lbAreaAccess);
+        }));
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(shown.filter(QStringLiteral("East coast")).size() == 1 &&
+                     shown.filter(QStringLiteral("Harbour line")).size() == 1,
+                 qPrintable(shown.join(QLatin1Char('|'))));
     }
 
     // The filter bar's empty cells show the filter mark, not its bytes read as Latin-1.

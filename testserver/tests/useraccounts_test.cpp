@@ -36,8 +36,10 @@ TEST_F(UserAccountsCatalogue, ARoleIsDeletedOnlyWhenNoUserHoldsIt)
     const TSpResult added = Call(Host, "RoleAdd", {{"gui_description", "Spare"}}, {"role_id"});
     ASSERT_EQ(added.Code, 0);
     const int spare = added.OutParams.value("role_id").toInt();
-    Host.Exec(QStringLiteral("INSERT INTO role_access_function (role_id, right_name, object_class_name) VALUES "
-                             "(%1, 'view', 'agent')").arg(spare));
+    Host.Exec(
+        QStringLiteral("INSERT INTO role_access_function (role_id, right_name, object_class_name) VALUES "
+                       "(%1, 'view', 'agent')")
+            .arg(spare));
     struct Case
     {
         const char *What;
@@ -61,7 +63,8 @@ TEST_F(UserAccountsCatalogue, ARoleIsDeletedOnlyWhenNoUserHoldsIt)
         EXPECT_EQ(Count(Host, "SELECT COUNT(*) FROM agent_role WHERE role_id = " + id), c.Stays ? holders : 0)
             << c.What;
         if (!c.Stays) {
-            EXPECT_EQ(Count(Host, "SELECT COUNT(*) FROM role_access_function WHERE role_id = " + id), 0) << c.What;
+            EXPECT_EQ(Count(Host, "SELECT COUNT(*) FROM role_access_function WHERE role_id = " + id), 0)
+                << c.What;
             EXPECT_EQ(Count(Host, "SELECT COUNT(*) FROM role_tree WHERE managing_role_id = " + id +
                                       " OR managed_role_id = " + id),
                       0)
@@ -77,23 +80,29 @@ TEST_F(UserAccountsCatalogue, ARoleIsDeletedOnlyWhenNoUserHoldsIt)
 // Access granted, then the area and the sub area renamed: the user's access areas read the new names.
 TEST_F(UserAccountsCatalogue, AccessAreasReadTheAreasOwnNames)
 {
-    Host.Exec(QStringLiteral("INSERT OR REPLACE INTO agent_detail (agent_name, orgarea_name) VALUES ('agent1', 'nor')"));
+    Host.Exec(QStringLiteral(
+        "INSERT OR REPLACE INTO agent_detail (agent_name, orgarea_name) VALUES ('agent1', 'nor')"));
     for (const auto &[area, sub] : {std::pair{"sou", ""}, std::pair{"nor", "north_team1"}})
         ASSERT_EQ(Call(Host, "AAreaAccessGrant",
-                       {{"active_user", "admin"}, {"agent_name", "agent1"}, {"orgarea_name", area}, {"subarea_name", sub}})
+                       {{"active_user", "admin"},
+                        {"agent_name", "agent1"},
+                        {"orgarea_name", area},
+                        {"subarea_name", sub}})
                       .Code,
                   0);
     ASSERT_EQ(Call(Host, "AOrgAreaChange",
                    {{"active_user", "admin"}, {"orgarea_name", "sou"}, {"gui_description", "South coast"}})
                   .Code,
               0);
-    ASSERT_EQ(Call(Host, "SubareaSet",
-                   {{"orgarea_name", "nor"}, {"subarea_name", "north_team1"}, {"gui_description", "Harbour team"}})
-                  .Code,
-              0);
+    ASSERT_EQ(
+        Call(Host, "SubareaSet",
+             {{"orgarea_name", "nor"}, {"subarea_name", "north_team1"}, {"gui_description", "Harbour team"}})
+            .Code,
+        0);
     // The administrator holds North whole, so both filters give North's users.
-    Host.Exec(QStringLiteral("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description) VALUES "
-                             "('admin', 'nor', 'North')"));
+    Host.Exec(
+        QStringLiteral("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description) VALUES "
+                       "('admin', 'nor', 'North')"));
     for (const char *filter : {"filterByOrg", "filterByOrgAndAccess"}) {
         const TSpResult r = Call(Host, "AreaAccessGet",
                                  {{"orgarea_name", "nor"}, {"subarea_name", ""}, {"area_filter", filter}});

@@ -282,12 +282,14 @@ private slots:
             form.btnOK->click();
             QVERIFY(form.isVisible());
             QCOMPARE(MessageBoxHook::ShownTexts(),
-                     QStringList{QStringLiteral("The change could not be saved because: The role is given to users "
-                                                "and cannot be deleted.")});
+                     QStringList{
+                         QStringLiteral("The change could not be saved because: The role is given to users "
+                                        "and cannot be deleted.")});
             form.btnCancel->click();
         }));
-        QCOMPARE(Bed.Column("SELECT r.gui_description FROM agent_role a JOIN role r ON r.role_id = a.role_id WHERE "
-                            "a.agent_name = 'agent1'"),
+        QCOMPARE(Bed.Column(
+                     "SELECT r.gui_description FROM agent_role a JOIN role r ON r.role_id = a.role_id WHERE "
+                     "a.agent_name = 'agent1'"),
                  QStringList{QStringLiteral("Agent")});
         QVERIFY(InWindow([](TRoleFrm &form) {
             QVERIFY(RoleNamed(form, QStringLiteral("Agent")));

@@ -294,16 +294,18 @@ private slots:
         QCOMPARE(after, shown);
         QVERIFY(savedAfter);
         QCOMPARE(reopened, shown);
-        QCOMPARE(refusal, rename.isEmpty() ? QStringLiteral("The change could not be saved because: The role is "
-                                                            "given to users and cannot be deleted.")
-                                           : QString());
+        QCOMPARE(refusal, rename.isEmpty()
+                              ? QStringLiteral("The change could not be saved because: The role is "
+                                               "given to users and cannot be deleted.")
+                              : QString());
     }
 
     // An area and a sub area renamed after a user was given access to them: the user's access areas show
     // the names they have now.
     void theAccessAreasShowTheirNamesNow()
     {
-        Bed.Servers->Host().Exec("UPDATE orgarea SET gui_description = 'East coast' WHERE orgarea_name = 'est'");
+        Bed.Servers->Host().Exec(
+            "UPDATE orgarea SET gui_description = 'East coast' WHERE orgarea_name = 'est'");
         Bed.Servers->Host().Exec(
             "UPDATE subarea SET gui_description = 'Harbour line' WHERE subarea_name = 'west_hotline'");
         QStringList shown;

@@ -127,7 +127,7 @@ private slots:
 
     // A skill level typed into the skills dialog and the skill chosen (a skill the user holds taken away
     // first): a level past 1 to 9 is refused and the level from before given, so OK stores the skill
-    // with the level the dialog showed, and the user's details show the skill.
+    // with the level the dialog showed, the user's details show the skill, and the user is saved again.
     void aSkillLevelTypedIntoTheSkillsDialog_data()
     {
         QTest::addColumn<QString>("user");
@@ -146,6 +146,7 @@ private slots:
         MessageBoxHook::Reset();
         MessageBoxHook::Activate();
         QStringList shown, chosen;
+        bool savedAgain = false;
         QVERIFY(InWindow([&](TAgentFrm &form) {
             ChooseFilterArea(form.AreaFilter, QStringLiteral("East"));
             form.RQGrid->GoToCell(1, GridRowOfKey(form.RQGrid, user));
@@ -173,6 +174,9 @@ private slots:
                 QTest::mouseClick(d.btnOK, Qt::LeftButton);
             }));
             shown = Items(form.lbSkill);
+            // The dialog wrote the change: the user is saved again, nothing is left for Apply.
+            const TAgent *u = GridAgent(form.RQGrid, user);
+            savedAgain = u && u->IsSaved() && !form.btnApply->isEnabled();
         }));
         for (const QString &text : MessageBoxHook::ShownTexts())
             QVERIFY2(!text.startsWith(QStringLiteral("The change could not be saved")), qPrintable(text));
@@ -181,6 +185,114 @@ private slots:
                                            "skill_name = 'eastde'").arg(user)),
                  QStringList{stored});
         QVERIFY2(shown.contains(QStringLiteral("German")), qPrintable(shown.join(QLatin1Char('|'))));
+        QVERIFY(savedAgain);
+    }
+
+    // The skills dialog's OK refused by the server (the whole change rolled back): the message, and the
+    // window shows the user's groups and skills as stored, in its details and in the dialog opened again,
+    // as the window opened anew shows them.
+    void aRefusedSkillsProfileShowsWhatIsStored_data()
+    {
+        QTest::addColumn<QString>("area");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("deselect");
+        QTest::addColumn<QString>("select");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("a group taken away") << "North"
+                                            << "chen" << int(TAgentSkillCombFrm::tabGroups) << "North service"
+                                            << QString() << 0 << "AAgentGroupDisconnect";
+        QTest::newRow("a skill chosen") << "East"
+                                        << "emre" << int(TAgentSkillCombFrm::tabSkills) << QString()
+                                        << "German" << 9 << "AAgentSkillConnect";
+        QTest::newRow("a skill's level changed") << "North"
+                                                 << "chen" << int(TAgentSkillCombFrm::tabSkills) << "English"
+                                                 << "English" << 2 << "AAgentSkillConnect";
+    }
+    void aRefusedSkillsProfileShowsWhatIsStored()
+    {
+        QFETCH(QString, area);
+        QFETCH(QString, user);
+        QFETCH(int, tab);
+        QFETCH(QString, deselect);
+        QFETCH(QString, select);
+        QFETCH(int, level);
+        QFETCH(QString, refused);
+        MessageBoxHook::Reset();
+        MessageBoxHook::Activate();
+        const auto pick = [](QListWidget *Box, const QString &Text) {
+            bool found = false;
+            for (int i = 0; i < Box->count(); ++i) {
+                const QString item = Box->item(i)->text();
+                const bool hit = item == Text || item.startsWith(Text + QLatin1String(" ("));
+                Box->item(i)->setSelected(hit);
+                found = found || hit;
+            }
+            return found;
+        };
+        // The details and the dialog's Selected list of both tabs, as the window shows them.
+        struct TShown
+        {
+            QStringList Groups, Skills, DialogGroups, DialogSkills;
+        };
+        const auto open = [](TAgentFrm &Form, int Tab) {
+            Tab == TAgentSkillCombFrm::tabGroups ? Form.btnModGroupsClick() : Form.btnModSkillsClick();
+        };
+        const auto shownNow = [&](TAgentFrm &Form, TShown &Shown) {
+            Shown.Groups = Items(Form.lbGroups);
+            Shown.Skills = Items(Form.lbSkill);
+            for (const int t : {int(TAgentSkillCombFrm::tabGroups), int(TAgentSkillCombFrm::tabSkills)})
+                QVERIFY(RunInModal<TAgentSkillCombFrm>(
+                    [&] { open(Form, t); },
+                    [&](TAgentSkillCombFrm &d) {
+                        (t == TAgentSkillCombFrm::tabGroups ? Shown.DialogGroups : Shown.DialogSkills) =
+                            Items(d.SelectionList->lbSelected);
+                    }));
+        };
+        TShown after, reopened;
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            ChooseFilterArea(form.AreaFilter, area);
+            form.RQGrid->GoToCell(1, GridRowOfKey(form.RQGrid, user));
+            QCoreApplication::processEvents();
+            QVERIFY(
+                RunInModal<TAgentSkillCombFrm>([&] { open(form, tab); },
+                                               [&](TAgentSkillCombFrm &d) {
+                                                   if (!deselect.isEmpty()) {
+                                                       QVERIFY(pick(d.SelectionList->lbSelected, deselect));
+                                                       d.SelectionList->btnDeselectClick();
+                                                   }
+                                                   if (!select.isEmpty()) {
+                                                       QVERIFY(pick(d.SelectionList->lbAvailable, select));
+                                                       d.SelectionList->sedtValue->SetValue(level);
+                                                       d.SelectClick();
+                                                   }
+                                                   TSpFault fault;
+                                                   fault.ResultCode = 1;
+                                                   Bed.Servers->Host().InjectFault(refused, fault);
+                                                   d.btnOK->click();
+                                                   Bed.Servers->Host().ClearFaults();
+                                               }));
+            // Nothing is left for Apply: the user is as stored.
+            TAgent *u = GridAgent(form.RQGrid, user);
+            QVERIFY(u && u->IsSaved());
+            QVERIFY(!form.btnApply->isEnabled());
+            shownNow(form, after);
+        }));
+        QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+        QVERIFY2(MessageBoxHook::ShownTexts().value(0).startsWith(
+                     QStringLiteral("The change could not be saved because: ")),
+                 qPrintable(MessageBoxHook::ShownTexts().value(0)));
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            ChooseFilterArea(form.AreaFilter, area);
+            form.RQGrid->GoToCell(1, GridRowOfKey(form.RQGrid, user));
+            QCoreApplication::processEvents();
+            shownNow(form, reopened);
+        }));
+        QCOMPARE(after.Groups, reopened.Groups);
+        QCOMPARE(after.Skills.join(QLatin1Char('|')), reopened.Skills.join(QLatin1Char('|')));
+        QCOMPARE(after.DialogGroups, reopened.DialogGroups);
+        QCOMPARE(after.DialogSkills, reopened.DialogSkills);
     }
 
     // A user added with Apply gets an id with more digits than the fitted ID column showed: the

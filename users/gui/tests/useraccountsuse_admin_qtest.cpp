@@ -13,9 +13,11 @@
 #include "shell/kit/findbar.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/selectionlistframe.h"
+#include "shell/kit/sellistframe.h"
 #include "shell/kit/spinedit.h"
 #include "shell/kit/tests/drawntexts_helper.h"
 #include "users/gui/agentskillcombfrm.h"
+#include "users/gui/agentsubareafrm.h"
 #include "users/gui/rolefrm.h"
 #include "users/gui/tests/agentwindow_helper.h"
 
@@ -293,6 +295,94 @@ private slots:
         QCOMPARE(after.Skills.join(QLatin1Char('|')), reopened.Skills.join(QLatin1Char('|')));
         QCOMPARE(after.DialogGroups, reopened.DialogGroups);
         QCOMPARE(after.DialogSkills, reopened.DialogSkills);
+    }
+
+    // The sub-area dialog's OK refused by the server (rolled back as a whole): the window shows the user's
+    // sub areas and team as stored, as the window opened anew shows them; the user's own pending edit
+    // stays for Apply, and a user that had none is saved.
+    void aRefusedSubAreaChangeShowsWhatIsStored_data()
+    {
+        QTest::addColumn<QString>("remove");
+        QTest::addColumn<bool>("teamToAdded");
+        QTest::addColumn<QString>("firstName");
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("a sub area added") << QString() << false << QString() << "ASubAreaObjectConnect";
+        QTest::newRow("the team moved, its sub area taken away")
+            << "North team 1" << true << QString() << "ASubAreaObjectDisconnect";
+        QTest::newRow("the first name edited before") << QString() << false << "Chenny"
+                                                      << "ASubAreaObjectConnect";
+    }
+    void aRefusedSubAreaChangeShowsWhatIsStored()
+    {
+        QFETCH(QString, remove);
+        QFETCH(bool, teamToAdded);
+        QFETCH(QString, firstName);
+        QFETCH(QString, refused);
+        MessageBoxHook::Reset();
+        MessageBoxHook::Activate();
+        const auto pick = [](QListWidget *Box, const QString &Text) {
+            bool found = false;
+            for (int i = 0; i < Box->count(); ++i) {
+                const bool hit = Box->item(i)->text().startsWith(Text);
+                Box->item(i)->setSelected(hit);
+                found = found || hit;
+            }
+            return found;
+        };
+        QStringList after, reopened;
+        bool pendingAfter = true, applyAfter = true;
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            ChooseFilterArea(form.AreaFilter, QStringLiteral("North"));
+            const int row = GridRowOfKey(form.RQGrid, QStringLiteral("chen"));
+            form.RQGrid->GoToCell(1, row);
+            TAgent *chen = GridAgent(form.RQGrid, QStringLiteral("chen"));
+            QVERIFY(chen);
+            if (!firstName.isEmpty()) {
+                form.Binding->Column(form.ColumnOf(AgentForm::diFirstName)).Write(*chen, firstName);
+                form.Binding->RefreshObject(chen);
+                form.Binding->OnChanged();
+                QCoreApplication::processEvents();
+            }
+            QVERIFY(RunInModal<TAgentSubAreaFrm>(
+                [&] { form.btnModAreaClick(); },
+                [&](TAgentSubAreaFrm &d) {
+                    QVERIFY(pick(d.slfSubs->lbAvailable, QStringLiteral("North team 2")));
+                    d.slfSubs->SelectClick();
+                    if (teamToAdded)
+                        for (int r = 0; r < d.slfSubs->lbSelected->count(); ++r)
+                            if (d.RowSubArea(r) && d.RowSubArea(r)->DBName() == QLatin1String("north_team2"))
+                                d.ToggleTeam(d.RowSubArea(r));
+                    if (!remove.isEmpty()) {
+                        QVERIFY(pick(d.slfSubs->lbSelected, remove));
+                        d.slfSubs->UnselectClick();
+                    }
+                    TSpFault fault;
+                    fault.ResultCode = 7;
+                    Bed.Servers->Host().InjectFault(refused, fault);
+                    d.btnOK->click();
+                    Bed.Servers->Host().ClearFaults();
+                }));
+            after = Items(form.lbArea);
+            pendingAfter = !chen->IsSaved();
+            applyAfter = form.btnApply->isEnabled();
+            if (applyAfter)
+                form.btnApply->click();
+        }));
+        QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+        QVERIFY2(MessageBoxHook::ShownTexts().value(0).startsWith(
+                     QStringLiteral("The change could not be saved because: ")),
+                 qPrintable(MessageBoxHook::ShownTexts().value(0)));
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            ChooseFilterArea(form.AreaFilter, QStringLiteral("North"));
+            form.RQGrid->GoToCell(1, GridRowOfKey(form.RQGrid, QStringLiteral("chen")));
+            QCoreApplication::processEvents();
+            reopened = Items(form.lbArea);
+        }));
+        QCOMPARE(after.join(QLatin1Char('|')), reopened.join(QLatin1Char('|')));
+        QCOMPARE(pendingAfter, !firstName.isEmpty());
+        QCOMPARE(applyAfter, !firstName.isEmpty());
+        QCOMPARE(Bed.Column("SELECT first_name FROM agent WHERE agent_name = 'chen'"),
+                 QStringList{firstName.isEmpty() ? QStringLiteral("Chen") : firstName});
     }
 
     // A user added with Apply gets an id with more digits than the fitted ID column showed: the

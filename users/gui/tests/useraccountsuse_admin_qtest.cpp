@@ -1,8 +1,8 @@
 // The window "User accounts" used as an administrator uses it, in Admin against the three test servers
 // with the demo's rows: the details panel laid out at the first showing, a duplicated user opened at
 // its user name and typed into by a double click, the skill levels in the skills dialog and a level
-// typed there, the role filter and the users' roles after the role editor, the access areas' names
-// now, and the filter bar's marks.
+// typed there, refused saves of the three dialogs showing what is stored, the role filter and the
+// users' roles after the role editor, the access areas' names now, and the filter bar's marks.
 #include "users/gui/agentfrm.h"
 
 #include "base/gui/messagedialogs.h"
@@ -16,6 +16,7 @@
 #include "shell/kit/sellistframe.h"
 #include "shell/kit/spinedit.h"
 #include "shell/kit/tests/drawntexts_helper.h"
+#include "users/gui/agentaccessfrm.h"
 #include "users/gui/agentskillcombfrm.h"
 #include "users/gui/agentsubareafrm.h"
 #include "users/gui/rolefrm.h"
@@ -383,6 +384,75 @@ private slots:
         QCOMPARE(applyAfter, !firstName.isEmpty());
         QCOMPARE(Bed.Column("SELECT first_name FROM agent WHERE agent_name = 'chen'"),
                  QStringList{firstName.isEmpty() ? QStringLiteral("Chen") : firstName});
+    }
+
+    // The access dialog's OK refused by the server (rolled back as a whole): the user's access areas show
+    // as stored, as the window opened anew shows them, and the user is saved.
+    void aRefusedAccessChangeShowsWhatIsStored_data()
+    {
+        QTest::addColumn<QString>("select");
+        QTest::addColumn<QString>("deselect");
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("an area granted whole") << "North" << QString() << "AAreaAccessGrant";
+        QTest::newRow("a whole area revoked") << QString() << "East"
+                                              << "AAreaAccessRevoke";
+    }
+    void aRefusedAccessChangeShowsWhatIsStored()
+    {
+        QFETCH(QString, select);
+        QFETCH(QString, deselect);
+        QFETCH(QString, refused);
+        MessageBoxHook::Reset();
+        MessageBoxHook::Activate();
+        const auto pick = [](QListWidget *Box, const QString &Text) {
+            bool found = false;
+            for (int i = 0; i < Box->count(); ++i) {
+                const bool hit = Box->item(i)->text() == Text;
+                Box->item(i)->setSelected(hit);
+                found = found || hit;
+            }
+            return found;
+        };
+        QStringList after, reopened;
+        bool savedAfter = false;
+        const auto current = [](TAgentFrm &Form) {
+            Form.RQGrid->GoToCell(1, GridRowOfKey(Form.RQGrid, QStringLiteral("alice")));
+            QCoreApplication::processEvents();
+            return Items(Form.lbAreaAccess);
+        };
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            ChooseFilterArea(form.AreaFilter, QStringLiteral("East"));
+            current(form);
+            QVERIFY(RunInModal<TAgentAccessFrm>([&] { form.btnModAreaAccessClick(); },
+                                                [&](TAgentAccessFrm &d) {
+                                                    if (!select.isEmpty()) {
+                                                        QVERIFY(pick(d.slfOrg->lbAvailable, select));
+                                                        d.slfOrg->btnSelect->click();
+                                                    }
+                                                    if (!deselect.isEmpty()) {
+                                                        QVERIFY(pick(d.slfOrg->lbSelected, deselect));
+                                                        d.slfOrg->btnDeselect->click();
+                                                    }
+                                                    TSpFault fault;
+                                                    fault.ResultCode = 1;
+                                                    Bed.Servers->Host().InjectFault(refused, fault);
+                                                    d.btnOK->click();
+                                                    Bed.Servers->Host().ClearFaults();
+                                                }));
+            after = Items(form.lbAreaAccess);
+            const TAgent *alice = GridAgent(form.RQGrid, QStringLiteral("alice"));
+            savedAfter = alice && alice->IsSaved() && !form.btnApply->isEnabled();
+        }));
+        QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+        QVERIFY2(MessageBoxHook::ShownTexts().value(0).startsWith(
+                     QStringLiteral("The change could not be saved because: ")),
+                 qPrintable(MessageBoxHook::ShownTexts().value(0)));
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            ChooseFilterArea(form.AreaFilter, QStringLiteral("East"));
+            reopened = current(form);
+        }));
+        QCOMPARE(after.join(QLatin1Char('|')), reopened.join(QLatin1Char('|')));
+        QVERIFY(savedAfter);
     }
 
     // A user added with Apply gets an id with more digits than the fitted ID column showed: the

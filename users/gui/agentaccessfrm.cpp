@@ -9,9 +9,11 @@
 #include "shell/kit/spinedit.h"
 
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSet>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -19,6 +21,56 @@
 
 namespace {
 
+// A user's access to one organisation area as the server holds it: the area whole, and its sub areas.
+struct TStoredAccess
+{
+    bool Whole = false;
+    QSet<QString> SubAreas;
+};
+
+// Every access entry but the new ones, by the area's key.
+QHash<QString, TStoredAccess> StoredAccess(TAgent &Agent)
+{
+    QHash<QString, TStoredAccess> stored;
+    for (TRQObject *o : Agent.AccessAreas()) {
+        auto *area = static_cast<TOrgArea *>(o);
+        if (area->IsNew())
+            continue;
+        TStoredAccess &entry = stored[area->DBName()];
+        entry.Whole = area->AllSubAreas();
+        for (TRQObject *s : area->SubAreas())
+            if (!s->IsNew())
+                entry.SubAreas.insert(s->DBName());
+    }
+    return stored;
+}
+
+// The user's access made the stored one again, every entry saved (a save the server rolled back).
+void PutBackAccess(TAgent &Agent, const QHash<QString, TStoredAccess> &Stored)
+{
+    TOrgAreaList &areas = Agent.AccessAreas();
+    for (int i = areas.Count() - 1; i >= 0; --i) {
+        TOrgArea *area = areas.GetItem(i);
+        const auto it = Stored.constFind(area->DBName());
+        if (it == Stored.constEnd()) {
+            areas.DeleteIndex(i);
+            delete area;
+            continue;
+        }
+        area->SetAllSubAreas(it->Whole);
+        TRQObjectList &subs = area->SubAreas();
+        for (int j = subs.Count() - 1; j >= 0; --j) {
+            TRQObject *sub = subs.GetRQObject(j);
+            if (it->SubAreas.contains(sub->DBName())) {
+                sub->SetSaved();
+            } else {
+                subs.DeleteIndex(j);
+                delete sub;
+            }
+        }
+        area->SetSaved();
+    }
+}
 
 // The objects of the highlighted entries of a list box of the frame.
 QList<TRQObject *> AccessHighlighted(const QListWidget *Box)
@@ -161,6 +213,8 @@ bool TAgentAccessFrm::ApplyAccess()
     TAgent *agent = Agent();
     if (!agent)
         return true;
+    const bool wasSaved = agent->IsSaved();
+    const QHash<QString, TStoredAccess> stored = StoredAccess(*agent);
     for (TOrgArea *area : AdminAreas()) {
         const bool whole = FSelOrg.Contains(area);
         if (whole != agent->GetOrgAccess(area))
@@ -176,5 +230,18 @@ bool TAgentAccessFrm::ApplyAccess()
                 agent->SetSubAccess(s, chosen);
         }
     }
-    return ReportSave([agent] { return agent->SaveAccessToDB(true); });
+    bool written = false;
+    const bool ok = ReportSave([agent, &written] {
+        const QString failed = agent->SaveAccessToDB(true);
+        written = true;
+        return failed;
+    });
+    // Rolled back as a whole: the user's access is again the one the server holds.
+    if (!written)
+        PutBackAccess(*agent, stored);
+    // The access is written by this dialog, not by the editor's Apply: a user that was saved is saved
+    // again.
+    if (wasSaved)
+        agent->SetSaved();
+    return ok;
 }

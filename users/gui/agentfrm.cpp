@@ -19,8 +19,8 @@
 #include "model/domain.h"
 #include "model/groupskill.h"
 #include "model/orgarea.h"
+#include "model/relationlist.h"
 #include "model/ucconfig.h"
-#include "model/groupskill.h"
 #include "saveagentsdlg.h"
 #include "shell/core/modalresult.h"
 #include "shell/kit/areafilterframe.h"
@@ -655,13 +655,15 @@ void TAgentFrm::UpdateDetails()
         if (OrgArea() && !OrgArea()->SubAreas().Contains(sub))
             item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
     }
+    // The user's groups and skills are the terms of the combination that are not taken away (an object
+    // of its lists may be one a refused save left without a term).
     TGroupSkillList &comb = u->SkillComb();
-    for (int i = 0; i < comb.Groups().Count(); ++i)
-        if (!comb.Groups().GetRQObject(i)->IsDeleted())
-            lbGroups->addItem(comb.Groups().GetRQObject(i)->GuiName());
-    for (int i = 0; i < comb.Skills().Count(); ++i)
-        if (!comb.Skills().GetRQObject(i)->IsDeleted())
-            lbSkill->addItem(comb.Skills().GetRQObject(i)->GuiName());
+    for (TRQObject *g : comb.Groups())
+        if (!g->IsDeleted() && comb.GroupTerms().Contains(g))
+            lbGroups->addItem(g->GuiName());
+    for (TRQObject *k : comb.Skills())
+        if (!k->IsDeleted() && comb.SkillTerms().Contains(k))
+            lbSkill->addItem(k->GuiName());
     for (QWidget *w : std::initializer_list<QWidget *>{lblAreaAccess, lbAreaAccess, btnModAreaAccess})
         w->setEnabled(administrable);
     for (QWidget *w : std::initializer_list<QWidget *>{lblArea, lbArea, btnModArea, lblGroups, lbGroups, btnModGroups,

@@ -3,14 +3,18 @@
 #include "model/agent.h"
 #include "model/groupskill.h"
 #include "model/orgarea.h"
+#include "model/relationlist.h"
 #include "shell/kit/selectionlistframe.h"
 #include "shell/kit/spinedit.h"
 
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSet>
 #include <QTabBar>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 namespace {
 
@@ -21,6 +25,48 @@ bool SkillCombInUserSubArea(TGroupSkill *Object, TAgent *Agent)
         if (Agent->SubAreas().GetByDBName(s->DBName()))
             return true;
     return false;
+}
+
+// The groups and skills of a combination as the server holds them: every term but the new ones, a
+// skill with its level.
+struct TStoredTerms
+{
+    QList<std::pair<QString, QString>> Groups;
+    QList<std::tuple<QString, QString, int>> Skills;
+};
+
+TStoredTerms StoredTerms(const TGroupSkillList &Comb)
+{
+    TStoredTerms stored;
+    for (const TRelationEntry &e : Comb.GroupTerms().Entries())
+        if (!e.IsNew())
+            stored.Groups.append({e.Object->DBName(), e.Object->GuiName()});
+    for (const TRelationEntry &e : Comb.SkillTerms().Entries())
+        if (!e.IsNew())
+            stored.Skills.append({e.Object->DBName(), e.Object->GuiName(), e.Value.toInt()});
+    return stored;
+}
+
+// The combination made the stored one again, every term saved (a save the server rolled back).
+void PutBack(TGroupSkillList &Comb, const TStoredTerms &Stored)
+{
+    QSet<QString> groups, skills;
+    for (const auto &[key, name] : Stored.Groups)
+        groups.insert(key);
+    for (const auto &[key, name, level] : Stored.Skills)
+        skills.insert(key);
+    for (TRQObject *o : Comb.CurrentGroups())
+        if (!groups.contains(o->DBName()))
+            Comb.RemoveGroup(o);
+    for (TRQObject *o : Comb.CurrentSkills())
+        if (!skills.contains(o->DBName()))
+            Comb.RemoveSkill(o);
+    for (const auto &[key, name] : Stored.Groups)
+        Comb.AddGroup(key, name);
+    for (const auto &[key, name, level] : Stored.Skills)
+        Comb.AddSkill(key, name, level);
+    Comb.SettleGroups();
+    Comb.SettleSkills();
 }
 
 } // namespace
@@ -153,6 +199,8 @@ bool TAgentSkillCombFrm::ApplySkillComb()
     if (!agent)
         return true;
     TGroupSkillList &own = agent->SkillComb();
+    const bool wasSaved = agent->IsSaved();
+    const TStoredTerms stored = StoredTerms(own);
     for (TRQObject *o : own.CurrentGroups())
         if (!FSelectedGroups.Contains(o))
             own.RemoveGroup(o);
@@ -172,5 +220,19 @@ bool TAgentSkillCombFrm::ApplySkillComb()
                 own.SetLevel(held, FLevels.value(o));
         }
     }
-    return ReportSave([agent] { return agent->SaveSkillCombToDB(true); });
+    bool written = false;
+    const bool ok = ReportSave([agent, &written] {
+        const QString failed = agent->SaveSkillCombToDB(true);
+        written = true;
+        return failed;
+    });
+    // A save that raised before it settled anything was rolled back as a whole: the user's groups and
+    // skills are again those the server holds.
+    if (!written && !own.IsSaved())
+        PutBack(own, stored);
+    // The user's relations are written by this dialog, not by the editor's Apply: a user that was saved
+    // is saved again when nothing of the combination is left unsettled.
+    if (wasSaved && own.IsSaved())
+        agent->SetSaved();
+    return ok;
 }

@@ -287,6 +287,9 @@ bool TAgentSubAreaFrm::ApplySubAreas()
     TAgent *agent = Agent();
     if (!agent)
         return true;
+    const bool wasSaved = agent->IsSaved();
+    TSubArea *const teamBefore = agent->PrimarySubArea();
+    const QString pendingTeamBefore = agent->PendingPrimarySubArea();
     const TRQObjectList &chosen = slfSubs->SelectedObjects();
     QList<TSubArea *> leaving;
     for (TRQObject *o : agent->SubAreas())
@@ -301,5 +304,37 @@ bool TAgentSubAreaFrm::ApplySubAreas()
         FTeam = nullptr;
     if (agent->PrimarySubAreaName() != TRQObject::SafeDBName(FTeam) || !agent->PendingPrimarySubArea().isEmpty())
         agent->SetPrimarySubArea(FTeam);
-    return ReportSave([agent] { return agent->SaveSubAreasToDB(true); });
+    bool written = false;
+    const bool ok = ReportSave([agent, &written] {
+        const QString failed = agent->SaveSubAreasToDB(true);
+        written = true;
+        return failed;
+    });
+    if (!written) {
+        // Rolled back as a whole: the user's sub areas are again those the server holds, and a team
+        // chosen among the refused ones goes back to the team from before.
+        QList<TSubArea *> refused, back;
+        for (TRQObject *o : agent->SubAreas())
+            if (!agent->LoadedSubAreas().Contains(o))
+                refused << static_cast<TSubArea *>(o);
+        for (TRQObject *o : agent->LoadedSubAreas())
+            if (!agent->IsInSubArea(static_cast<TSubArea *>(o)))
+                back << static_cast<TSubArea *>(o);
+        for (TSubArea *s : refused)
+            agent->RemoveSubArea(s);
+        for (TSubArea *s : back) {
+            s->Objects(otAgent).Remove(agent); // kept there while it was only leaving
+            agent->AddSubArea(s, true);
+        }
+        if (FTeam && !agent->IsInSubArea(FTeam)) {
+            FTeam = teamBefore;
+            agent->SetPrimarySubArea(teamBefore);
+        }
+    }
+    // The sub areas are written by this dialog, not by the editor's Apply: a user that was saved is
+    // saved again unless its team changed (the team reaches the server with Apply).
+    if (wasSaved && agent->PrimarySubArea() == teamBefore &&
+        agent->PendingPrimarySubArea() == pendingTeamBefore)
+        agent->SetSaved();
+    return ok;
 }

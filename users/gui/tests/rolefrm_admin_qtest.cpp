@@ -1,7 +1,7 @@
 // The access roles window through Admin's own session against the test servers, opened by its action
 // (or by the main window's role opener): read-only below the own level, duplicate names, the locks of
-// a system role, the client-type filter, the hint, the grants and revokes of a save, Cancel after a
-// rename, and the marked role.
+// a system role, the client-type filter, the hint, the grants and revokes of a save, a role users hold
+// kept, Cancel after a rename, and the marked role.
 #include "base/gui/messagedialogs.h"
 #include "connection/session/rquser.h"
 #include "model/accessfunc.h"
@@ -268,6 +268,33 @@ private slots:
             QVERIFY(!form.isVisible());
         }));
         QCOMPARE(Bed.Value("SELECT COUNT(*) FROM role WHERE gui_description = 'Night shift'"), QStringLiteral("0"));
+    }
+
+    // A role a user holds is not deleted: OK shows the server's reason and stays open, the role and its
+    // user stay as they were, and the window opened again lists it.
+    void aRoleUsersHoldIsNotDeleted()
+    {
+        QVERIFY(StartWithRoleRight(QStringLiteral("own")));
+        QVERIFY(InWindow([](TRoleFrm &form) {
+            Select(form, QStringLiteral("Agent"));
+            QVERIFY(form.btnDel->isEnabled());
+            form.btnDel->click();
+            form.btnOK->click();
+            QVERIFY(form.isVisible());
+            QCOMPARE(MessageBoxHook::ShownTexts(),
+                     QStringList{
+                         QStringLiteral("The change could not be saved because: The role is given to users "
+                                        "and cannot be deleted.")});
+            form.btnCancel->click();
+        }));
+        QCOMPARE(Bed.Column(
+                     "SELECT r.gui_description FROM agent_role a JOIN role r ON r.role_id = a.role_id WHERE "
+                     "a.agent_name = 'agent1'"),
+                 QStringList{QStringLiteral("Agent")});
+        QVERIFY(InWindow([](TRoleFrm &form) {
+            QVERIFY(RoleNamed(form, QStringLiteral("Agent")));
+            QVERIFY(!RoleNamed(form, QStringLiteral("Agent"))->IsDeleted());
+        }));
     }
 
     // A refused save keeps the window open with the message; Cancel then leaves the session's roles as

@@ -1,7 +1,8 @@
 // The window "User accounts" used as an administrator uses it, in Admin against the three test servers
 // with the demo's rows: the details panel laid out at the first showing, a duplicated user opened at
 // its user name and typed into by a double click, the skill levels in the skills dialog and a level
-// typed there, the role filter and the users' roles after the role editor, and the filter bar's marks.
+// typed there, refused saves of the three dialogs showing what is stored, the role filter and the
+// users' roles after the role editor, the access areas' names now, and the filter bar's marks.
 #include "users/gui/agentfrm.h"
 
 #include "base/gui/messagedialogs.h"
@@ -12,9 +13,12 @@
 #include "shell/kit/findbar.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/selectionlistframe.h"
+#include "shell/kit/sellistframe.h"
 #include "shell/kit/spinedit.h"
 #include "shell/kit/tests/drawntexts_helper.h"
+#include "users/gui/agentaccessfrm.h"
 #include "users/gui/agentskillcombfrm.h"
+#include "users/gui/agentsubareafrm.h"
 #include "users/gui/rolefrm.h"
 #include "users/gui/tests/agentwindow_helper.h"
 
@@ -126,7 +130,7 @@ private slots:
 
     // A skill level typed into the skills dialog and the skill chosen (a skill the user holds taken away
     // first): a level past 1 to 9 is refused and the level from before given, so OK stores the skill
-    // with the level the dialog showed, and the user's details show the skill.
+    // with the level the dialog showed, the user's details show the skill, and the user is saved again.
     void aSkillLevelTypedIntoTheSkillsDialog_data()
     {
         QTest::addColumn<QString>("user");
@@ -145,6 +149,7 @@ private slots:
         MessageBoxHook::Reset();
         MessageBoxHook::Activate();
         QStringList shown, chosen;
+        bool savedAgain = false;
         QVERIFY(InWindow([&](TAgentFrm &form) {
             ChooseFilterArea(form.AreaFilter, QStringLiteral("East"));
             form.RQGrid->GoToCell(1, GridRowOfKey(form.RQGrid, user));
@@ -172,6 +177,9 @@ private slots:
                 QTest::mouseClick(d.btnOK, Qt::LeftButton);
             }));
             shown = Items(form.lbSkill);
+            // The dialog wrote the change: the user is saved again, nothing is left for Apply.
+            const TAgent *u = GridAgent(form.RQGrid, user);
+            savedAgain = u && u->IsSaved() && !form.btnApply->isEnabled();
         }));
         for (const QString &text : MessageBoxHook::ShownTexts())
             QVERIFY2(!text.startsWith(QStringLiteral("The change could not be saved")), qPrintable(text));
@@ -180,6 +188,271 @@ private slots:
                                            "skill_name = 'eastde'").arg(user)),
                  QStringList{stored});
         QVERIFY2(shown.contains(QStringLiteral("German")), qPrintable(shown.join(QLatin1Char('|'))));
+        QVERIFY(savedAgain);
+    }
+
+    // The skills dialog's OK refused by the server (the whole change rolled back): the message, and the
+    // window shows the user's groups and skills as stored, in its details and in the dialog opened again,
+    // as the window opened anew shows them.
+    void aRefusedSkillsProfileShowsWhatIsStored_data()
+    {
+        QTest::addColumn<QString>("area");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("deselect");
+        QTest::addColumn<QString>("select");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("a group taken away") << "North"
+                                            << "chen" << int(TAgentSkillCombFrm::tabGroups) << "North service"
+                                            << QString() << 0 << "AAgentGroupDisconnect";
+        QTest::newRow("a skill chosen") << "East"
+                                        << "emre" << int(TAgentSkillCombFrm::tabSkills) << QString()
+                                        << "German" << 9 << "AAgentSkillConnect";
+        QTest::newRow("a skill's level changed") << "North"
+                                                 << "chen" << int(TAgentSkillCombFrm::tabSkills) << "English"
+                                                 << "English" << 2 << "AAgentSkillConnect";
+    }
+    void aRefusedSkillsProfileShowsWhatIsStored()
+    {
+        QFETCH(QString, area);
+        QFETCH(QString, user);
+        QFETCH(int, tab);
+        QFETCH(QString, deselect);
+        QFETCH(QString, select);
+        QFETCH(int, level);
+        QFETCH(QString, refused);
+        MessageBoxHook::Reset();
+        MessageBoxHook::Activate();
+        const auto pick = [](QListWidget *Box, const QString &Text) {
+            bool found = false;
+            for (int i = 0; i < Box->count(); ++i) {
+                const QString item = Box->item(i)->text();
+                const bool hit = item == Text || item.startsWith(Text + QLatin1String(" ("));
+                Box->item(i)->setSelected(hit);
+                found = found || hit;
+            }
+            return found;
+        };
+        // The details and the dialog's Selected list of both tabs, as the window shows them.
+        struct TShown
+        {
+            QStringList Groups, Skills, DialogGroups, DialogSkills;
+        };
+        const auto open = [](TAgentFrm &Form, int Tab) {
+            Tab == TAgentSkillCombFrm::tabGroups ? Form.btnModGroupsClick() : Form.btnModSkillsClick();
+        };
+        const auto shownNow = [&](TAgentFrm &Form, TShown &Shown) {
+            Shown.Groups = Items(Form.lbGroups);
+            Shown.Skills = Items(Form.lbSkill);
+            for (const int t : {int(TAgentSkillCombFrm::tabGroups), int(TAgentSkillCombFrm::tabSkills)})
+                QVERIFY(RunInModal<TAgentSkillCombFrm>(
+                    [&] { open(Form, t); },
+                    [&](TAgentSkillCombFrm &d) {
+                        (t == TAgentSkillCombFrm::tabGroups ? Shown.DialogGroups : Shown.DialogSkills) =
+                            Items(d.SelectionList->lbSelected);
+                    }));
+        };
+        TShown after, reopened;
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            ChooseFilterArea(form.AreaFilter, area);
+            form.RQGrid->GoToCell(1, GridRowOfKey(form.RQGrid, user));
+            QCoreApplication::processEvents();
+            QVERIFY(
+                RunInModal<TAgentSkillCombFrm>([&] { open(form, tab); },
+                                               [&](TAgentSkillCombFrm &d) {
+                                                   if (!deselect.isEmpty()) {
+                                                       QVERIFY(pick(d.SelectionList->lbSelected, deselect));
+                                                       d.SelectionList->btnDeselectClick();
+                                                   }
+                                                   if (!select.isEmpty()) {
+                                                       QVERIFY(pick(d.SelectionList->lbAvailable, select));
+                                                       d.SelectionList->sedtValue->SetValue(level);
+                                                       d.SelectClick();
+                                                   }
+                                                   TSpFault fault;
+                                                   fault.ResultCode = 1;
+                                                   Bed.Servers->Host().InjectFault(refused, fault);
+                                                   d.btnOK->click();
+                                                   Bed.Servers->Host().ClearFaults();
+                                               }));
+            // Nothing is left for Apply: the user is as stored.
+            TAgent *u = GridAgent(form.RQGrid, user);
+            QVERIFY(u && u->IsSaved());
+            QVERIFY(!form.btnApply->isEnabled());
+            shownNow(form, after);
+        }));
+        QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+        QVERIFY2(MessageBoxHook::ShownTexts().value(0).startsWith(
+                     QStringLiteral("The change could not be saved because: ")),
+                 qPrintable(MessageBoxHook::ShownTexts().value(0)));
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            ChooseFilterArea(form.AreaFilter, area);
+            form.RQGrid->GoToCell(1, GridRowOfKey(form.RQGrid, user));
+            QCoreApplication::processEvents();
+            shownNow(form, reopened);
+        }));
+        QCOMPARE(after.Groups, reopened.Groups);
+        QCOMPARE(after.Skills.join(QLatin1Char('|')), reopened.Skills.join(QLatin1Char('|')));
+        QCOMPARE(after.DialogGroups, reopened.DialogGroups);
+        QCOMPARE(after.DialogSkills, reopened.DialogSkills);
+    }
+
+    // The sub-area dialog's OK refused by the server (rolled back as a whole): the window shows the user's
+    // sub areas and team as stored, as the window opened anew shows them; the user's own pending edit
+    // stays for Apply, and a user that had none is saved.
+    void aRefusedSubAreaChangeShowsWhatIsStored_data()
+    {
+        QTest::addColumn<QString>("remove");
+        QTest::addColumn<bool>("teamToAdded");
+        QTest::addColumn<QString>("firstName");
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("a sub area added") << QString() << false << QString() << "ASubAreaObjectConnect";
+        QTest::newRow("the team moved, its sub area taken away")
+            << "North team 1" << true << QString() << "ASubAreaObjectDisconnect";
+        QTest::newRow("the first name edited before") << QString() << false << "Chenny"
+                                                      << "ASubAreaObjectConnect";
+    }
+    void aRefusedSubAreaChangeShowsWhatIsStored()
+    {
+        QFETCH(QString, remove);
+        QFETCH(bool, teamToAdded);
+        QFETCH(QString, firstName);
+        QFETCH(QString, refused);
+        MessageBoxHook::Reset();
+        MessageBoxHook::Activate();
+        const auto pick = [](QListWidget *Box, const QString &Text) {
+            bool found = false;
+            for (int i = 0; i < Box->count(); ++i) {
+                const bool hit = Box->item(i)->text().startsWith(Text);
+                Box->item(i)->setSelected(hit);
+                found = found || hit;
+            }
+            return found;
+        };
+        QStringList after, reopened;
+        bool pendingAfter = true, applyAfter = true;
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            ChooseFilterArea(form.AreaFilter, QStringLiteral("North"));
+            const int row = GridRowOfKey(form.RQGrid, QStringLiteral("chen"));
+            form.RQGrid->GoToCell(1, row);
+            TAgent *chen = GridAgent(form.RQGrid, QStringLiteral("chen"));
+            QVERIFY(chen);
+            if (!firstName.isEmpty()) {
+                form.Binding->Column(form.ColumnOf(AgentForm::diFirstName)).Write(*chen, firstName);
+                form.Binding->RefreshObject(chen);
+                form.Binding->OnChanged();
+                QCoreApplication::processEvents();
+            }
+            QVERIFY(RunInModal<TAgentSubAreaFrm>(
+                [&] { form.btnModAreaClick(); },
+                [&](TAgentSubAreaFrm &d) {
+                    QVERIFY(pick(d.slfSubs->lbAvailable, QStringLiteral("North team 2")));
+                    d.slfSubs->SelectClick();
+                    if (teamToAdded)
+                        for (int r = 0; r < d.slfSubs->lbSelected->count(); ++r)
+                            if (d.RowSubArea(r) && d.RowSubArea(r)->DBName() == QLatin1String("north_team2"))
+                                d.ToggleTeam(d.RowSubArea(r));
+                    if (!remove.isEmpty()) {
+                        QVERIFY(pick(d.slfSubs->lbSelected, remove));
+                        d.slfSubs->UnselectClick();
+                    }
+                    TSpFault fault;
+                    fault.ResultCode = 7;
+                    Bed.Servers->Host().InjectFault(refused, fault);
+                    d.btnOK->click();
+                    Bed.Servers->Host().ClearFaults();
+                }));
+            after = Items(form.lbArea);
+            pendingAfter = !chen->IsSaved();
+            applyAfter = form.btnApply->isEnabled();
+            if (applyAfter)
+                form.btnApply->click();
+        }));
+        QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+        QVERIFY2(MessageBoxHook::ShownTexts().value(0).startsWith(
+                     QStringLiteral("The change could not be saved because: ")),
+                 qPrintable(MessageBoxHook::ShownTexts().value(0)));
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            ChooseFilterArea(form.AreaFilter, QStringLiteral("North"));
+            form.RQGrid->GoToCell(1, GridRowOfKey(form.RQGrid, QStringLiteral("chen")));
+            QCoreApplication::processEvents();
+            reopened = Items(form.lbArea);
+        }));
+        QCOMPARE(after.join(QLatin1Char('|')), reopened.join(QLatin1Char('|')));
+        QCOMPARE(pendingAfter, !firstName.isEmpty());
+        QCOMPARE(applyAfter, !firstName.isEmpty());
+        QCOMPARE(Bed.Column("SELECT first_name FROM agent WHERE agent_name = 'chen'"),
+                 QStringList{firstName.isEmpty() ? QStringLiteral("Chen") : firstName});
+    }
+
+    // The access dialog's OK refused by the server (rolled back as a whole): the user's access areas show
+    // as stored, as the window opened anew shows them, and the user is saved.
+    void aRefusedAccessChangeShowsWhatIsStored_data()
+    {
+        QTest::addColumn<QString>("select");
+        QTest::addColumn<QString>("deselect");
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("an area granted whole") << "North" << QString() << "AAreaAccessGrant";
+        QTest::newRow("a whole area revoked") << QString() << "East"
+                                              << "AAreaAccessRevoke";
+    }
+    void aRefusedAccessChangeShowsWhatIsStored()
+    {
+        QFETCH(QString, select);
+        QFETCH(QString, deselect);
+        QFETCH(QString, refused);
+        MessageBoxHook::Reset();
+        MessageBoxHook::Activate();
+        const auto pick = [](QListWidget *Box, const QString &Text) {
+            bool found = false;
+            for (int i = 0; i < Box->count(); ++i) {
+                const bool hit = Box->item(i)->text() == Text;
+                Box->item(i)->setSelected(hit);
+                found = found || hit;
+            }
+            return found;
+        };
+        QStringList after, reopened;
+        bool savedAfter = false;
+        const auto current = [](TAgentFrm &Form) {
+            Form.RQGrid->GoToCell(1, GridRowOfKey(Form.RQGrid, QStringLiteral("alice")));
+            QCoreApplication::processEvents();
+            return Items(Form.lbAreaAccess);
+        };
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            ChooseFilterArea(form.AreaFilter, QStringLiteral("East"));
+            current(form);
+            QVERIFY(RunInModal<TAgentAccessFrm>([&] { form.btnModAreaAccessClick(); },
+                                                [&](TAgentAccessFrm &d) {
+                                                    if (!select.isEmpty()) {
+                                                        QVERIFY(pick(d.slfOrg->lbAvailable, select));
+                                                        d.slfOrg->btnSelect->click();
+                                                    }
+                                                    if (!deselect.isEmpty()) {
+                                                        QVERIFY(pick(d.slfOrg->lbSelected, deselect));
+                                                        d.slfOrg->btnDeselect->click();
+                                                    }
+                                                    TSpFault fault;
+                                                    fault.ResultCode = 1;
+                                                    Bed.Servers->Host().InjectFault(refused, fault);
+                                                    d.btnOK->click();
+                                                    Bed.Servers->Host().ClearFaults();
+                                                }));
+            after = Items(form.lbAreaAccess);
+            const TAgent *alice = GridAgent(form.RQGrid, QStringLiteral("alice"));
+            savedAfter = alice && alice->IsSaved() && !form.btnApply->isEnabled();
+        }));
+        QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
+        QVERIFY2(MessageBoxHook::ShownTexts().value(0).startsWith(
+                     QStringLiteral("The change could not be saved because: ")),
+                 qPrintable(MessageBoxHook::ShownTexts().value(0)));
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            ChooseFilterArea(form.AreaFilter, QStringLiteral("East"));
+            reopened = current(form);
+        }));
+        QCOMPARE(after.join(QLatin1Char('|')), reopened.join(QLatin1Char('|')));
+        QVERIFY(savedAfter);
     }
 
     // A user added with Apply gets an id with more digits than the fitted ID column showed: the
@@ -229,13 +502,14 @@ private slots:
     }
 
     // A user's role renamed or deleted in the role editor: the user shows its role as the server now holds
-    // it (the new name, or none), stays as saved as it was, and the window opened again shows the same.
+    // it (the new name; a role users hold is not deleted, so after the refusal and Cancel the same), stays
+    // as saved as it was, and the window opened again shows the same.
     void aUsersRoleChangedInTheRoleEditor_data()
     {
         QTest::addColumn<QString>("rename");
         QTest::addColumn<QString>("shown");
         QTest::newRow("renamed") << QStringLiteral("Helper") << QStringLiteral("Helper");
-        QTest::newRow("deleted") << QString() << QString();
+        QTest::newRow("deleted, refused while held") << QString() << QStringLiteral("Agent");
     }
     void aUsersRoleChangedInTheRoleEditor()
     {
@@ -245,8 +519,10 @@ private slots:
             const int row = GridRowOfKey(form.RQGrid, QStringLiteral("emre"));
             return row > 0 ? form.RQGrid->Cells(form.ColumnOf(AgentForm::diRole), row) : QStringLiteral("(no row)");
         };
-        QString before, after, reopened;
+        QString before, after, reopened, refusal;
         bool edited = false, savedAfter = false;
+        MessageBoxHook::Reset();
+        MessageBoxHook::Activate();
         QVERIFY(InWindow([&](TAgentFrm &form) {
             ChooseFilterArea(form.AreaFilter, QStringLiteral("East"));
             const int row = GridRowOfKey(form.RQGrid, QStringLiteral("emre"));
@@ -270,6 +546,11 @@ private slots:
                     }
                 }
                 roles->btnOK->click();
+                // A refused save keeps the editor open with its message; Cancel leaves it.
+                if (roles->isVisible()) {
+                    refusal = MessageBoxHook::ShownTexts().value(0);
+                    roles->btnCancel->click();
+                }
             });
             form.btnRole->click();
             after = roleCell(form);
@@ -285,6 +566,31 @@ private slots:
         QCOMPARE(after, shown);
         QVERIFY(savedAfter);
         QCOMPARE(reopened, shown);
+        QCOMPARE(refusal, rename.isEmpty()
+                              ? QStringLiteral("The change could not be saved because: The role is "
+                                               "given to users and cannot be deleted.")
+                              : QString());
+    }
+
+    // An area and a sub area renamed after a user was given access to them: the user's access areas show
+    // the names they have now.
+    void theAccessAreasShowTheirNamesNow()
+    {
+        Bed.Servers->Host().Exec(
+            "UPDATE orgarea SET gui_description = 'East coast' WHERE orgarea_name = 'est'");
+        Bed.Servers->Host().Exec(
+            "UPDATE subarea SET gui_description = 'Harbour line' WHERE subarea_name = 'west_hotline'");
+        QStringList shown;
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            ChooseFilterArea(form.AreaFilter, QStringLiteral("East"));
+            form.RQGrid->GoToCell(1, GridRowOfKey(form.RQGrid, QStringLiteral("alice")));
+            QCoreApplication::processEvents();
+            shown = Items(form.lbAreaAccess);
+        }));
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(shown.filter(QStringLiteral("East coast")).size() == 1 &&
+                     shown.filter(QStringLiteral("Harbour line")).size() == 1,
+                 qPrintable(shown.join(QLatin1Char('|'))));
     }
 
     // The filter bar's empty cells show the filter mark, not its bytes read as Latin-1.

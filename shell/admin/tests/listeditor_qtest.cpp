@@ -263,6 +263,9 @@ private slots:
 
     void DeleteNewAndStored()
     {
+        // The stored role deleted below is given to no user (the server refuses one that is).
+        FServers->Host().Exec(
+            "DELETE FROM agent_role WHERE role_id IN (SELECT role_id FROM role WHERE gui_description = 'Agent')");
         TRoleTestForm form;
         form.show();
         Type(form.Grid, 1, form.BlankRow(), QStringLiteral("Temporary"));

@@ -155,6 +155,22 @@ bool EvalRowsHidden(const QWidget *Window)
     return grid && grid->HiddenCount() > 0;
 }
 
+// An escalation rule of the grid names no queue: no escalation, which the save does not send (a rule is
+// added only with a queue) and the window does not read again.
+bool EscalationWithoutQueue(const QWidget *Window)
+{
+    const auto *grid = Window->findChild<TRQGridFrame *>(QStringLiteral("rqgEsc"));
+    if (!grid)
+        return false;
+    for (int r = 1; r < grid->RowCount(); ++r)
+        if (const TRQObject *o = grid->RQObjects(r); o && !o->IsDeleted() && grid->Cells(2, r).isEmpty())
+            return true;
+    for (const TGridRow &hidden : grid->HiddenRows())
+        if (hidden.Obj && !hidden.Obj->IsDeleted() && hidden.Cell(2).isEmpty())
+            return true;
+    return false;
+}
+
 bool ProvisionWithoutRecord(const QWidget *Window)
 {
     const auto *form = qobject_cast<const TProvisionForm *>(Window);
@@ -165,6 +181,10 @@ bool ProvisionWithoutRecord(const QWidget *Window)
 const TKnownChange KnownServerChanges[] = {
     // Shown while the user asks for them.
     {"TDialogueFrm", "rqgFlowsGrid$", "hidden flows are rows shown while the user shows them", "ID"},
+    {"TErrandEscForm", "^pnlMain/rqgEsc$",
+     "a rule given a task type and no queue is no escalation: the save sends a rule only with its queue, and "
+     "the window opened again shows none for that task type",
+     "ID", EscalationWithoutQueue},
     {"TDialogueFrm", "rqgFlowsGrid/Hidden$", "the column of hidden flows is shown with them"},
     {"TCallParamForm", "^pnlMain/splOrder/rqgParams$",
      "protected parameters are rows shown while the user shows them (the grid menu)", "Name"},

@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -354,9 +355,13 @@ bool TLoginMessageFrm::eventFilter(QObject *Watched, QEvent *Event)
         }
     }
     if (Event->type() == QEvent::FocusOut) {
-        if (Watched == memOrg)
+        // A menu or another window over the memo, or its window closing, does not leave it: no question
+        // may come between a menu and its opening, or hold a window that is closing.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(Event)->reason();
+        const bool left = reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason;
+        if (Watched == memOrg && left)
             MemoExit(false);
-        else if (Watched == memGlobal)
+        else if (Watched == memGlobal && left)
             MemoExit(true);
         else if (Watched == chOrg)
             CheckExit(false);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -534,16 +535,31 @@ TSpHost::TLoadOutcome TSpHost::LoadCatalogueLocked(const QString &path, QString 
             .arg(QLatin1String(AppliedTable));
     QSqlDatabase db = Db();
     db.transaction();
+    // A statement the catalogue writes more than once (an id taken for each of several rows) runs each
+    // time, its repeats noted by their count; a file whose first one ran at an earlier start (before
+    // repeats were noted) runs none of them now.
+    QHash<QString, int> times;
+    QSet<QString> ranBefore;
     for (const auto &[section, statement] : parsed->Statements) {
-        const QVariantMap key{{QStringLiteral("catalogue"), catalogue}, {QStringLiteral("statement"), statement}};
+        const int time = ++times[statement];
+        const QString noted = time == 1 ? statement : statement + QStringLiteral(" -- %1").arg(time);
+        const QVariantMap key{{QStringLiteral("catalogue"), catalogue}, {QStringLiteral("statement"), noted}};
         QString sqlError;
         bool ok = true;
+        bool skip = false;
         if (keptFile) {
             QList<QVariantList> rows;
             ok = ExecSql(seen, key, &rows, nullptr, &sqlError);
-            if (ok && !rows.isEmpty())
-                continue;
+            skip = ok && !rows.isEmpty();
+            if (skip && time == 1)
+                ranBefore.insert(statement);
+            if (!skip && ok && time > 1 && ranBefore.contains(statement)) {
+                ok = ExecSql(note, key, nullptr, nullptr, &sqlError);
+                skip = ok;
+            }
         }
+        if (skip)
+            continue;
         ok = ok && ExecSql(statement, none, nullptr, nullptr, &sqlError) &&
              (!keptFile || ExecSql(note, key, nullptr, nullptr, &sqlError));
         if (!ok) {

@@ -706,6 +706,13 @@ bool TTaskEvalForm::SaveTable()
         tmrCleanup->stop();
         CleanupRow();
     }
+    // A rule inserted and given up before anything was typed into it (still the current row, so never
+    // left) was never the administrator's: it goes too.
+    for (int r = rqgEval->RowCount() - 1; r >= 1; --r) {
+        const TTaskEvalRow *rule = RuleAt(r);
+        if (rule && rule->IsNew() && rule->HasNoTerms() && rule->TaskType().isEmpty() && rule->Comment().isEmpty())
+            RemoveRule(r);
+    }
     // The grid's key cells into the rules.
     const int n = KeyColumnCount();
     for (int r = 1; r < rqgEval->RowCount(); ++r) {

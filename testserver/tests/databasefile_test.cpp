@@ -121,6 +121,43 @@ TEST_F(DatabaseFile, ACatalogueOfAnotherVersion)
     EXPECT_EQ(Count(host, "SELECT COUNT(*) FROM note"), 3);
 }
 
+// A statement written twice in a seed (a new id taken for each of two rows) runs twice on a new file, and
+// neither runs again at the next start.
+TEST_F(DatabaseFile, AStatementRepeatedInTheSeedRunsEachTime)
+{
+    const QByteArray ids = R"json({"subsystem": "tickets",
+        "tables": ["CREATE TABLE ticket_id (id INTEGER PRIMARY KEY AUTOINCREMENT)",
+                   "CREATE TABLE ticket (id INTEGER NOT NULL, title TEXT NOT NULL)"],
+        "seed": ["INSERT INTO ticket_id DEFAULT VALUES",
+                 "INSERT INTO ticket (id, title) VALUES ((SELECT MAX(id) FROM ticket_id), 'first')",
+                 "INSERT INTO ticket_id DEFAULT VALUES",
+                 "INSERT INTO ticket (id, title) VALUES ((SELECT MAX(id) FROM ticket_id), 'second')"]})json";
+    const QList<QVariantList> tickets{{1, "first"}, {2, "second"}};
+    QString error;
+    for (int start = 1; start <= 2; ++start) {
+        TSpHost host(File());
+        ASSERT_TRUE(host.LoadCatalogue(WriteCatalogue("tickets.json", ids), &error)) << error.toStdString();
+        EXPECT_EQ(host.Query("SELECT id, title FROM ticket ORDER BY id"), tickets) << "start " << start;
+        EXPECT_EQ(Count(host, "SELECT COUNT(*) FROM ticket_id"), 2) << "start " << start;
+    }
+    // A file made while a repeated statement ran only once: its repeat is not run late.
+    ASSERT_TRUE(QFile::remove(File()));
+    {
+        TSpHost host(File());
+        ASSERT_TRUE(host.LoadCatalogue(WriteCatalogue("once.json", R"json({"subsystem": "tickets",
+            "tables": ["CREATE TABLE ticket_id (id INTEGER PRIMARY KEY AUTOINCREMENT)",
+                       "CREATE TABLE ticket (id INTEGER NOT NULL, title TEXT NOT NULL)"],
+            "seed": ["INSERT INTO ticket_id DEFAULT VALUES",
+                     "INSERT INTO ticket (id, title) VALUES ((SELECT MAX(id) FROM ticket_id), 'first')",
+                     "INSERT INTO ticket (id, title) VALUES ((SELECT MAX(id) FROM ticket_id), 'second')"]})json"),
+                                     &error))
+            << error.toStdString();
+    }
+    TSpHost host(File());
+    ASSERT_TRUE(host.LoadCatalogue(WriteCatalogue("tickets.json", ids), &error)) << error.toStdString();
+    EXPECT_EQ(Count(host, "SELECT COUNT(*) FROM ticket_id"), 1);
+}
+
 TEST_F(DatabaseFile, DemoRowsOnceOnTopOfTheSeed)
 {
     {

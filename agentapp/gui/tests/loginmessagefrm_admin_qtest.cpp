@@ -301,6 +301,28 @@ private slots:
         QCOMPARE(Host().CallCount(QStringLiteral("LoginMessageChange")), 0);
     }
 
+    // A text the code page cannot hold, then Escape: the window closes at once without asking about the
+    // text (a question while it closed stood in the way of the program's end), and stores nothing.
+    void escapeWithARefusedTextAsksNothing()
+    {
+        Host().Exec("INSERT INTO login_message (orgarea_name, subarea_name, login_message, enabled) VALUES "
+                    "('nor', '', 'North own', 1)");
+        QVERIFY(FBed.Start());
+        bool open = true;
+        QVERIFY(InActiveWindow([&](TLoginMessageFrm &form) {
+            form.memOrg->setFocus();
+            form.memOrg->moveCursor(QTextCursor::End);
+            form.memOrg->insertPlainText(QStringLiteral(" \u65e5\u672c"));
+            MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+            QTest::keyClick(form.memOrg, Qt::Key_Escape);
+            SettleEvents();
+            open = form.isVisible();
+        }));
+        QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
+        QVERIFY(!open);
+        QVERIFY(Stored().contains(QStringLiteral("nor/=North own:1")));
+    }
+
     // A click on the check box while the memo's refused text is asked about: the question's OK takes the
     // focus back to the memo and the click still turns the box; OK, or Yes to the area question, stores
     // what the box shows, though the box was never left.

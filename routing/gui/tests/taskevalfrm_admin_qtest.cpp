@@ -247,6 +247,36 @@ private slots:
         QCOMPARE(StoredRules(), QStringList{"*order~|ORD"});
     }
 
+    // The add button on a rule's row inserts a rule there; Escape gives it up with nothing typed, and OK at
+    // once (the row never left) stores the table as it was, asking nothing.
+    void anInsertGivenUpByEscapeLeavesNoRuleForOk()
+    {
+        AddRules({"*order~|ORD", "*other~|CMP"});
+        bool open = true;
+        int rowsAfterEscape = 0;
+        QStringList rows;
+        QVERIFY(InWindow([&](TTaskEvalForm &form) {
+            TRQGridFrame *grid = form.rqgEval;
+            grid->GoToCell(1, 1);
+            form.rmfUpDown->UpdateAddDelButtons();
+            QVERIFY(form.rmfUpDown->btnAdd->isEnabled());
+            form.rmfUpDown->btnAdd->click();
+            QCOMPARE(grid->CurrentEditor(), static_cast<QWidget *>(form.edPattern));
+            QTest::keyClick(form.edPattern, Qt::Key_Escape);
+            QVERIFY(form.isVisible());
+            rowsAfterEscape = grid->RowCount();
+            MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+            form.btnOK->click();
+            open = form.isVisible();
+            if (open)
+                rows = GridRows(form);
+        }));
+        QCOMPARE(MessageBoxHook::ShownTexts(), QStringList{});
+        QVERIFY2(!open, qPrintable(rows.join(u'\n')));
+        QCOMPARE(rowsAfterEscape, 5); // the header, the inserted rule, the two rules, the blank row
+        QCOMPARE(StoredRules(), (QStringList{"*order~|ORD", "*other~|CMP"}));
+    }
+
     void theFindFilterStopsAddingAndDeletingNewRules()
     {
         AddRules({"*order~|ORD", "*other~|CMP"});

@@ -323,6 +323,17 @@ const TKnownChange KnownServerChanges[] = {
      "the interaction search's group box is checked on opening unless every kind shown is \"No search\" (the "
      "kinds are compared)",
      nullptr, InteractionSearchAllNone},
+    {"TTaskEvalForm", "^pnlMain/rqgEval/#$",
+     "a saved rule deleted stays shown in its place, and counted in the numbers below it, until OK removes it; "
+     "the rules below it are numbered again then (their other cells are compared)",
+     nullptr,
+     [](const QWidget *Window) {
+         const auto *grid = Window->findChild<TRQGridFrame *>(QStringLiteral("rqgEval"));
+         for (int r = 1; grid && r < grid->RowCount(); ++r)
+             if (grid->RQObjects(r) && grid->RQObjects(r)->IsDeleted())
+                 return true;
+         return false;
+     }},
 };
 
 const TKnownChange *KnownChange(const QString &window, const QString &key)

@@ -8,6 +8,7 @@
 #include "base/gui/messagedialogs.h"
 #include "connection/session/rquser.h"
 #include "model/orgarea.h"
+#include "shell/core/modalresult.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/gridcolors.h"
@@ -1214,7 +1215,12 @@ void TLocationAccessCodesForm::SwitchesClick()
     {
         TCTIEngineForm form(this);
         form.SetReadOnly(!LacHas(3, "switch"));
-        form.Execute(CtiSystem.get());
+        if (!IsOkResult(form.Execute(CtiSystem.get()))) {
+            // Cancel keeps nothing of the dialog's edits (a switch renamed there was renamed in the
+            // objects the pages show): every page let go of them, the switches are read again as stored.
+            DetachOtherPages(-1);
+            CtiSystem->LoadAll(true);
+        }
     }
     // The switches may have been replaced: the page reads its rows again.
     LoadPage(ActivePage());

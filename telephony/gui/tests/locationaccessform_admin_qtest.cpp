@@ -645,6 +645,31 @@ private slots:
         }));
     }
 
+    // A switch renamed in the switches dialog, the dialog cancelled: the locations show the name it has.
+    void aSwitchRenamedInACancelledDialogKeepsItsName()
+    {
+        QVERIFY(StartAll());
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            TRQGridFrame *grid = form.sgLocations;
+            QCOMPARE(grid->Cells(3, LacRowOfId(grid, "5")), QStringLiteral("Office"));
+            const bool opened = RunInModal<TCTIEngineForm>([&] { form.btnCTIEngines->click(); },
+                                                           [&](TCTIEngineForm &cti) {
+                                                               TRQGridFrame *switches = cti.rqgSwitches;
+                                                               int row = -1;
+                                                               for (int r = 1; r < switches->RowCount(); ++r)
+                                                                   if (switches->Cells(0, r) == QLatin1String("Office"))
+                                                                       row = r;
+                                                               QVERIFY(row > 0);
+                                                               LacTypeIn(switches, 0, row, QStringLiteral("OfficeW1"));
+                                                               QCOMPARE(switches->Cells(0, row), QStringLiteral("OfficeW1"));
+                                                           });
+            QVERIFY(opened);
+            QCOMPARE(grid->Cells(3, LacRowOfId(grid, "5")), QStringLiteral("Office"));
+            QCOMPARE(ComboItems(form.cbSwitch), (QStringList{"", "Office", "Annex"}));
+        }));
+        QCOMPARE(Stored("SELECT COUNT(*) FROM pbx_switch WHERE switch_name = 'OfficeW1'"), QStringLiteral("0"));
+    }
+
     void aRefusedSaveKeepsTheAreaAndTheWindow()
     {
         QVERIFY(StartAll());
@@ -1117,7 +1142,8 @@ private slots:
             QCOMPARE(form.NoLinkSwitchCount, 0);
             QVERIFY(!grid->Marked(grid->RQObjects(site), site));
             QVERIFY(!grid->Warns());
-            QVERIFY(form.cbSwitch->itemIcon(form.cbSwitch->findText(QStringLiteral("Depot"))).isNull());
+            // Cancel kept nothing of the dialog: Depot is again the switch without links it is stored as.
+            QVERIFY(!form.cbSwitch->itemIcon(form.cbSwitch->findText(QStringLiteral("Depot"))).isNull());
         }));
     }
 

@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -364,10 +365,17 @@ bool TUcConfigForm::eventFilter(QObject *Watched, QEvent *Event)
     }
     if (Watched == edtMainAccessPwd) {
         if (Event->type() == QEvent::FocusIn) {
+            // Back from a menu or another window: the typing goes on.
+            if (!FPwdFocused)
+                edtMainAccessPwd->setModified(false);
             FPwdFocused = true;
-            edtMainAccessPwd->setModified(false);
 
         } else if (Event->type() == QEvent::FocusOut && FPwdFocused) {
+            // A menu opening over the edit, or another window to the front, takes the keys for a while only:
+            // the password is still being typed.
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(Event)->reason();
+            if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
+                return TStandardForm::eventFilter(Watched, Event);
             FPwdFocused = false;
             // Only a typed password is taken; it is kept in its protected form only.
             if (edtMainAccessPwd->isModified()) {

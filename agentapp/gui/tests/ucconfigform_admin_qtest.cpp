@@ -17,16 +17,19 @@
 #include "shell/kit/gridframe.h"
 #include "shell/kit/sellistframe.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -334,6 +337,61 @@ private slots:
             grid->CommitEditor();
             QCOMPARE(grid->Cells(col, row), QStringLiteral("*******"));
         }));
+    }
+
+    // A menu opened while the main directory's password is typed, or another window brought to the front,
+    // takes the keys for a while only: the password typed before and after is stored whole.
+    void aPasswordTypedAroundAMenuIsTakenWhole_data()
+    {
+        QTest::addColumn<bool>("menu");
+        QTest::newRow("a menu") << true;
+        QTest::newRow("another window") << false;
+    }
+    void aPasswordTypedAroundAMenuIsTakenWhole()
+    {
+        QFETCH(bool, menu);
+        SetSystem(QStringLiteral("vandro"), 0);
+        QVERIFY(FBed.Start());
+        QString shownAway;
+        QVERIFY(InWindow([&](TUcConfigForm &form) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            ChooseArea(form.affArea, QStringLiteral("North"));
+            QLineEdit *edit = form.edtMainAccessPwd;
+            QApplication::setActiveWindow(&form);
+            edit->setFocus(Qt::MouseFocusReason);
+            QTRY_VERIFY(edit->hasSelectedText());
+            QTest::keyClicks(edit, QStringLiteral("New1"));
+            if (menu) {
+                QMenu popup(&form);
+                popup.addAction(QStringLiteral("Copy"));
+                QTimer::singleShot(0, &popup, [&] {
+                    shownAway = edit->text();
+                    popup.close();
+                });
+                popup.exec(form.mapToGlobal(QPoint(10, 10)));
+            } else {
+                QWidget other;
+                other.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&other));
+                QApplication::setActiveWindow(&other);
+                SettleEvents();
+                shownAway = edit->text();
+            }
+            SettleEvents();
+            QApplication::setActiveWindow(&form);
+            SettleEvents();
+            QVERIFY(edit->hasFocus());
+            QTest::keyClicks(edit, QStringLiteral("23"));
+            QTest::keyClick(edit, Qt::Key_Tab);
+            QCOMPARE(edit->text(), QStringLiteral("*******"));
+            QVERIFY(form.Save());
+        }));
+        QCOMPARE(shownAway, QStringLiteral("New1"));
+        const QStringList stored =
+            FBed.Column("SELECT uc_directory_access_pwd FROM uc_directory WHERE uc_directory_name = 'main'");
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(TCentralServer::DecryptText(stored.first()), QStringLiteral("New123"));
     }
 
     // A typed password is stored in its protected form; neither it nor a stored form reaches the log.

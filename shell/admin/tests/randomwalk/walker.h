@@ -446,7 +446,8 @@ private:
         }
         if (FVerifyStage > 0) {
             if (modal == FWindow) {
-                Count();
+                // The comparison is bounded by its own pauses and tries; ending the window comes after it.
+                Count(false);
                 Verify();
                 return;
             }
@@ -497,13 +498,13 @@ private:
         EndStep(modal);
     }
 
-    void Count()
+    void Count(bool TowardsTheEnd = true)
     {
         // Only a step taken keeps the hang watch quiet (a loop that keeps the timers running but lets no
         // step through is a hang too).
         FWatch.Touch();
         ++FResult.StepsTaken;
-        if (FPhase == Ending && ++FEndSteps > 60) {
+        if (TowardsTheEnd && FPhase == Ending && ++FEndSteps > 60) {
             Fail(QStringLiteral("the window could not be ended in 60 steps"));
             if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
                 d->QDialog::done(2);

@@ -2,6 +2,8 @@
 // opened again or after a restart; Escape on a question; the work at the start; written-out steps.
 #include "walker.h"
 
+#include <QLabel>
+
 namespace randomwalk {
 
 // --- The oracle ---------------------------------------------------------------------------------
@@ -243,6 +245,13 @@ void TWalker::AfterApply(int changesBefore)
         FPhase != Walking || !OracleChance(FSpec.CheckShare) || !OpenCellEditor(FWindow).isEmpty() ||
         Settling(FWindow))
         return;
+    // Apply saves the rows the find bar shows; while it hides changes the window says so, and they wait
+    // for OK.
+    for (const QLabel *warning : FWindow->findChildren<QLabel *>(QStringLiteral("imgWarning")))
+        if (warning->isVisible() && warning->toolTip().contains(QLatin1String("only saves visible rows"))) {
+            Log(QStringLiteral("Apply accepted with changes the find bar hides (they wait for OK): no comparison"));
+            return;
+        }
     FExpect = Shoot(FWindow);
     FExpectWhy = QStringLiteral("Apply");
     FCloseToCheck = true;

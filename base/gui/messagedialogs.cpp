@@ -8,6 +8,7 @@ namespace {
 
 bool GHookActive = false;
 bool GUnattended = false;
+quint64 GBoxesAsked = 0;
 QList<QMessageBox::StandardButton> GQueuedAnswers;
 QList<MessageBoxHook::TShownBox> GShownBoxes;
 
@@ -76,6 +77,7 @@ QMessageBox::StandardButton RunMessageBox(QMessageBox::Icon icon, const QString 
                                           QMessageBox::StandardButtons buttons,
                                           QMessageBox::StandardButton defaultButton)
 {
+    ++GBoxesAsked;
     MessageBoxHook::TShownBox shown;
     shown.Icon = icon;
     shown.Text = text;
@@ -109,6 +111,11 @@ void SetBoxesUnattended(bool unattended)
 bool BoxesUnattended()
 {
     return GUnattended;
+}
+
+quint64 BoxesAsked()
+{
+    return GBoxesAsked;
 }
 
 void ShowInfo(const QString &text)

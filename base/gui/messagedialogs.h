@@ -47,6 +47,10 @@ QMessageBox::StandardButton RunMessageBox(QMessageBox::Icon icon, const QString 
 void SetBoxesUnattended(bool unattended);
 bool BoxesUnattended();
 
+// How many boxes were asked since the program started (answered by the user, the hook or unattended): a
+// caller sees whether a question came between two moments.
+quint64 BoxesAsked();
+
 // Test hook: while active, no box is shown. Each box takes the next of the queued answers, or its default
 // button when the queue is empty, and is recorded.
 class MessageBoxHook

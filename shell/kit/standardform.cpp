@@ -9,6 +9,7 @@
 #include <QSplitter>
 
 #include "base/gui/controlhelpers.h"
+#include "base/gui/messagedialogs.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -16,7 +17,9 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QShortcutEvent>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -473,6 +476,12 @@ TFormData *TStandardForm::GetFormData()
 bool TStandardForm::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::Show && FShortcutFocusing && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->isWindow() && static_cast<QWidget *>(watched)->isModal())
+        FShortcutAsked = true;
+    if (type == QEvent::Shortcut && !static_cast<QShortcutEvent *>(event)->isAmbiguous())
+        if (auto *button = qobject_cast<QAbstractButton *>(watched); button && ShortcutTakesFocus(button))
+            return true;
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched->isWidgetType()) {
         auto *target = static_cast<QWidget *>(watched);
         // Only the first delivery, to the focused control (or the form itself).
@@ -485,6 +494,33 @@ bool TStandardForm::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+// A button's shortcut does what the mouse's press on it does before the click: the focus goes to the button,
+// so the control left (an edit, a grid's editor) takes or refuses what was typed into it. A question that
+// leaving asks, or the focus kept where it was, stops the click as it stops the mouse's. True when the
+// shortcut is taken here (the click, if any, follows once the leaving is done).
+bool TStandardForm::ShortcutTakesFocus(QAbstractButton *button)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (FShortcutFocusing || !isVisible() || button->window() != this || !button->isEnabled() ||
+        !button->isVisible() || button->focusPolicy() == Qt::NoFocus || !focus || focus == button ||
+        focus->window() != this)
+        return false;
+    FShortcutFocusing = true;
+    FShortcutAsked = false;
+    FShortcutBoxes = BoxesAsked();
+    button->setFocus(Qt::ShortcutFocusReason);
+    // What the leaving queued (a question asked a moment later) comes first.
+    QTimer::singleShot(0, this, [this, button = QPointer<QAbstractButton>(button)] {
+        const bool asked = FShortcutAsked || BoxesAsked() != FShortcutBoxes;
+        FShortcutFocusing = false;
+        FShortcutAsked = false;
+        if (button && !asked && isVisible() && QApplication::focusWidget() == button && button->isEnabled() &&
+            button->isVisible())
+            button->click();
+    });
+    return true;
 }
 
 bool TStandardForm::FormKeyDown(QKeyEvent *event)

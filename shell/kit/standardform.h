@@ -180,6 +180,7 @@ protected:
 
 private:
     void ButtonClicked(QAbstractButton *button);
+    bool ShortcutTakesFocus(QAbstractButton *button);
     void ShowHelpFor(QWidget *control);
 
     THelpPopup *FHelpPopup = nullptr;
@@ -192,6 +193,10 @@ private:
     int FLoopLevel = -1;
     bool FRejectPending = false;
     int FButtonDepth = 0;
+    // A button's shortcut moving the focus to it first, and whether a window of a question came up meanwhile.
+    bool FShortcutFocusing = false;
+    bool FShortcutAsked = false;
+    quint64 FShortcutBoxes = 0;
     QList<QPair<QPointer<QAbstractButton>, std::function<void()>>> FClickHandlers;
 };
 

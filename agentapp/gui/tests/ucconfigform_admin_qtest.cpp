@@ -394,6 +394,38 @@ private slots:
         QCOMPARE(TCentralServer::DecryptText(stored.first()), QStringLiteral("New123"));
     }
 
+    // A field taken when left, then OK by its shortcut without leaving it, or by a click: what the field
+    // showed is stored.
+    void typedAndOkWithoutLeaving_data()
+    {
+        QTest::addColumn<bool>("shortcut");
+        QTest::newRow("the OK button's shortcut") << true;
+        QTest::newRow("a click on OK") << false;
+    }
+    void typedAndOkWithoutLeaving()
+    {
+        QFETCH(bool, shortcut);
+        SetSystem(QStringLiteral("vandro"), 0);
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TUcConfigForm &form) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            ChooseArea(form.affArea, QStringLiteral("North"));
+            QLineEdit *edit = form.edtMainAccessId;
+            QApplication::setActiveWindow(&form);
+            edit->setFocus(Qt::MouseFocusReason);
+            edit->selectAll();
+            QTest::keyClicks(edit, QStringLiteral("svcnew"));
+            if (shortcut)
+                QTest::keyClick(edit, Qt::Key_O, Qt::AltModifier);
+            else
+                QTest::mouseClick(form.btnOK, Qt::LeftButton);
+            QTRY_VERIFY(!form.isVisible());
+        }));
+        QCOMPARE(FBed.Column("SELECT uc_directory_access_id FROM uc_directory WHERE uc_directory_name = 'main'"),
+                 QStringList{QStringLiteral("svcnew")});
+    }
+
     // A typed password is stored in its protected form; neither it nor a stored form reaches the log.
     void typedPasswordsProtected()
     {

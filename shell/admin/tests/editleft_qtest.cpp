@@ -253,6 +253,52 @@ private slots:
         QCOMPARE(askedLeft.size(), 1);
         QVERIFY2(askedLeft.first().startsWith(c.Question), qPrintable(askedLeft.first()));
     }
+
+    // The OK button's shortcut pressed in the edit leaves it first, as the mouse's press on OK does: the
+    // refused text is questioned, and the window stays open with nothing stored.
+    void theOkShortcutLeavesTheEditFirst_data()
+    {
+        QTest::addColumn<int>("index");
+        const QList<TLeftCase> cases = LeftCases();
+        for (int i = 0; i < cases.size(); ++i)
+            QTest::newRow(cases.at(i).Action) << i;
+    }
+    void theOkShortcutLeavesTheEditFirst()
+    {
+        QFETCH(int, index);
+        const TLeftCase c = LeftCases().at(index);
+        QVERIFY(FBed.Start());
+        bool ran = false, stayed = false;
+        QStringList asked;
+        QVERIFY(RunInActionWindow<QDialog>(
+            *FBed.Main, QString::fromLatin1(c.Action),
+            [&](QDialog &w) {
+                w.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&w));
+                SettleEvents();
+                QWidget *edit = c.Open(w);
+                QVERIFY(edit);
+                QApplication::setActiveWindow(&w);
+                edit->setFocus(Qt::MouseFocusReason);
+                QVERIFY(edit->hasFocus());
+                GiveText(edit, c.Typed);
+                const qsizetype before = MessageBoxHook::ShownTexts().size();
+                MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+                QTest::keyClick(edit, Qt::Key_O, Qt::AltModifier);
+                SettleEvents();
+                asked = MessageBoxHook::ShownTexts().mid(before);
+                stayed = w.isVisible();
+                ran = true;
+            },
+            true,
+            [] {
+                MessageBoxHook::SetNextAnswers({QMessageBox::No, QMessageBox::No});
+            }));
+        QVERIFY(ran);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.first().startsWith(c.Question), qPrintable(asked.first()));
+        QVERIFY(stayed);
+    }
 };
 
 QTEST_MAIN(TEditLeftTest)

@@ -901,6 +901,9 @@ void TfrmCampaigns::Undo()
 bool TfrmCampaigns::SaveAll()
 {
     rqg->CommitEditor();
+    // A change in a row the find bar hides is saved too: the bar is closed, and the row is a row again.
+    if (rqg->HiddenRowsChanged())
+        rqg->SetFilter(false);
     struct TFailure
     {
         TCampaign *Campaign;

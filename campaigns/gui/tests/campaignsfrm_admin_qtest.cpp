@@ -14,6 +14,7 @@
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/exportdialog.h"
+#include "shell/kit/findbar.h"
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/listeditor.h"
 
@@ -359,6 +360,32 @@ private slots:
         if (refused)
             QVERIFY2(boxes.first().startsWith(QStringLiteral("The change could not be saved because: \nRow ")),
                      qPrintable(boxes.first()));
+    }
+
+    // A deletion in a row the find bar then hides is saved by OK (and by Save) as a shown one is.
+    void aDeletionTheFindBarHidesIsSaved_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("OK") << true;
+        QTest::newRow("Save") << false;
+    }
+    void aDeletionTheFindBarHidesIsSaved()
+    {
+        QFETCH(bool, ok);
+        QVERIFY(Start());
+        int hidden = 0;
+        QVERIFY(InWindow([&](TfrmCampaigns &Form) {
+            Form.rqg->GoToCell(1, RowOf(Form.rqg, "norOld"));
+            Form.btnDel->click();
+            QVERIFY(Form.Campaigns()->FindCampaign("norOld")->IsDeleted());
+            Form.rqg->ShowFind(true, false);
+            Form.rqg->FindBar()->SetCriterion(1, QStringLiteral("no such campaign"));
+            hidden = Form.rqg->HiddenCount();
+            QCOMPARE(RowOf(Form.rqg, "norOld"), -1);
+            (ok ? Form.btnOK : Form.btnSave)->click();
+        }));
+        QVERIFY(hidden > 0);
+        QCOMPARE(FBed.Value("SELECT count(*) FROM campaign WHERE campaign_name = 'norOld'"), QStringLiteral("0"));
     }
 
     // Two refused saves: two lines, the lower row first; Save stays enabled and OK keeps the window.

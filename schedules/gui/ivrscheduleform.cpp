@@ -825,17 +825,22 @@ void TScheduleFrm::ScheduleSelected()
     }
 }
 
-void TScheduleFrm::SetXDayRow(int Row, TExceptionDay *Day)
+void TScheduleFrm::SetXDayRow(TExceptionDay *Day, int Row)
 {
-    rqgXDays->SetCells(ixcDate, Row, Day->GuiName());
-    rqgXDays->SetCells(ixcTemplate, Row, Day->TemplateDay() ? Day->TemplateDay()->GuiName() : QString());
-    rqgXDays->SetCells(ixcDescription, Row, Day->Description());
+    const QString texts[] = {Day->GuiName(), Day->TemplateDay() ? Day->TemplateDay()->GuiName() : QString(),
+                             Day->Description()};
+    for (int c : {ixcDate, ixcTemplate, ixcDescription}) {
+        if (Row >= 0)
+            rqgXDays->SetCells(c, Row, texts[c]);
+        else
+            rqgXDays->SetObjectCell(Day, c, texts[c]);
+    }
 }
 
 int TScheduleFrm::AddXDayRow(TExceptionDay *Day)
 {
     const int row = rqgXDays->AddRow(Day);
-    SetXDayRow(row, Day);
+    SetXDayRow(Day, row);
     return row;
 }
 
@@ -1001,7 +1006,7 @@ void TScheduleFrm::ControlExit(QWidget *Control, const QString &OldText, const Q
         if (x) {
             if (int(x->Date()) != int(picked))
                 x->SetDate(picked);
-            SetXDayRow(row, x);
+            SetXDayRow(x, row);
         } else {
             TTemplateDay *td = cbTDays->count() > 0 ? static_cast<TTemplateDay *>(cbTDays->ObjectAt(0))
                                                     : FTemplateDays.GetTemplate(0);
@@ -1022,7 +1027,7 @@ void TScheduleFrm::ControlExit(QWidget *Control, const QString &OldText, const Q
         }
         if (x) {
             x->SetTemplateDay(td);
-            SetXDayRow(row, x);
+            SetXDayRow(x, row);
         } else {
             TExceptionDay *created = s->AddExceptionDate(td, QString(), s->NextFreeDate());
             rqgXDays->SetCells(ixcTemplate, row, QString());

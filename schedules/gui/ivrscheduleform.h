@@ -219,7 +219,8 @@ private:
     void DrawHourRuler();
     void DrawWeekCell(QPainter &P, int Col, int Row, const QRect &Rect, bool Selected);
     int AddXDayRow(TExceptionDay *Day);
-    void SetXDayRow(int Row, TExceptionDay *Day);
+    // The cells of the day's row: Row when known, else where it stands, shown or hidden by the find bar.
+    void SetXDayRow(TExceptionDay *Day, int Row = -1);
     // Asks to save the schedules first when Dirty; false when refused or the save failed.
     bool SaveFirst(bool Dirty);
     void SetSchedulesEnabled();

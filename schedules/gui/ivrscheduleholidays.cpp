@@ -67,9 +67,9 @@ void TScheduleFrm::AddHolidays(const THolidayFetchSettings &Settings)
             x->SetTemplateDay(td);
             x->SetDescription(h.FName);
             ++done;
-            const int row = rqgXDays->RowOf(x);
-            if (row >= 0)
-                SetXDayRow(row, x);
+            // Its row may be one the find bar hides: it is changed where it stands, never doubled.
+            if (rqgXDays->HoldsObject(x))
+                SetXDayRow(x);
             else
                 AddXDayRow(x);
         } else {

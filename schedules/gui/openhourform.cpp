@@ -924,10 +924,7 @@ bool TOpenHourForm::dtpXDateExit(const TXDateExit &Exit, bool Now)
 
 void TOpenHourForm::DropHiddenRepeatedXDay(TOpenHourXDay *Day)
 {
-    bool hidden = false;
-    for (const TGridRow &row : rqgXDays->HiddenRows())
-        hidden = hidden || row.Obj == Day;
-    if (hidden && rqgXDays->RowOf(Day) < 0)
+    if (rqgXDays->HoldsObject(Day) && rqgXDays->RowOf(Day) < 0)
         ItemSelected(); // the refill takes out the new dates on days the item holds
 }
 
@@ -1132,10 +1129,7 @@ bool TOpenHourForm::DropRepeatedNewDates()
                     FEditedXDay = nullptr;
                     FEditedRow = -1;
                 }
-                bool inGrid = rqgXDays->RowOf(x) >= 0;
-                for (const TGridRow &hidden : rqgXDays->HiddenRows())
-                    inGrid = inGrid || hidden.Obj == x;
-                if (inGrid) {
+                if (rqgXDays->HoldsObject(x)) {
                     // Its row (shown or hidden by the find bar) goes before the date.
                     rqgXDays->HideEditor();
                     rqgXDays->Clear();

@@ -351,6 +351,12 @@ int TRQGridFrame::RowOf(const TRQObject *Obj) const
     return it == objs.end() ? -1 : static_cast<int>(it - objs.begin()) + FixedRows();
 }
 
+bool TRQGridFrame::HoldsObject(const TRQObject *Obj) const
+{
+    return Obj && (RowOf(Obj) >= 0 || std::any_of(FHiddenRows.begin(), FHiddenRows.end(),
+                                                  [Obj](const TGridRow &row) { return row.Obj == Obj; }));
+}
+
 bool TRQGridFrame::RowIsBlank(int ARow) const
 {
     if (ARow < FixedRows() || ARow >= RowCount())

@@ -267,6 +267,8 @@ public:
     // Row of the object among the shown rows, -1 for nil or not shown.
     int RowOf(const TRQObject *Obj) const;
     int IndexOfRQObject(const TRQObject *Obj) const { return RowOf(Obj); }
+    // The object has a row, shown or hidden by the find bar.
+    bool HoldsObject(const TRQObject *Obj) const;
     // No object and every cell empty.
     bool RowIsBlank(int ARow) const;
     void MoveRow(int FromIndex, int ToIndex);

@@ -13,10 +13,12 @@
 #include "schedules/gui/openhoursettimeform.h"
 #include "schedules/holidays.h"
 #include "shell/admin/tests/windowtestbed.h"
+#include "shell/kit/findbar.h"
 #include "shell/kit/hmedit.h"
 #include "shell/kit/sellistframe.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -314,6 +316,41 @@ private slots:
         QCOMPARE(Stored("SELECT exception_date || ' ' || description FROM exception_date WHERE schedule_id = 2 "
                         "ORDER BY exception_date"),
                  (QStringList{"2026-12-24 Christmas Eve", "2026-12-25 Juldagen", "2026-12-26 Annandag jul",
+                              "2026-12-28 ", "2026-12-31 Nyårsafton"}));
+    }
+
+    // Holidays with "overwrite" fetched twice while the find bar hides every date: each date keeps one
+    // row (the second fetch changed the hidden rows instead of adding them again) and OK stores each once.
+    void holidaysOverwrittenUnderTheFindBar()
+    {
+        QVERIFY(StartWith(QStringLiteral("own"), QString()));
+        QVERIFY(InWindow([&](TScheduleFrm &form) {
+            QVERIFY(form.AreaFilter->SelectAreaByName(QStringLiteral("nor")));
+            QVERIFY(Select(form, QStringLiteral("North day")));
+            form.rqgXDays->ShowFind(true, false);
+            form.rqgXDays->FindBar()->SetCriterion(2, QStringLiteral("no such text"));
+            QCOMPARE(form.rqgXDays->HiddenCount(), 2);
+            for (int fetch = 0; fetch < 2; ++fetch) {
+                bool opened = false;
+                IvrFormOnNextModal<THolidayFetchSettingsForm>(&form, opened, [](THolidayFetchSettingsForm &d) {
+                    d.cbCountry->setCurrentIndex(3);
+                    d.rbCurrent->setChecked(true);
+                    d.chOverwrite->setChecked(true);
+                    d.cbTemplate->setCurrentIndex(d.cbTemplate->findText(QStringLiteral("Closed")));
+                    d.btnOK->click();
+                });
+                form.miHolidaySettingsClick();
+                QVERIFY(opened);
+                int rows = form.rqgXDays->HiddenCount();
+                for (int r = 1; r < form.rqgXDays->RowCount(); ++r)
+                    rows += form.rqgXDays->RQObjects(r) ? 1 : 0;
+                QCOMPARE(rows, 5);
+            }
+            QVERIFY(form.Apply());
+        }));
+        QCOMPARE(Stored("SELECT exception_date || ' ' || description FROM exception_date WHERE schedule_id = 2 "
+                        "ORDER BY exception_date"),
+                 (QStringList{"2026-12-24 Julafton", "2026-12-25 Juldagen", "2026-12-26 Annandag jul",
                               "2026-12-28 ", "2026-12-31 Nyårsafton"}));
     }
 

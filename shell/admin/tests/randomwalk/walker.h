@@ -660,6 +660,10 @@ private:
     void EndStep(QWidget *modal)
     {
         Count();
+        // Ended as it is worked in: active (a box that closed offscreen before its activation came leaves
+        // none active, and the OK clicked then takes no focus from an edit).
+        if (FSpec.Active)
+            ActivateWindow(modal);
         if (modal != FWindow) {
             // Something over the window: a question is answered as the seed says, a dialog is left.
             if (qobject_cast<QMessageBox *>(modal))

@@ -926,20 +926,29 @@ QStringList AlignWindowTo(QWidget *window, const TWindowSnapshot &before, bool t
         const auto shot = before.Grids.constFind(WidgetKey(window, grid));
         if (shot == before.Grids.cend() || shot->CurrentRow.isEmpty())
             continue;
-        // The row with the most cells as they were; the blank row when that was current.
+        // The row with the most cells as they were, of two as many the one whose first such cell lies
+        // further left (a name rather than the server's "changed by"); the blank row when that was
+        // current.
         int best = -1;
         int bestSame = 0;
+        int bestFirst = 0;
         const bool blank =
             std::all_of(shot->CurrentRow.begin(), shot->CurrentRow.end(), [](const QString &c) { return c.isEmpty(); });
         if (blank && grid->RowIsBlank(grid->RowCount() - 1))
             best = grid->RowCount() - 1;
         for (int r = 1; r < grid->RowCount() && !blank; ++r) {
             int same = 0;
-            for (int c = 0; c < grid->ColCount(); ++c)
-                same += !shot->CurrentRow.value(c).isEmpty() && grid->Cells(c, r) == shot->CurrentRow.value(c);
-            if (same > bestSame) {
+            int first = grid->ColCount();
+            for (int c = 0; c < grid->ColCount(); ++c) {
+                if (!shot->CurrentRow.value(c).isEmpty() && grid->Cells(c, r) == shot->CurrentRow.value(c)) {
+                    ++same;
+                    first = std::min(first, c);
+                }
+            }
+            if (same > bestSame || (same > 0 && same == bestSame && first < bestFirst)) {
                 best = r;
                 bestSame = same;
+                bestFirst = first;
             }
         }
         if (best > 0 && best != grid->Row()) {

@@ -255,6 +255,7 @@ void TDomainTreatments::SetLoadedState(bool UsesArea, bool Stored)
 {
     FUsesArea = !IsArea() && UsesArea;
     FStored = Stored;
+    FRowsOnServer = !IsArea() && !UsesArea;
 }
 
 void TDomainTreatments::CopyValues(const TDomainTreatments &Source)
@@ -263,8 +264,16 @@ void TDomainTreatments::CopyValues(const TDomainTreatments &Source)
         const TFTreatment *from = Source.GetFTreatment(TFeedbackType(i));
         FFeedback[std::size_t(i)]->LoadValues(from->Treatment(), from->Delay());
     }
-    for (int i = 0; i < TreatmentRuleTypeCount; ++i)
-        FRules[std::size_t(i)]->LoadThreshold(Source.GetRTreatment(TTreatmentRuleType(i))->Threshold());
+    // The rule rows the server holds of a queue not stored stay as they are when it is added: a threshold
+    // copied over one of them is a change to send.
+    const bool rulesHeld = FRowsOnServer && !FStored;
+    for (int i = 0; i < TreatmentRuleTypeCount; ++i) {
+        const int threshold = Source.GetRTreatment(TTreatmentRuleType(i))->Threshold();
+        if (rulesHeld)
+            FRules[std::size_t(i)]->SetThreshold(threshold);
+        else
+            FRules[std::size_t(i)]->LoadThreshold(threshold);
+    }
 }
 
 void TDomainTreatments::Call(const QString &Method, const QString &Operation)
@@ -281,6 +290,7 @@ void TDomainTreatments::AddToDB()
         return;
     Call(QStringLiteral("ACallbackTreatmentAddDomain"), QStringLiteral("AddToDB"));
     FStored = true;
+    FRowsOnServer = true;
     ModelSession().AddAdminLog(this, OrgName(), false, GetLogName(), GetLogGuiDescription(), QStringLiteral("new"),
                                QStringLiteral("Callback treatments"), GetLogClassName());
     ChangeInDB();
@@ -301,17 +311,20 @@ void TDomainTreatments::ChangeInDB()
         SetSaved();
         return;
     }
-    if (FStored)
+    // Rows the server holds of a queue that follows the area again go, those of its rules alone too (the
+    // queue read again would show them as its own).
+    if (FStored || FRowsOnServer)
         DelInDB();
     SetSaved();
 }
 
 void TDomainTreatments::DelInDB()
 {
-    if (IsArea() || !FStored)
+    if (IsArea() || !(FStored || FRowsOnServer))
         return;
     Call(QStringLiteral("ACallbackTreatmentDelDomain"), QStringLiteral("DelInDB"));
     FStored = false;
+    FRowsOnServer = false;
     ModelSession().AddAdminLog(this, OrgName(), false, GetLogName(), GetLogGuiDescription(),
                                QStringLiteral("delete"), QStringLiteral("Callback treatments"), GetLogClassName());
 }

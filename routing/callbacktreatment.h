@@ -165,17 +165,19 @@ public:
     void SetUsesAreaConfiguration(bool Value);
     // The queue has its own configuration on the server.
     bool Stored() const { return FStored; }
-    // The values as read, nobody told.
+    // The values as read, nobody told; the queue has rows of its own on the server (those of its rules
+    // alone, when not stored).
     void SetLoadedState(bool UsesArea, bool Stored);
-    // Takes every treatment, delay and threshold of Source, without marking changes.
+    // Takes every treatment, delay and threshold of Source, without marking changes (but a threshold over
+    // a rule row the server holds of a queue not stored).
     void CopyValues(const TDomainTreatments &Source);
 
     // ACallbackTreatmentAddDomain, then ChangeInDB (a queue's configuration that is not stored).
     void AddToDB() override;
-    // Own configuration: added first when not stored, then every changed treatment; a stored queue's
-    // configuration that follows the area's again: DelInDB.
+    // Own configuration: added first when not stored, then every changed treatment; a queue's
+    // configuration that follows the area's again and has rows on the server: DelInDB.
     void ChangeInDB() override;
-    // ACallbackTreatmentDelDomain (a stored queue configuration).
+    // ACallbackTreatmentDelDomain (a queue configuration with rows on the server: stored, or its rules').
     void DelInDB() override;
     // The configuration and its 22 treatments.
     void SetSaved() override;
@@ -193,6 +195,7 @@ private:
     std::array<std::unique_ptr<TRTreatment>, TreatmentRuleTypeCount> FRules;
     bool FUsesArea;
     bool FStored = false;
+    bool FRowsOnServer = false; // rows of its own read, or stored since
 };
 
 // The configurations of the callback queues (owned), in the order of the queues.

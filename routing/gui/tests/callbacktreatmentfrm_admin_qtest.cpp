@@ -125,6 +125,53 @@ private slots:
                  QStringList{"12"});
     }
 
+    // A queue whose rule rows alone the server holds, set back to the area's configuration (and, in the
+    // second row, given its own again before OK): what the window showed at OK is what it shows opened again
+    // and what the server holds (its rule rows went; the area's threshold copied over its own was sent).
+    void aQueueWithRuleRowsOnlyKeepsWhatItShowed_data()
+    {
+        QTest::addColumn<int>("toggles");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("to the area") << 1 << "x|5" << QStringList{};
+        QTest::newRow("to the area and back") << 2 << "|5" << QStringList{"5"};
+    }
+    void aQueueWithRuleRowsOnlyKeepsWhatItShowed()
+    {
+        QFETCH(int, toggles);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, stored);
+        FBed.Servers->Host().Exec(
+            "INSERT INTO dom_domain (domain_name, orgarea_name, gui_description, media, direction, distribution) "
+            "VALUES ('nout_rules', 'nor', 'North rule callbacks', 'call', 'outgoing', 'push')");
+        FBed.Servers->Host().Exec("INSERT INTO cb_rule_treatment (orgarea_name, domain_name, rule_name, "
+                                  "rule_threshold) VALUES ('nor', 'nout_rules', 'ruleBusy', 8)");
+        auto queueShows = [](TTreatmentForm &form) {
+            form.tcTabs->setCurrentIndex(TTreatmentForm::tabExceptions);
+            const int row = RowOfKey(form.rqgDn, "nout_rules");
+            form.rqgDn->SelectRow(row);
+            return form.rqgDn->Cells(1, row) + "|" + form.rqgRule->Cells(1, RowOfKey(form.rqgRule, "ruleBusy"));
+        };
+        QString atOk, reopened;
+        QVERIFY(InWindow([&](TTreatmentForm &form) {
+            Choose(form, "North");
+            QCOMPARE(queueShows(form), QStringLiteral("|8"));
+            for (int i = 0; i < toggles; ++i)
+                form.rqgDn->ToggleCheckState(1, RowOfKey(form.rqgDn, "nout_rules"));
+            atOk = queueShows(form);
+            form.btnOK->click();
+        }));
+        QVERIFY(InWindow([&](TTreatmentForm &form) {
+            Choose(form, "North");
+            reopened = queueShows(form);
+        }));
+        QCOMPARE(atOk, shown);
+        QCOMPARE(reopened, shown);
+        QCOMPARE(FBed.Column("SELECT rule_threshold FROM cb_rule_treatment WHERE domain_name = 'nout_rules' AND "
+                             "rule_name = 'ruleBusy'"),
+                 stored);
+    }
+
     // The treatment list offers what the area's rows offer; a close-only feedback stays locked, and so does
     // the delay of a "Close".
     void whatTheServerOffersDecidesTheCells()

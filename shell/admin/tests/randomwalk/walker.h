@@ -660,10 +660,6 @@ private:
     void EndStep(QWidget *modal)
     {
         Count();
-        // Ended as it is worked in: active (a box that closed offscreen before its activation came leaves
-        // none active, and the OK clicked then takes no focus from an edit).
-        if (FSpec.Active)
-            ActivateWindow(modal);
         if (modal != FWindow) {
             // Something over the window: a question is answered as the seed says, a dialog is left.
             if (qobject_cast<QMessageBox *>(modal))
@@ -674,6 +670,10 @@ private:
             }
             return;
         }
+        // Ended as it is worked in: active (a box that closed offscreen before its activation came leaves
+        // none active, and the OK clicked then takes no focus from an edit).
+        if (FSpec.Active)
+            ActivateWindow(modal);
         QAbstractButton *ok = nullptr;
         QAbstractButton *cancel = nullptr;
         if (auto *f = qobject_cast<TStandardForm *>(modal)) {
@@ -698,7 +698,11 @@ private:
             return;
         }
         Log(QStringLiteral("Escape in %1").arg(Describe(modal)));
-        QTest::keyClick(modal, Qt::Key_Escape);
+        // Through the window, as the keyboard sends it: to the control with the focus.
+        if (QWindow *handle = modal->windowHandle())
+            QTest::keyClick(handle, Qt::Key_Escape);
+        else
+            QTest::keyClick(modal, Qt::Key_Escape);
     }
 
     // A question box: one of its buttons as the seed says. Another dialog: left with Escape.

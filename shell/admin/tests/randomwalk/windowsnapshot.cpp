@@ -782,7 +782,23 @@ QStringList CompareSnapshots(const TWindowSnapshot &before, const TWindowSnapsho
     // the save removes; only that grid's own rows are compared.
     const auto deletedCurrent = std::find_if(before.Grids.cbegin(), before.Grids.cend(),
                                              [](const TGridShot &g) { return g.CurrentDeleted; });
-    const bool ofDeleted = saved && deletedCurrent != before.Grids.cend();
+    // Or the current row was one of a grid matched by a key that the window opened again does not show
+    // (an A number opened under its B number): what the window showed beside it were that row's details.
+    auto unshownCurrent = before.Grids.cend();
+    for (auto it = before.Grids.cbegin(); it != before.Grids.cend() && unshownCurrent == before.Grids.cend(); ++it) {
+        const TKnownChange *k = KnownChange(before.Window, it.key());
+        const auto a = after.Grids.constFind(it.key());
+        if (!k || !k->RowKey || a == after.Grids.cend())
+            continue;
+        const QString caption = QString::fromLatin1(k->RowKey);
+        const QString key = it->CurrentRow.value(it->Columns.indexOf(caption));
+        const qsizetype kc = a->Columns.indexOf(caption);
+        if (!key.isEmpty() && kc >= 0 &&
+            std::none_of(a->Rows.cbegin(), a->Rows.cend(), [&](const TGridRowShot &r) { return r.Cells.value(kc) == key; }))
+            unshownCurrent = it;
+    }
+    const auto onlyGrid = saved && deletedCurrent != before.Grids.cend() ? deletedCurrent : unshownCurrent;
+    const bool ofDeleted = onlyGrid != before.Grids.cend();
     for (auto it = before.Values.cbegin(); it != before.Values.cend() && !ofDeleted; ++it) {
         if (IsKnownChange(before.Window, it.key()) || (skipFocus && it.key() == before.Focus) ||
             ChosenOtherwise(before.Window, it.key(), before.Values, after.Values))
@@ -799,7 +815,7 @@ QStringList CompareSnapshots(const TWindowSnapshot &before, const TWindowSnapsho
     });
     for (auto it = before.Grids.cbegin(); it != before.Grids.cend(); ++it) {
         if (IsKnownChange(before.Window, it.key()) || (it->Hidden && it->Rows.isEmpty()) ||
-            (noneCurrent && it->Rows.isEmpty()) || (ofDeleted && it != deletedCurrent) ||
+            (noneCurrent && it->Rows.isEmpty()) || (ofDeleted && it != onlyGrid) ||
             ChosenOtherwise(before.Window, it.key(), before.Values, after.Values))
             continue;
         const auto a = after.Grids.constFind(it.key());

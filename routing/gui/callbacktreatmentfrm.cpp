@@ -244,6 +244,10 @@ TTreatmentForm::TTreatmentForm(QWidget *Owner)
         RefreshTabImages();
     };
     RuleBinding->SetColumns({rule, threshold});
+    // The queues are the area's and each configuration holds every treatment: a row is edited, never
+    // deleted (it would leave the grid and be back when the window is opened again).
+    for (TListEditor *binding : {QueueBinding, FeedbackBinding, RuleBinding})
+        binding->CanDelete = [](const TRQObject &) { return false; };
 
     // The first columns of both treatment grids are as wide as the widest name of either.
     const QFontMetrics fm(rqgFeedback->font());

@@ -6,6 +6,7 @@
 #include "routing/gui/callbacktreatmentfrm.h"
 
 #include "routing/callbacktreatment.h"
+#include "base/gui/messagedialogs.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/listeditor.h"
@@ -170,6 +171,47 @@ private slots:
         QCOMPARE(FBed.Column("SELECT rule_threshold FROM cb_rule_treatment WHERE domain_name = 'nout_rules' AND "
                              "rule_name = 'ruleBusy'"),
                  stored);
+    }
+
+    // The queues, feedbacks and rules are fixed rows: Delete (key or grid menu) offers nothing and the row
+    // stays, through OK and the window opened again.
+    void rowsAreNotDeleted_data()
+    {
+        QTest::addColumn<QString>("grid");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("queue") << QStringLiteral("rqgDn") << QStringLiteral("nout_sales");
+        QTest::newRow("feedback") << QStringLiteral("rqgFeedback") << QStringLiteral("busy");
+        QTest::newRow("rule") << QStringLiteral("rqgRule") << QStringLiteral("ruleBusy");
+    }
+    void rowsAreNotDeleted()
+    {
+        QFETCH(QString, grid);
+        QFETCH(QString, key);
+        auto rows = [&](TTreatmentForm &form) {
+            Choose(form, "North");
+            form.tcTabs->setCurrentIndex(TTreatmentForm::tabExceptions);
+            form.rqgDn->SelectRow(RowOfKey(form.rqgDn, "nout_sales"));
+            return form.findChild<TRQGridFrame *>(grid);
+        };
+        int before = 0, after = 0, reopened = 0;
+        QVERIFY(InWindow([&](TTreatmentForm &form) {
+            TRQGridFrame *g = rows(form);
+            before = g->RowCount();
+            g->GoToCell(0, RowOfKey(g, key));
+            QCOMPARE(g->ProposeDelete(false, true), daNone);
+            MessageBoxHook::Reset();
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            g->Grid()->setFocus();
+            QTest::keyClick(g->Grid(), Qt::Key_Delete);
+            QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
+            after = g->RowCount();
+            QVERIFY(RowOfKey(g, key) > 0);
+            form.btnOK->click();
+        }));
+        QVERIFY(InWindow([&](TTreatmentForm &form) { reopened = rows(form)->RowCount(); }));
+        QCOMPARE(after, before);
+        QCOMPARE(reopened, before);
+        QCOMPARE(Calls("ACallbackTreatmentDelDomain"), 0);
     }
 
     // The treatment list offers what the area's rows offer; a close-only feedback stays locked, and so does

@@ -887,15 +887,17 @@ private:
         QWidget *window = b->window();
         const bool ok = window == FWindow && IsOkButton(window, b) && (FPhase == Walking || FPhase == Ending);
         // The press takes the focus to the button first, ending an edit open in the window (its value
-        // taken in): a question the click asks keeps the window from then.
-        if (!ok && FPreStep && window == FWindow && b->isEnabled() && (b->focusPolicy() & Qt::ClickFocus) &&
+        // taken in, what follows from it done): a question the click asks keeps the window from then, and
+        // OK is kept as the window shows it once the edit is left.
+        if ((ok || FPreStep) && window == FWindow && b->isEnabled() && (b->focusPolicy() & Qt::ClickFocus) &&
             !b->hasFocus()) {
             QPointer<QAbstractButton> guard(b);
             b->setFocus(Qt::MouseFocusReason);
             QCoreApplication::sendPostedEvents();
             if (!guard || QApplication::activeModalWidget() != window)
                 return;
-            KeepPreStep(window);
+            if (!ok)
+                KeepPreStep(window);
         }
         if (ok) {
             // What the window shows as OK is clicked (a window may empty its grids on the way out);

@@ -461,6 +461,13 @@ void TAccessNrPanel::RefreshRow(int Row)
     FGrid->InvalidateRow(Row);
 }
 
+void TAccessNrPanel::RefreshRows()
+{
+    for (int r = TRQGridFrame::FixedRows(); r < FGrid->RowCount(); ++r)
+        if (RowNumber(r))
+            RefreshRow(r);
+}
+
 bool TAccessNrPanel::RowHidden(int Row) const
 {
     return FGrid->Grid()->isRowHidden(Row - TRQGridFrame::FixedRows());

@@ -47,6 +47,8 @@ public:
         anRingTimeX = 11
     };
     int DescrCol() const;
+    // Every shown row again (a flow its numbers start at deleted by the save shows as the server holds it).
+    void RefreshRows();
 
     TRQGridFrame *Grid() const { return FGrid; }
     QSplitter *splAccess = nullptr;

@@ -801,8 +801,9 @@ bool TDialogueFrm::SaveAll()
         return true;
     if (!FAccessPanel->ValidateAccessNumbers())
         return false;
-    // Flows hidden from the grid are stored as well.
+    // Flows hidden from the grid are stored as well; the numbers then name the flows as they are now.
     bool ok = !HasUnsavedFlows() || FFlows->Apply();
+    FAccessPanel->RefreshRows();
     if (ok && !numbers) {
         const QString failures = FAccessPanel->SaveNumbers();
         if (!failures.isEmpty()) {

@@ -2,6 +2,7 @@
 // rights of the session user, the flows grid with its selection delay, and the stores of Apply and OK.
 #include "billingline_helper.h"
 #include "flowwindow_helper.h"
+#include "flows/gui/accessnrpanel.h"
 #include "flows/gui/branchforms.h"
 #include "flows/gui/copyflowform.h"
 #include "flows/gui/dlgstartform.h"
@@ -379,6 +380,37 @@ private slots:
             QVERIFY(static_cast<TOutlet *>(outlets->GetById(1))->IsDisconnected());
             Form.rqgObjects->Grid()->viewport()->repaint();
         }));
+    }
+
+    // A deleted flow that a B-number starts at: after Apply the number's row names the flow as the window
+    // opened again names it (by its id, no longer linked), not by the name of the flow that is gone.
+    void aDeletedFlowsNumbersShowWhatIsStored()
+    {
+        Bed.Servers->Host().Exec(
+            QStringLiteral("INSERT INTO b_number (b_no_id, b_no, description, activated, start_flow_id, start_object_id, "
+                           "ivr_pool_id) VALUES (4601, '+46855560', 'Sales east', 1, 4, 1, 1)"));
+        Bed.Servers->Host().Exec(QStringLiteral("INSERT INTO number_area VALUES (0, 4601, 1, 'nor')"));
+        QVERIFY(StartAs(QStringLiteral("own")));
+        auto flowCell = [](TDialogueFrm &Form) {
+            const int row = GridRowOf(*Form.rqgAccess, TAccessNrPanel::anNumber, QStringLiteral("+46855560"));
+            return row > 0 ? Form.rqgAccess->Cells(TAccessNrPanel::anFlow, row) : QStringLiteral("no row");
+        };
+        QString before, applied, reopened;
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
+            before = flowCell(Form);
+            SelectFlow(Form, QStringLiteral("Sales line"));
+            Form.tmrSelDelayTimer();
+            Form.btnDelFlow->click();
+            SelectFlow(Form, QStringLiteral("Main line"));
+            Form.tmrSelDelayTimer();
+            Form.btnApply->click();
+            QVERIFY(!Form.FlowList()->FindFlow(4));
+            applied = flowCell(Form);
+        }));
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) { reopened = flowCell(Form); }));
+        QCOMPARE(before, QStringLiteral("Sales line"));
+        QVERIFY(!reopened.contains(QStringLiteral("Sales line")));
+        QCOMPARE(applied, reopened);
     }
 
     // A refused update: the error box, OK keeps the window open and the flow keeps its change; Cancel drops.

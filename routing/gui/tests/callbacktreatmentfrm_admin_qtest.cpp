@@ -173,6 +173,30 @@ private slots:
                  stored);
     }
 
+    // A change of one area's treatment is that area's alone: South's busy stays as it was, and each area
+    // opened again shows its own.
+    void anAreasChangeLeavesTheOtherAreas()
+    {
+        QString north, south;
+        QVERIFY(InWindow([&](TTreatmentForm &form) {
+            Choose(form, "North");
+            form.tcTabs->setCurrentIndex(TTreatmentForm::tabDefault);
+            TypeInCell(form.rqgFeedback, 2, RowOfKey(form.rqgFeedback, "busy"), "12");
+            form.btnOK->click();
+        }));
+        QVERIFY(InWindow([&](TTreatmentForm &form) {
+            Choose(form, "North");
+            north = FeedbackRow(form, "busy");
+            Choose(form, "South");
+            south = FeedbackRow(form, "busy");
+        }));
+        QCOMPARE(north, QStringLiteral("Busy|Reschedule*|12*"));
+        QCOMPARE(south, QStringLiteral("Busy|Reschedule*|5*"));
+        QCOMPARE(FBed.Column("SELECT orgarea_name || ' ' || treatment || ' ' || delay FROM cb_feedback_treatment "
+                             "WHERE domain_name = '' AND feedback = 'busy' AND active = 1 ORDER BY orgarea_name"),
+                 (QStringList{"nor reschedule 12", "sou reschedule 5"}));
+    }
+
     // The queues, feedbacks and rules are fixed rows: Delete (key or grid menu) offers nothing and the row
     // stays, through OK and the window opened again.
     void rowsAreNotDeleted_data()

@@ -352,6 +352,8 @@ TOpenHourDay *TOpenHourXDay::GetHours()
 
 void TOpenHourXDay::LoadHoursFromDB()
 {
+    // Read on first use, perhaps after the comment was typed: a change made before stays a change.
+    const bool saved = IsSaved();
     const QString key = FItem ? FItem->DBName() : QString();
     try {
         IProviderDataSet &ds = ModelSession().DataSet(FKind == ikMenu ? QStringLiteral("cdsGetDateMenu")
@@ -370,7 +372,8 @@ void TOpenHourXDay::LoadHoursFromDB()
         FHours->SetReadIncomplete(GetExceptionMessage(e));
     }
     FHours->SetSaved();
-    SetSaved();
+    if (saved)
+        SetSaved();
 }
 
 void TOpenHourXDay::Call(const QString &Method, const QVariantList &Args, const QStringList &Names,

@@ -294,6 +294,27 @@ private slots:
         }));
     }
 
+    // A date's comment typed before the date's hours are first read (the day grid paints them a moment
+    // later) is stored by OK: reading the hours does not take the change back.
+    void commentTypedBeforeTheHoursAreRead()
+    {
+        QVERIFY(StartWithBoth());
+        QVERIFY(InWindow([&](TOpenHourForm &form) {
+            QVERIFY(SelectItem(form, QStringLiteral("Sales entrance")));
+            const int stored = RowOfDate(form, EncodeDate(2026, 12, 24));
+            QVERIFY(stored > 0);
+            form.rqgXDays->SelectRow(stored);
+            form.memComment->setPlainText(QStringLiteral("Closes at noon"));
+            form.CurrentXDay()->GetHours();
+            QVERIFY(!form.CurrentXDay()->IsSaved());
+            form.done(ModalResultOk);
+            QVERIFY(!form.isVisible());
+        }));
+        QCOMPARE(Stored("SELECT comment FROM hours_exception_date WHERE item_key = 'Sales entrance' AND date = "
+                        "'20261224'"),
+                 QStringList{"Closes at noon"});
+    }
+
     // A stored date deleted before its entrance became flow-used is restored at save and named; also
     // when the flows' entrance names could not be read when the window opened.
     void deletedDateOfNewlyFlowUsedEntranceIsRestored_data()

@@ -61,6 +61,22 @@ void GiveText(QWidget *Edit, const QString &Text)
     QTest::keyClicks(edit, Text);
 }
 
+// The case's window shown and active, its edit given the focus and the case's text; Edit stays null
+// when any of it fails.
+void OpenAndType(QDialog &W, const TLeftCase &C, QWidget *&Edit)
+{
+    W.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&W));
+    SettleEvents();
+    QWidget *edit = C.Open(W);
+    QVERIFY(edit);
+    QApplication::setActiveWindow(&W);
+    edit->setFocus(Qt::MouseFocusReason);
+    QVERIFY(edit->hasFocus());
+    GiveText(edit, C.Typed);
+    Edit = edit;
+}
+
 QList<TLeftCase> LeftCases()
 {
     QList<TLeftCase> cases;
@@ -193,15 +209,9 @@ private slots:
         QVERIFY(RunInActionWindow<QDialog>(
             *FBed.Main, QString::fromLatin1(c.Action),
             [&](QDialog &w) {
-                w.show();
-                QVERIFY(QTest::qWaitForWindowExposed(&w));
-                SettleEvents();
-                QWidget *edit = c.Open(w);
+                QWidget *edit = nullptr;
+                OpenAndType(w, c, edit);
                 QVERIFY(edit);
-                QApplication::setActiveWindow(&w);
-                edit->setFocus(Qt::MouseFocusReason);
-                QVERIFY(edit->hasFocus());
-                GiveText(edit, c.Typed);
                 const qsizetype before = MessageBoxHook::ShownTexts().size();
                 if (away == TAway::Menu) {
                     QScrollBar *bar = ScrollBarOf(w);
@@ -273,15 +283,9 @@ private slots:
         QVERIFY(RunInActionWindow<QDialog>(
             *FBed.Main, QString::fromLatin1(c.Action),
             [&](QDialog &w) {
-                w.show();
-                QVERIFY(QTest::qWaitForWindowExposed(&w));
-                SettleEvents();
-                QWidget *edit = c.Open(w);
+                QWidget *edit = nullptr;
+                OpenAndType(w, c, edit);
                 QVERIFY(edit);
-                QApplication::setActiveWindow(&w);
-                edit->setFocus(Qt::MouseFocusReason);
-                QVERIFY(edit->hasFocus());
-                GiveText(edit, c.Typed);
                 const qsizetype before = MessageBoxHook::ShownTexts().size();
                 MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
                 QTest::keyClick(edit, Qt::Key_O, Qt::AltModifier);

@@ -67,6 +67,16 @@ class TDialogueFrmAdminTest : public QObject
         QVERIFY2(row > 0, qPrintable(Name));
         Form.rqgFlowsGrid->GoToCell(1, row);
     }
+    // "Sales line" (flow 4) deleted, "Main line" selected, then Apply.
+    static void DeleteSalesLineAndApply(TDialogueFrm &Form)
+    {
+        SelectFlow(Form, QStringLiteral("Sales line"));
+        Form.tmrSelDelayTimer();
+        Form.btnDelFlow->click();
+        SelectFlow(Form, QStringLiteral("Main line"));
+        Form.tmrSelDelayTimer();
+        Form.btnApply->click();
+    }
     // Types Text into the name cell of the flow's row and leaves the cell.
     static void TypeName(TDialogueFrm &Form, const QString &Flow, const QString &Text)
     {
@@ -370,12 +380,7 @@ private slots:
             QVERIFY(choice);
             TOutletList *outlets = choice->GetOutlets();
             QVERIFY(static_cast<TOutlet *>(outlets->GetById(1))->Target() == Form.FlowList()->FindObject(4, 1));
-            SelectFlow(Form, QStringLiteral("Sales line"));
-            Form.tmrSelDelayTimer();
-            Form.btnDelFlow->click();
-            SelectFlow(Form, QStringLiteral("Main line"));
-            Form.tmrSelDelayTimer();
-            Form.btnApply->click();
+            DeleteSalesLineAndApply(Form);
             QVERIFY(!Form.FlowList()->FindFlow(4));
             QVERIFY(static_cast<TOutlet *>(outlets->GetById(1))->IsDisconnected());
             Form.rqgObjects->Grid()->viewport()->repaint();
@@ -398,12 +403,7 @@ private slots:
         QString before, applied, reopened;
         QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             before = flowCell(Form);
-            SelectFlow(Form, QStringLiteral("Sales line"));
-            Form.tmrSelDelayTimer();
-            Form.btnDelFlow->click();
-            SelectFlow(Form, QStringLiteral("Main line"));
-            Form.tmrSelDelayTimer();
-            Form.btnApply->click();
+            DeleteSalesLineAndApply(Form);
             QVERIFY(!Form.FlowList()->FindFlow(4));
             applied = flowCell(Form);
         }));

@@ -802,10 +802,13 @@ bool TDialogueFrm::SaveAll()
     if (!FAccessPanel->ValidateAccessNumbers())
         return false;
     // Flows hidden from the grid are stored as well; the numbers then name the flows as they are now.
-    bool ok = !HasUnsavedFlows() || FFlows->Apply();
-    FAccessPanel->RefreshRows();
-    // The tree shown beside holds the flows' objects: it is built again from those the save left.
-    ShowFlowInTree(SelectedFlow());
+    const bool flows = HasUnsavedFlows();
+    bool ok = !flows || FFlows->Apply();
+    if (flows) {
+        FAccessPanel->RefreshRows();
+        // The tree shown beside holds the flows' objects: it is built again from those the save left.
+        ShowFlowInTree(SelectedFlow());
+    }
     if (ok && !numbers) {
         const QString failures = FAccessPanel->SaveNumbers();
         if (!failures.isEmpty()) {

@@ -936,6 +936,8 @@ bool TDialogueFrm::DeleteObject(TFlowObject *Object)
     }
     FPendingLoads.removeAll(Object);
     delete Object;
+    // The tree shown beside may hold it: built again from the objects left.
+    ShowFlowInTree(SelectedFlow());
     return true;
 }
 

@@ -792,8 +792,10 @@ void TDialogueFrm::AddShownFlow(TDialogFlow *Flow)
 
 bool TDialogueFrm::SaveAll()
 {
-    if (memDescription->hasFocus())
-        memDescriptionExit();
+    // A description typed and not taken yet (the edit still focused, or left while a question or another
+    // window held the keys) is taken now; refused and kept for editing, nothing is saved.
+    if (!memDescriptionExit())
+        return false;
     rqgFlowsGrid->CommitEditor();
     rqgAccess->CommitEditor();
     const bool numbers = FAccessPanel->NumbersSaved();
@@ -871,27 +873,29 @@ void TDialogueFrm::btnDelFlowClick()
     FlowsChanged();
 }
 
-void TDialogueFrm::memDescriptionExit()
+bool TDialogueFrm::memDescriptionExit()
 {
     TDialogFlow *flow = SelectedFlow();
-    if (!flow || memDescription->isReadOnly())
-        return;
+    // While the selection delay runs the edit still shows the flow selected before (or nothing).
+    if (!flow || memDescription->isReadOnly() || tmrSelDelay->isActive())
+        return true;
     const QString text = memDescription->toPlainText();
     if (text == flow->Description())
-        return;
+        return true;
     QString err;
     if (flow->CheckValue(text, err)) {
         flow->SetDescription(text);
         FFlows->RefreshObject(flow);
         UpdateApply();
-        return;
+        return true;
     }
     if (AskOkCancel(err)) {
         memDescription->setFocus();
-        return;
+        return false;
     }
     const QSignalBlocker block(memDescription);
     memDescription->setPlainText(flow->Description());
+    return true;
 }
 
 bool TDialogueFrm::eventFilter(QObject *Watched, QEvent *Event)

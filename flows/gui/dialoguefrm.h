@@ -153,7 +153,7 @@ public:
     // The phrase database window with the flow list's phrase directory.
     void btnPhrasesClick();
     void btnAssignmentsClick();
-    void memDescriptionExit();
+    bool memDescriptionExit();
 
     // The form data of this window.
     TFormData *GetFormData() override;

@@ -434,6 +434,40 @@ private slots:
                  QStringList({"Sales line"}));
     }
 
+    // A description the code page cannot hold, typed and not left before OK: the refusal is asked at OK. OK on
+    // it keeps the window open on the typed text; Cancel puts the stored text back and the window closes. The
+    // typed text is never reported saved while the old one stays stored.
+    void aRefusedDescriptionAtOk_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("open");
+        QTest::newRow("OK: typed on") << int(QMessageBox::Ok) << true;
+        QTest::newRow("Cancel: dropped") << int(QMessageBox::Cancel) << false;
+    }
+    void aRefusedDescriptionAtOk()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, open);
+        QVERIFY(StartAs(QStringLiteral("own")));
+        const QString typed = QString::fromUtf8("Calls 日本語");
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
+            SelectFlow(Form, QStringLiteral("Sales line"));
+            Form.tmrSelDelayTimer();
+            Form.activateWindow();
+            Form.memDescription->setFocus();
+            Form.memDescription->setPlainText(typed);
+            MessageBoxHook::SetNextAnswers({QMessageBox::StandardButton(answer)});
+            Form.btnOK->click();
+            QCOMPARE(MessageBoxHook::Shown().size(), 1);
+            QCOMPARE(Form.isVisible(), open);
+            QCOMPARE(Form.memDescription->toPlainText(), open ? typed : QStringLiteral("Calls to sales"));
+            if (open)
+                Form.btnCancel->click();
+        }));
+        QCOMPARE(Bed.Column(QStringLiteral("SELECT description FROM dialog_flow WHERE dialog_flow_id = 4")),
+                 QStringList({"Calls to sales"}));
+    }
+
     // With the call-flow configuration on (elevated access, modify) the agent tool's flow is renamed and saved.
     void theAgentToolFlowWithCallFlowConfiguration()
     {

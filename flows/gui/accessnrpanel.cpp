@@ -417,42 +417,54 @@ void TAccessNrPanel::GiveAccessRoom()
 
 void TAccessNrPanel::FillAccessRow(int Row, TAccessNumber *Number)
 {
-    TRQGridFrame *g = FGrid;
     if (!Number || Row < TRQGridFrame::FixedRows())
         return;
-    g->SetCells(anNumber, Row, Number->Number());
-    g->SetCells(DescrCol(), Row, Number->Description());
+    FillAccessCells(Row, Number);
+    // A text longer than its column (a number or alias typed) widens the column, never cut.
+    TRQGridFrame *g = FGrid;
+    for (int c = 0; c < g->ColCount(); ++c)
+        if (const int needed = g->NeededColWidth(c, Row, Row); needed > g->ColWidth(c) && !g->Grid()->isColumnHidden(c))
+            g->SetColWidth(c, needed);
+}
+
+void TAccessNrPanel::FillAccessCells(int Row, TAccessNumber *Number)
+{
+    TRQGridFrame *g = FGrid;
+    auto set = [&](int Col, const QString &Text) {
+        if (Row > 0)
+            g->SetCells(Col, Row, Text);
+        else
+            g->SetObjectCell(Number, Col, Text);
+    };
+    set(anNumber, Number->Number());
+    set(DescrCol(), Number->Description());
     TDialogFlow *flow = FForm->FlowList()->FindFlow(Number->StartFlowId());
     const QString prefix = !flow || (flow->IsHidden() && !FForm->ShowHiddenFlows()) ? QString(AnrNoLink) : QString();
     if (flow) {
-        g->SetCells(anFlow, Row, prefix + flow->GuiName());
+        set(anFlow, prefix + flow->GuiName());
         TFlowObject *start = nullptr;
         if (flow->ObjectsLoaded())
             start = Number->GetStartObject();
         else
             start = FForm->FlowList()->GetStartObjects().GetStartObject(Number->StartFlowId(), Number->StartObjectId());
-        g->SetCells(anObject, Row, prefix + (start ? start->GuiName() : AnrIdText(Number->StartObjectId())));
+        set(anObject, prefix + (start ? start->GuiName() : AnrIdText(Number->StartObjectId())));
     } else {
         const QString f = AnrIdText(Number->StartFlowId()), o = AnrIdText(Number->StartObjectId());
-        g->SetCells(anFlow, Row, f.isEmpty() ? QString() : prefix + f);
-        g->SetCells(anObject, Row, o.isEmpty() ? QString() : prefix + o);
+        set(anFlow, f.isEmpty() ? QString() : prefix + f);
+        set(anObject, o.isEmpty() ? QString() : prefix + o);
     }
     auto *b = dynamic_cast<TBNumber *>(Number);
-    g->SetCells(anAlias, Row, b ? b->AliasNo() : QString());
-    g->SetCells(anActive, Row, b ? AnrBool(b->Activated()) : QString());
-    g->SetCells(anIndirect, Row, b ? AnrBool(b->HasANumbers()) : QString());
-    g->SetCells(anLines, Row, b ? QString::number(b->ReservedLines()) : QString());
-    g->SetCells(anUse, Row, b ? AnrBool(b->ActivateRedirectNo()) : QString());
-    g->SetCells(anEmergency, Row, b ? b->RedirectNo() : QString());
-    g->SetCells(anPool, Row, b && b->IvrPool() ? b->IvrPool()->GuiName() : QString());
+    set(anAlias, b ? b->AliasNo() : QString());
+    set(anActive, b ? AnrBool(b->Activated()) : QString());
+    set(anIndirect, b ? AnrBool(b->HasANumbers()) : QString());
+    set(anLines, b ? QString::number(b->ReservedLines()) : QString());
+    set(anUse, b ? AnrBool(b->ActivateRedirectNo()) : QString());
+    set(anEmergency, b ? b->RedirectNo() : QString());
+    set(anPool, b && b->IvrPool() ? b->IvrPool()->GuiName() : QString());
     if (FForm->XkqReady()) {
-        g->SetCells(anRingTime, Row, b ? QString::number(b->CallRingTime()) : QString());
-        g->SetCells(anRingTimeX, Row, b ? QString::number(b->ExternalRingTime()) : QString());
+        set(anRingTime, b ? QString::number(b->CallRingTime()) : QString());
+        set(anRingTimeX, b ? QString::number(b->ExternalRingTime()) : QString());
     }
-    // A text longer than its column (a number or alias typed) widens the column, never cut.
-    for (int c = 0; c < g->ColCount(); ++c)
-        if (const int needed = g->NeededColWidth(c, Row, Row); needed > g->ColWidth(c) && !g->Grid()->isColumnHidden(c))
-            g->SetColWidth(c, needed);
 }
 
 void TAccessNrPanel::RefreshRow(int Row)
@@ -466,6 +478,13 @@ void TAccessNrPanel::RefreshRows()
     for (int r = TRQGridFrame::FixedRows(); r < FGrid->RowCount(); ++r)
         if (RowNumber(r))
             RefreshRow(r);
+    // The rows the find bar hides come back as they are now.
+    QList<TAccessNumber *> hidden;
+    for (const TGridRow &row : FGrid->HiddenRows())
+        if (auto *n = dynamic_cast<TAccessNumber *>(row.Obj))
+            hidden << n;
+    for (TAccessNumber *n : hidden)
+        FillAccessCells(0, n);
 }
 
 bool TAccessNrPanel::RowHidden(int Row) const
@@ -1275,6 +1294,16 @@ QString TAccessNrPanel::SaveNumbers()
         if (n && (n->IsRemoved() || (owner && owner->IsRemoved())))
             FGrid->DelRow(r);
     }
+    // Those the find bar hides as well: their rows would come back holding the freed numbers.
+    QList<TRQObject *> gone;
+    for (const TGridRow &row : FGrid->HiddenRows()) {
+        auto *n = dynamic_cast<TAccessNumber *>(row.Obj);
+        auto *owner = dynamic_cast<TANumber *>(n) ? dynamic_cast<TBNumber *>(n->Owner()) : nullptr;
+        if (n && (n->IsRemoved() || (owner && owner->IsRemoved())))
+            gone << n;
+    }
+    for (TRQObject *n : gone)
+        FGrid->DelObject(n);
     for (int i = numbers.Count() - 1; i >= 0; --i) {
         TBNumber *b = numbers.GetItem(i);
         if (b->IsRemoved()) {

@@ -47,7 +47,8 @@ public:
         anRingTimeX = 11
     };
     int DescrCol() const;
-    // Every shown row again (a flow its numbers start at deleted by the save shows as the server holds it).
+    // Every row again, shown or hidden by the find bar (a flow its numbers start at deleted by the save shows
+    // as the server holds it).
     void RefreshRows();
 
     TRQGridFrame *Grid() const { return FGrid; }
@@ -79,6 +80,8 @@ public:
     void FillIvrPools();
     void FillAccessGrid();
     void FillAccessRow(int Row, TAccessNumber *Number);
+    // The row's texts; Row 0 for the number's row the find bar hides.
+    void FillAccessCells(int Row, TAccessNumber *Number);
     void UpdateANumberRows();
     // The first bad cell or assignment: the question, false.
     bool ValidateAccessNumbers();

@@ -13,6 +13,7 @@
 #include "base/gui/messagedialogs.h"
 #include "flows/dialogflow.h"
 #include "flows/startobject.h"
+#include "shell/kit/findbar.h"
 #include "shell/kit/pulltab.h"
 #include "shell/kit/transparentpanel.h"
 
@@ -388,9 +389,17 @@ private slots:
     }
 
     // A deleted flow that a B-number starts at: after Apply the number's row names the flow as the window
-    // opened again names it (by its id, no longer linked), not by the name of the flow that is gone.
+    // opened again names it (by its id, no longer linked), not by the name of the flow that is gone; a row
+    // the find bar hides at Apply as well, once it shows again.
+    void aDeletedFlowsNumbersShowWhatIsStored_data()
+    {
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("shown") << false;
+        QTest::newRow("hidden by the find bar") << true;
+    }
     void aDeletedFlowsNumbersShowWhatIsStored()
     {
+        QFETCH(bool, hidden);
         Bed.Servers->Host().Exec(
             QStringLiteral("INSERT INTO b_number (b_no_id, b_no, description, activated, start_flow_id, start_object_id, "
                            "ivr_pool_id) VALUES (4601, '+46855560', 'Sales east', 1, 4, 1, 1)"));
@@ -403,8 +412,15 @@ private slots:
         QString before, applied, reopened;
         QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             before = flowCell(Form);
+            if (hidden) {
+                Form.rqgAccess->ShowFind(true, false);
+                Form.rqgAccess->FindBar()->SetCriterion(TAccessNrPanel::anNumber, QStringLiteral("0000000"));
+                QTRY_COMPARE(flowCell(Form), QStringLiteral("no row"));
+            }
             DeleteSalesLineAndApply(Form);
             QVERIFY(!Form.FlowList()->FindFlow(4));
+            if (hidden)
+                Form.rqgAccess->ShowFind(false, false);
             applied = flowCell(Form);
         }));
         QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) { reopened = flowCell(Form); }));

@@ -20,6 +20,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QTabBar>
 #include <QToolTip>
@@ -318,6 +319,32 @@ void TTreatmentForm::LoadAndFill()
     rqgDn->EndUpdate(true);
     FFilling = false;
     TabChange();
+    // The tabs shown or hidden change the height the treatment grids need.
+    FitHeight();
+    ApplyQueueWidth();
+}
+
+void TTreatmentForm::ApplyQueueWidth()
+{
+    // The kept width is applied once the splitter has its own width: on a window not shown yet it has
+    // none, and the treatment panel would be given nothing.
+    if (FQueueWidth <= 0 || !isVisible() || !pnlQueue->isVisible())
+        return;
+    if (QLayout *l = layout())
+        l->activate();
+    const QList<int> sizes = sptTreatment->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    const int rest = std::max(pnlTreatment->minimumSizeHint().width(), 1);
+    if (total <= rest)
+        return;
+    sptTreatment->setSizes({std::min(FQueueWidth, total - rest), std::max(rest, total - FQueueWidth)});
+    FQueueWidth = -1;
+}
+
+void TTreatmentForm::showEvent(QShowEvent *Event)
+{
+    TStandardForm::showEvent(Event);
+    ApplyQueueWidth();
 }
 
 TDomainTreatments *TTreatmentForm::CurrentConfiguration() const
@@ -532,10 +559,7 @@ void TTreatmentForm::SetFormData(TFormData *Data)
             grids[g]->SetColWidth(c, my->ColWidths[g][c]);
         grids[g]->SetGridlines(my->GridLines[g]);
     }
-    if (my->QueueWidth > 0) {
-        QList<int> sizes = sptTreatment->sizes();
-        const int total = sizes.value(0) + sizes.value(1);
-        sptTreatment->setSizes({my->QueueWidth, std::max(0, total - my->QueueWidth)});
-    }
+    FQueueWidth = my->QueueWidth;
     FitHeight();
+    ApplyQueueWidth();
 }

@@ -67,6 +67,7 @@ public:
 
 protected:
     bool FormKeyDown(QKeyEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
@@ -74,6 +75,8 @@ private:
     void TabChange();
     void RefreshTabImages();
     void ClearTreatmentGrids();
+    // The queue grid's kept width, once the window is shown with the queues.
+    void ApplyQueueWidth();
 
     std::unique_ptr<TTreatmentManager> FManager;
     std::unique_ptr<TRQObjectList> FFeedbackRows;
@@ -82,4 +85,6 @@ private:
     bool FEditable = false;
     bool FFilling = false;
     bool FWidthsStored = false;
+    // The kept width of the queue grid, not applied yet (-1: none).
+    int FQueueWidth = -1;
 };

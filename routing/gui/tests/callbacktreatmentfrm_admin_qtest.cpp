@@ -291,6 +291,48 @@ private slots:
                  QStringList{"7"});
     }
 
+    // The window opened again on an area without callback queues (South, the area it was left on);
+    // North shows the tabs and the queue grid, and every feedback and rule row still fits above the next
+    // grid and the buttons. The queue grid's width set by its splitter is the width it has when the
+    // window is opened again, the treatment grids beside it.
+    void theLayoutFitsTheAreaAndIsKept()
+    {
+        // Each grid's bottom, against the top of what follows it.
+        auto fits = [](TTreatmentForm &form) {
+            const int feedbackBottom = form.rqgFeedback->mapTo(&form, QPoint(0, form.rqgFeedback->height())).y();
+            const int ruleTop = form.rqgRule->mapTo(&form, QPoint(0, 0)).y();
+            const int ruleBottom = form.rqgRule->mapTo(&form, QPoint(0, form.rqgRule->height())).y();
+            const int panelBottom = form.pnlTreatment->mapTo(&form, QPoint(0, form.pnlTreatment->height())).y();
+            return feedbackBottom < ruleTop && ruleBottom <= panelBottom;
+        };
+        bool southFits = false, northFits = false, reopenedFits = false;
+        QList<int> set, reopened;
+        QVERIFY(FBed.InShownWindow([&](TTreatmentForm &form) { Choose(form, "South"); }));
+        QVERIFY(FBed.InShownWindow([&](TTreatmentForm &form) {
+            QVERIFY(!form.pnlQueue->isVisible());
+            southFits = fits(form);
+            Choose(form, "North");
+            QVERIFY(form.pnlQueue->isVisible());
+            northFits = fits(form);
+            QCoreApplication::processEvents();
+            const QList<int> sizes = form.sptTreatment->sizes();
+            form.sptTreatment->setSizes({sizes.value(0) - 40, sizes.value(1) + 40});
+            QCoreApplication::processEvents();
+            set = form.sptTreatment->sizes();
+        }));
+        QVERIFY(FBed.InShownWindow([&](TTreatmentForm &form) {
+            Choose(form, "North");
+            QCoreApplication::processEvents();
+            reopened = form.sptTreatment->sizes();
+            reopenedFits = fits(form);
+        }));
+        QVERIFY(southFits);
+        QVERIFY(northFits);
+        QVERIFY(set.value(1) > 0);
+        QCOMPARE(reopened, set);
+        QVERIFY(reopenedFits);
+    }
+
     void screenshot()
     {
         const QString dir = ScreenshotFolder();

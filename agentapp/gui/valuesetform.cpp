@@ -711,6 +711,8 @@ void TValueSetFrm::TaskListsMoved()
 
 void TValueSetFrm::TabChanged()
 {
+    // A value's cell still being typed when the tab is chosen is taken in first: the tab shows it.
+    cggValues->CommitEditor();
     if (!FChangedSinceTab)
         return;
     FChangedSinceTab = false;

@@ -343,6 +343,35 @@ private slots:
         QVERIFY(StoredExclusions(QStringLiteral("sou"), QStringLiteral("tin")).isEmpty());
     }
 
+    // A value's name typed and its editor still open when the task tab is chosen: the tab's lists name the
+    // value as typed, as OK then stores it.
+    void theTaskTabShowsANameStillBeingTyped()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TValueSetFrm &form) {
+            form.show();
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            VstChooseSet(form, QStringLiteral("segment"));
+            TRQGridFrame *grid = form.cggValues;
+            const int gold = VstRowOfKey(grid, QStringLiteral("gold"));
+            grid->GoToCell(vvcGuiName, gold);
+            grid->Edit(vvcGuiName, gold);
+            auto *edit = qobject_cast<QLineEdit *>(grid->CurrentEditor());
+            QVERIFY(edit);
+            edit->setText(QStringLiteral("Golden"));
+            form.pcTabs->setCurrentWidget(form.tsTasks);
+            QStringList shown;
+            for (QListWidget *list : {form.slfInTask->lbAvailable, form.slfInTask->lbSelected})
+                for (int i = 0; i < list->count(); ++i)
+                    shown << list->item(i)->text();
+            QVERIFY2(shown.contains(QStringLiteral("Golden")), qPrintable(shown.join(u',')));
+            MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        QVERIFY(Stored(QStringLiteral("nor")).contains(QStringLiteral("segment|gold|Golden|1")));
+    }
+
     void anAreaWithoutTaskTypesAndTheFirstValue()
     {
         SeedTaskTypes();

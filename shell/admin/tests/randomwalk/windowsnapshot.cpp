@@ -799,8 +799,14 @@ QStringList CompareSnapshots(const TWindowSnapshot &before, const TWindowSnapsho
     }
     const auto onlyGrid = saved && deletedCurrent != before.Grids.cend() ? deletedCurrent : unshownCurrent;
     const bool ofDeleted = onlyGrid != before.Grids.cend();
+    // A grid whose every row the find bar hid had no current row: a grid or a list showing the current
+    // row's details was empty for that, not for what it holds.
+    const bool noneCurrent = std::any_of(before.Grids.cbegin(), before.Grids.cend(), [](const TGridShot &g) {
+        return g.Filtered > 0 && g.Filtered == g.Rows.size() && g.CurrentRow.isEmpty();
+    });
     for (auto it = before.Values.cbegin(); it != before.Values.cend() && !ofDeleted; ++it) {
         if (IsKnownChange(before.Window, it.key()) || (skipFocus && it.key() == before.Focus) ||
+            (noneCurrent && it.value().isEmpty()) ||
             ChosenOtherwise(before.Window, it.key(), before.Values, after.Values))
             continue;
         // An editor not shown in after (a panel hidden, a page folded) has nothing to compare.
@@ -808,11 +814,6 @@ QStringList CompareSnapshots(const TWindowSnapshot &before, const TWindowSnapsho
         if (a != after.Values.cend() && a.value() != it.value())
             out << QStringLiteral("%1: %2").arg(it.key(), ValueDifference(a.value(), it.value()));
     }
-    // A grid whose every row the find bar hid had no current row: a grid showing the current row's
-    // details was empty for that, not for what it holds.
-    const bool noneCurrent = std::any_of(before.Grids.cbegin(), before.Grids.cend(), [](const TGridShot &g) {
-        return g.Filtered > 0 && g.Filtered == g.Rows.size() && g.CurrentRow.isEmpty();
-    });
     for (auto it = before.Grids.cbegin(); it != before.Grids.cend(); ++it) {
         if (IsKnownChange(before.Window, it.key()) || (it->Hidden && it->Rows.isEmpty()) ||
             (noneCurrent && it->Rows.isEmpty()) || (ofDeleted && it != onlyGrid) ||

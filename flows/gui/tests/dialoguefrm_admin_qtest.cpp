@@ -413,6 +413,56 @@ private slots:
         QCOMPARE(applied, reopened);
     }
 
+    // A flow that comes or goes (duplicated, or deleted and applied) rebuilds the index of start objects: the
+    // numbers may start at the BNoStart start objects that the window opened again offers, and their start
+    // objects and new numbers can still be given (no "There are no start objects with the category BNoStart").
+    void theNumbersStartObjectsAfterAFlowCameOrWent_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("stored flow deleted, Apply") << QStringLiteral("delete");
+        QTest::newRow("flow duplicated") << QStringLiteral("duplicate");
+    }
+    void theNumbersStartObjectsAfterAFlowCameOrWent()
+    {
+        QFETCH(QString, change);
+        QVERIFY(StartAs(QStringLiteral("own"), true));
+        auto startKeys = [](TDialogueFrm &Form) {
+            QStringList keys;
+            const TStartObjectList &list = Form.AccessPanel()->BNoStartObjects();
+            for (int i = 0; i < list.Count(); ++i)
+                keys << QStringLiteral("%1.%2").arg(list.Get(i)->FlowId()).arg(list.Get(i)->Id());
+            keys.sort();
+            return keys;
+        };
+        QStringList before, after, reopened;
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
+            QVERIFY(Form.CanEditNumbers());
+            before = startKeys(Form);
+            QVERIFY(!before.isEmpty());
+            if (change == QLatin1String("delete")) {
+                DeleteSalesLineAndApply(Form);
+                QVERIFY(!Form.FlowList()->FindFlow(4));
+            } else {
+                SelectFlow(Form, QStringLiteral("Main line"));
+                Form.tmrSelDelayTimer();
+                QVERIFY(RunInModal<TCopyFlowForm>([&] { Form.btnDupFlow->click(); },
+                                                  [&](TCopyFlowForm &Dlg) { Dlg.btnOK->click(); }));
+                QCOMPARE(Form.SelectedFlow()->GuiName(), QStringLiteral("Copy of Main line"));
+            }
+            after = startKeys(Form);
+            TAccessNrPanel &p = *Form.AccessPanel();
+            const int main = GridRowOf(*p.Grid(), TAccessNrPanel::anNumber, QStringLiteral("+468555100"));
+            QVERIFY(main > 0);
+            QVERIFY(p.CanEditCell(TAccessNrPanel::anObject, main));
+            QVERIFY(p.Grid()->EmptyEnding());
+            QVERIFY(p.pmiAddANum->isVisible());
+            QVERIFY(!p.CellHint(TAccessNrPanel::anIndirect, main, true).startsWith(QStringLiteral("There are no")));
+        }));
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) { reopened = startKeys(Form); }));
+        QCOMPARE(after, reopened);
+        QVERIFY(!after.isEmpty());
+    }
+
     // A refused update: the error box, OK keeps the window open and the flow keeps its change; Cancel drops.
     void aRefusedUpdateKeepsTheWindowOpen()
     {

@@ -463,6 +463,57 @@ private slots:
         QVERIFY(!after.isEmpty());
     }
 
+    // A start object of the category BNoStart deleted from the objects grid (the Del key, OK): the numbers
+    // may no longer start at it, and the numbers that started at it show what the window opened again shows.
+    void aDeletedStartObjectLeavesTheNumbers()
+    {
+        // Nothing leads to the main line's start: it may be deleted.
+        Bed.Servers->Host().Exec(QStringLiteral(
+            "UPDATE object_outlet SET next_flow_id = 0, next_object_id = 0 WHERE next_flow_id = 1 AND next_object_id = 1"));
+        QVERIFY(StartAs(QStringLiteral("own"), true));
+        auto startKeys = [](TDialogueFrm &Form) {
+            QStringList keys;
+            const TStartObjectList &list = Form.AccessPanel()->BNoStartObjects();
+            for (int i = 0; i < list.Count(); ++i)
+                keys << QStringLiteral("%1.%2").arg(list.Get(i)->FlowId()).arg(list.Get(i)->Id());
+            keys.sort();
+            return keys;
+        };
+        auto startCells = [](TDialogueFrm &Form) {
+            const int row = GridRowOf(*Form.rqgAccess, TAccessNrPanel::anNumber, QStringLiteral("+468555100"));
+            return row > 0 ? Form.rqgAccess->Cells(TAccessNrPanel::anFlow, row) + QLatin1Char('|') +
+                                 Form.rqgAccess->Cells(TAccessNrPanel::anObject, row)
+                           : QStringLiteral("no row");
+        };
+        QStringList keys, keysReopened;
+        QString cells, cellsBefore, cellsReopened;
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
+            QVERIFY(startKeys(Form).contains(QStringLiteral("1.1")));
+            cellsBefore = startCells(Form);
+            SelectFlow(Form, QStringLiteral("Main line"));
+            Form.tmrSelDelayTimer();
+            const int row = Form.rqgObjects->RowOf(Form.FlowList()->FindObject(1, 1));
+            QVERIFY(row > 0);
+            Form.rqgObjects->GoToCell(1, row);
+            MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+            QTest::keyClick(Form.rqgObjects->Grid(), Qt::Key_Delete);
+            QVERIFY(!Form.FlowList()->FindObject(1, 1));
+            keys = startKeys(Form);
+            cells = startCells(Form);
+        }));
+        QCOMPARE(Bed.Column(QStringLiteral(
+                     "SELECT COUNT(*) FROM dialog_object WHERE dialog_flow_id = 1 AND dialog_object_id = 1")),
+                 QStringList({"0"}));
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
+            keysReopened = startKeys(Form);
+            cellsReopened = startCells(Form);
+        }));
+        QVERIFY(!keys.contains(QStringLiteral("1.1")));
+        QCOMPARE(keys, keysReopened);
+        QVERIFY(cellsBefore != cellsReopened);
+        QCOMPARE(cells, cellsReopened);
+    }
+
     // A refused update: the error box, OK keeps the window open and the flow keeps its change; Cancel drops.
     void aRefusedUpdateKeepsTheWindowOpen()
     {

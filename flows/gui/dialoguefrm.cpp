@@ -784,6 +784,8 @@ void TDialogueFrm::SettleFlow(TDialogFlow *Flow)
 
 void TDialogueFrm::AddShownFlow(TDialogFlow *Flow)
 {
+    // The new flow's start objects (and the index rebuilt for it) are the numbers' choices too.
+    FAccessPanel->FillBNoStartObjects();
     if (!FFlows->Shows(*Flow))
         return;
     FFlows->AddObject(Flow);
@@ -807,6 +809,8 @@ bool TDialogueFrm::SaveAll()
     const bool flows = HasUnsavedFlows();
     bool ok = !flows || FFlows->Apply();
     if (flows) {
+        // A flow the save deleted took the index of start objects with it: the numbers' choices come again.
+        FAccessPanel->FillBNoStartObjects();
         FAccessPanel->RefreshRows();
         // The tree shown beside holds the flows' objects: it is built again from those the save left.
         ShowFlowInTree(SelectedFlow());
@@ -861,6 +865,7 @@ void TDialogueFrm::btnDelFlowClick()
         FFlowList->ForgetTargetsIn(flow);
         ClearPendingLoads();
         FFlowList->Remove(flow);
+        FAccessPanel->FillBNoStartObjects();
         FlowSelected();
     } else {
         flow->SetDeleted();

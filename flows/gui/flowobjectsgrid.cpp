@@ -897,6 +897,9 @@ TFlowObject *TDialogueFrm::AddObject(TDialogFlow *Flow, TOutlet *Outlet, unsigne
     if (Flow->List() && Flow->List()->HasStartObjects())
         if (auto *so = dynamic_cast<TStartObject *>(o))
             Flow->List()->GetStartObjects().Forget(so);
+    // The numbers' choices let go of it while it still is.
+    if (dynamic_cast<TStartObject *>(o))
+        FAccessPanel->FillBNoStartObjects();
     // Its row may have been drawn meanwhile: the load timer must not read it.
     FPendingLoads.removeAll(o);
     delete o;
@@ -927,6 +930,7 @@ bool TDialogueFrm::DeleteObject(TFlowObject *Object)
         return false;
     }
     TDialogFlow *flow = Object->Flow();
+    const bool start = dynamic_cast<TStartObject *>(Object) != nullptr;
     rqgObjects->DelObject(Object);
     if (flow) {
         flow->GetObjects()->Remove(Object);
@@ -934,8 +938,14 @@ bool TDialogueFrm::DeleteObject(TFlowObject *Object)
             if (auto *so = dynamic_cast<TStartObject *>(Object))
                 flow->List()->GetStartObjects().Forget(so);
     }
+    // The numbers may no longer start at it: their choices let go of it while it still is.
+    if (start)
+        FAccessPanel->FillBNoStartObjects();
     FPendingLoads.removeAll(Object);
     delete Object;
+    // The numbers that started at it show it as the server holds it now.
+    if (start)
+        FAccessPanel->RefreshRows();
     // The tree shown beside may hold it: built again from the objects left.
     ShowFlowInTree(SelectedFlow());
     return true;

@@ -429,6 +429,107 @@ private slots:
         QCOMPARE(applied, reopened);
     }
 
+    // A flow that comes or goes (duplicated, or deleted and applied) rebuilds the index of start objects: the
+    // numbers may start at the BNoStart start objects that the window opened again offers, and their start
+    // objects and new numbers can still be given (no "There are no start objects with the category BNoStart").
+    void theNumbersStartObjectsAfterAFlowCameOrWent_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("stored flow deleted, Apply") << QStringLiteral("delete");
+        QTest::newRow("flow duplicated") << QStringLiteral("duplicate");
+    }
+    void theNumbersStartObjectsAfterAFlowCameOrWent()
+    {
+        QFETCH(QString, change);
+        QVERIFY(StartAs(QStringLiteral("own"), true));
+        auto startKeys = [](TDialogueFrm &Form) {
+            QStringList keys;
+            const TStartObjectList &list = Form.AccessPanel()->BNoStartObjects();
+            for (int i = 0; i < list.Count(); ++i)
+                keys << QStringLiteral("%1.%2").arg(list.Get(i)->FlowId()).arg(list.Get(i)->Id());
+            keys.sort();
+            return keys;
+        };
+        QStringList before, after, reopened;
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
+            QVERIFY(Form.CanEditNumbers());
+            before = startKeys(Form);
+            QVERIFY(!before.isEmpty());
+            if (change == QLatin1String("delete")) {
+                DeleteSalesLineAndApply(Form);
+                QVERIFY(!Form.FlowList()->FindFlow(4));
+            } else {
+                SelectFlow(Form, QStringLiteral("Main line"));
+                Form.tmrSelDelayTimer();
+                QVERIFY(RunInModal<TCopyFlowForm>([&] { Form.btnDupFlow->click(); },
+                                                  [&](TCopyFlowForm &Dlg) { Dlg.btnOK->click(); }));
+                QCOMPARE(Form.SelectedFlow()->GuiName(), QStringLiteral("Copy of Main line"));
+            }
+            after = startKeys(Form);
+            TAccessNrPanel &p = *Form.AccessPanel();
+            const int main = GridRowOf(*p.Grid(), TAccessNrPanel::anNumber, QStringLiteral("+468555100"));
+            QVERIFY(main > 0);
+            QVERIFY(p.CanEditCell(TAccessNrPanel::anObject, main));
+            QVERIFY(p.Grid()->EmptyEnding());
+            QVERIFY(p.pmiAddANum->isVisible());
+            QVERIFY(!p.CellHint(TAccessNrPanel::anIndirect, main, true).startsWith(QStringLiteral("There are no")));
+        }));
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) { reopened = startKeys(Form); }));
+        QCOMPARE(after, reopened);
+        QVERIFY(!after.isEmpty());
+    }
+
+    // A start object of the category BNoStart deleted from the objects grid (the Del key, OK): the numbers
+    // may no longer start at it, and the numbers that started at it show what the window opened again shows.
+    void aDeletedStartObjectLeavesTheNumbers()
+    {
+        // Nothing leads to the main line's start: it may be deleted.
+        Bed.Servers->Host().Exec(QStringLiteral(
+            "UPDATE object_outlet SET next_flow_id = 0, next_object_id = 0 WHERE next_flow_id = 1 AND next_object_id = 1"));
+        QVERIFY(StartAs(QStringLiteral("own"), true));
+        auto startKeys = [](TDialogueFrm &Form) {
+            QStringList keys;
+            const TStartObjectList &list = Form.AccessPanel()->BNoStartObjects();
+            for (int i = 0; i < list.Count(); ++i)
+                keys << QStringLiteral("%1.%2").arg(list.Get(i)->FlowId()).arg(list.Get(i)->Id());
+            keys.sort();
+            return keys;
+        };
+        auto startCells = [](TDialogueFrm &Form) {
+            const int row = GridRowOf(*Form.rqgAccess, TAccessNrPanel::anNumber, QStringLiteral("+468555100"));
+            return row > 0 ? Form.rqgAccess->Cells(TAccessNrPanel::anFlow, row) + QLatin1Char('|') +
+                                 Form.rqgAccess->Cells(TAccessNrPanel::anObject, row)
+                           : QStringLiteral("no row");
+        };
+        QStringList keys, keysReopened;
+        QString cells, cellsBefore, cellsReopened;
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
+            QVERIFY(startKeys(Form).contains(QStringLiteral("1.1")));
+            cellsBefore = startCells(Form);
+            SelectFlow(Form, QStringLiteral("Main line"));
+            Form.tmrSelDelayTimer();
+            const int row = Form.rqgObjects->RowOf(Form.FlowList()->FindObject(1, 1));
+            QVERIFY(row > 0);
+            Form.rqgObjects->GoToCell(1, row);
+            MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+            QTest::keyClick(Form.rqgObjects->Grid(), Qt::Key_Delete);
+            QVERIFY(!Form.FlowList()->FindObject(1, 1));
+            keys = startKeys(Form);
+            cells = startCells(Form);
+        }));
+        QCOMPARE(Bed.Column(QStringLiteral(
+                     "SELECT COUNT(*) FROM dialog_object WHERE dialog_flow_id = 1 AND dialog_object_id = 1")),
+                 QStringList({"0"}));
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
+            keysReopened = startKeys(Form);
+            cellsReopened = startCells(Form);
+        }));
+        QVERIFY(!keys.contains(QStringLiteral("1.1")));
+        QCOMPARE(keys, keysReopened);
+        QVERIFY(cellsBefore != cellsReopened);
+        QCOMPARE(cells, cellsReopened);
+    }
+
     // A refused update: the error box, OK keeps the window open and the flow keeps its change; Cancel drops.
     void aRefusedUpdateKeepsTheWindowOpen()
     {

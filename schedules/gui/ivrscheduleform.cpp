@@ -519,6 +519,10 @@ TScheduleFrm::TScheduleFrm(QWidget *Owner, TScheduleManager *Manager) : TStandar
     rqgXDays->SetElastic(ixcDescription, 1);
     rqgXDays->SetEmptyEnding(true);
     rqgXDays->SetControl(ixcDate, dtpExceptionDate);
+    rqgXDays->SetColumnCompare(ixcDate, [](const TRQObject *A, const TRQObject *B) {
+        const auto *a = dynamic_cast<const TExceptionDay *>(A), *b = dynamic_cast<const TExceptionDay *>(B);
+        return !a || !b || a->Date() == b->Date() ? 0 : (a->Date() < b->Date() ? -1 : 1);
+    });
     rqgXDays->SetControl(ixcTemplate, cbTDays);
     rqgXDays->SetControl(ixcDescription, edtXDateDescr);
     rqgXDays->SetOnEditCell([this](TRQGridFrame *, int ACol, int ARow, QWidget *&Editor) {
@@ -852,10 +856,16 @@ void TScheduleFrm::FillExceptionDates()
     rqgXDays->Clear();
     if (TSchedule *s = Selected()) {
         try {
+            // By date: the list is ordered by the dates' short texts, which need not sort so.
             TRQObjectList &dates = s->GetExceptionDates();
+            std::vector<TExceptionDay *> shown;
             for (int i = 0; i < dates.Count(); ++i)
                 if (auto *x = dynamic_cast<TExceptionDay *>(dates.GetRQObject(i)); x && x->TemplateDay())
-                    AddXDayRow(x);
+                    shown.push_back(x);
+            std::stable_sort(shown.begin(), shown.end(),
+                             [](const TExceptionDay *a, const TExceptionDay *b) { return a->Date() < b->Date(); });
+            for (TExceptionDay *x : shown)
+                AddXDayRow(x);
         } catch (const std::exception &e) {
             ShowInfo(GetExceptionMessage(e));
         }

@@ -47,6 +47,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -522,6 +523,9 @@ public:
     void SetCaseSensitiveSort(bool Value);
     // Optional compare of two row objects, consulted before the texts.
     TCompareRQObj ObjCompare = nullptr;
+    // Rows sorted by column Col compare their objects with Compare first (a date shown in the locale's
+    // short form sorts as the date it is, not as its text); nullptr: by the texts again.
+    void SetColumnCompare(int Col, std::function<int(const TRQObject *, const TRQObject *)> Compare);
 
     // --- Scalar properties ----------------------------------------------------------------------------
     bool EmptyEnding() const { return FEmptyEnding; }
@@ -932,6 +936,7 @@ protected:
     std::vector<TGridRow> FHiddenRows;
 
 private:
+    std::map<int, std::function<int(const TRQObject *, const TRQObject *)>> FColumnCompares;
     friend class TGridEditFilter;
     // The cell's check: DoValidateCell, and a missing required cell.
     void ValidateCellState(int ACol, int ARow, TValueState &State);

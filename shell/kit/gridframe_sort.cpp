@@ -43,8 +43,15 @@ std::vector<int> TRQGridFrame::SortedOrder(std::size_t Count,
     QMutexLocker lock(&GridSortLock());
     FCollator.setCaseSensitivity(SortIgnoreCase() ? Qt::CaseInsensitive : Qt::CaseSensitive);
     std::function<int(std::size_t, std::size_t)> first;
-    if (const TCompareRQObj objCompare = ObjCompare)
+    if (const auto column = FColumnCompares.find(FSortColumn); column != FColumnCompares.end()) {
+        // Rows without an object (the blank one) go by their texts.
+        first = [&Obj, &compare = column->second](std::size_t x, std::size_t y) {
+            const TRQObject *a = Obj(x), *b = Obj(y);
+            return a && b ? compare(a, b) : 0;
+        };
+    } else if (const TCompareRQObj objCompare = ObjCompare) {
         first = [&Obj, objCompare](std::size_t x, std::size_t y) { return objCompare(Obj(x), Obj(y)); };
+    }
     return SortedCellOrder(Count, Text, first, FCollator, FSortForward);
 }
 
@@ -87,6 +94,14 @@ int TRQGridFrame::CompareCellTexts(const QString &S1, const QString &S2)
 {
     FCollator.setCaseSensitivity(SortIgnoreCase() ? Qt::CaseInsensitive : Qt::CaseSensitive);
     return ::CompareCellTexts(S1, S2, FCollator);
+}
+
+void TRQGridFrame::SetColumnCompare(int Col, std::function<int(const TRQObject *, const TRQObject *)> Compare)
+{
+    if (Compare)
+        FColumnCompares[Col] = std::move(Compare);
+    else
+        FColumnCompares.erase(Col);
 }
 
 void TRQGridFrame::SetSorted(bool Value)

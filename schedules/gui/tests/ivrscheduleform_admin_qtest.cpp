@@ -3,6 +3,7 @@
 // and refused, holidays, new and deleted schedules, failed saves and the opening on one schedule.
 #include "schedules/gui/ivrscheduleform.h"
 
+#include "base/datetime.h"
 #include "base/gui/messagedialogs.h"
 #include "ivrschedule_test_helper.h"
 #include "model/orgarea.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -282,6 +284,48 @@ private slots:
             form.dtpExceptionDate->setDate(QDate(2027, 1, 5));
             form.rqgXDays->CommitEditor();
             QCOMPARE(Rows(form), (QStringList{"2026-12-24 North short", "2026-12-28 North short"}));
+        }));
+    }
+
+    // Exception dates shown, and sorted by their column, go by date whatever the short form of the locale
+    // shows first (the day: "4 Jan 2027" before "24 Dec 2026" as texts; the month: across a year's end).
+    void datesSortAsDatesInEveryShortForm_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("day first") << QStringLiteral("d mmm yyyy");
+        QTest::newRow("month first") << QStringLiteral("m/d/yy");
+        QTest::newRow("year first") << QStringLiteral("yyyy-mm-dd");
+    }
+    void datesSortAsDatesInEveryShortForm()
+    {
+        QFETCH(QString, format);
+        const TFormatSettings saved = DefaultFormatSettings();
+        TFormatSettings settings = saved;
+        settings.ShortDateFormat = format;
+        SetDefaultFormatSettings(settings);
+        const auto restore = qScopeGuard([&] { SetDefaultFormatSettings(saved); });
+        QVERIFY(StartWith(QStringLiteral("own"), QString()));
+        QVERIFY(InWindow([&](TScheduleFrm &form) {
+            QVERIFY(form.AreaFilter->SelectAreaByName(QStringLiteral("nor")));
+            QVERIFY(Select(form, QStringLiteral("North day")));
+            form.rqgXDays->Edit(0, form.rqgXDays->RowCount() - 1);
+            form.dtpExceptionDate->setDate(QDate(2027, 1, 4));
+            form.rqgXDays->CommitEditor();
+            form.rqgXDays->Sort(0, true);
+            QCOMPARE(Rows(form), (QStringList{"2026-12-24 North short", "2026-12-28 North short",
+                                              "2027-01-04 Closed"}));
+            form.rqgXDays->Sort(0, false);
+            QCOMPARE(Rows(form), (QStringList{"2027-01-04 Closed", "2026-12-28 North short",
+                                              "2026-12-24 North short"}));
+            form.rqgXDays->ClearSortMark();
+            QVERIFY(form.Apply());
+        }));
+        // Opened again: the dates come in their order.
+        QVERIFY(InWindow([&](TScheduleFrm &form) {
+            QVERIFY(form.AreaFilter->SelectAreaByName(QStringLiteral("nor")));
+            QVERIFY(Select(form, QStringLiteral("North day")));
+            QCOMPARE(Rows(form), (QStringList{"2026-12-24 North short", "2026-12-28 North short",
+                                              "2027-01-04 Closed"}));
         }));
     }
 

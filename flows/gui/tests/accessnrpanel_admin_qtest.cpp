@@ -16,6 +16,7 @@
 #include "flows/gui/startobjectsform.h"
 #include "model/modelsession.h"
 #include "model/orgarea.h"
+#include "shell/kit/findbar.h"
 #include "shell/kit/hintwindow.h"
 #include "shell/kit/sellistframe.h"
 
@@ -259,6 +260,28 @@ private slots:
             QVERIFY(p.RowNumber(spare)->IsDeleted());
             QVERIFY(Form.btnApply->isEnabled());
         }));
+    }
+
+    // A number deleted, then hidden by the find bar, then Apply: it is gone from the server and from the
+    // rows that come back when the find bar closes (they held the freed number).
+    void aDeletedNumberHiddenByTheFindBarIsGone()
+    {
+        QVERIFY(StartAs(QStringLiteral("own")));
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
+            TAccessNrPanel &p = *Form.AccessPanel();
+            TRQGridFrame &g = *p.Grid();
+            g.GoToCell(TAccessNrPanel::anNumber, Row(p, QStringLiteral("+46855530")));
+            g.StdDel();
+            g.ShowFind(true, false);
+            g.FindBar()->SetCriterion(TAccessNrPanel::anNumber, QStringLiteral("0000000"));
+            QTRY_VERIFY(g.HiddenCount() > 0);
+            Form.btnApply->click();
+            QVERIFY(!Form.btnApply->isEnabled());
+            g.ShowFind(false, false);
+            QCOMPARE(Row(p, QStringLiteral("+46855530")), -1);
+            QVERIFY(Row(p, QStringLiteral("+46855520")) > 0);
+        }));
+        QCOMPARE(Bed.Column(QStringLiteral("SELECT b_no FROM b_number WHERE b_no_id = 3")), QStringList());
     }
 
     // A new B-number with an A-number, two areas and an assignment, stored by Apply; the next window reads

@@ -86,7 +86,7 @@ void TSwitchObject::SetControlObject(TRQObject *Object)
     // An entrance or menu choice is kept as a copy of its key: the lists it comes from (an editor's) are
     // freed long before the switch is saved.
     if (FSwitchControl == swcSchedule) {
-        FSchedule = dynamic_cast<TSchedule *>(Object);
+        SetSchedule(dynamic_cast<TSchedule *>(Object));
     } else if (FSwitchControl == swcEntrance) {
         FEntranceName.reset(MakeNamedRef(TRQObject::SafeDBName(Object)));
         FEntrance = FEntranceName.get();
@@ -137,9 +137,9 @@ bool TSwitchObject::ReadDetails(const TRowSet &Reply, int Row)
     FEntrance = FEntranceName.get();
     FMenu = FMenuName.get();
     const int scheduleId = int(Reply.Int(Row, c[2]));
-    FSchedule = nullptr;
-    if (scheduleId > 0 && FlowList())
-        FSchedule = dynamic_cast<TSchedule *>(FlowList()->GetSchedules().GetById(scheduleId));
+    SetSchedule(scheduleId > 0 && FlowList()
+                    ? dynamic_cast<TSchedule *>(FlowList()->GetSchedules().GetById(scheduleId))
+                    : nullptr);
     const int current = int(Reply.Int(Row, c[4]));
     if ((FSwitchControl == swcSchedule && FSchedule) || FSwitchControl == swcEntrance ||
         (SwitchIsMenuControl(FSwitchControl) && !TRQObject::SafeDBName(FMenu).isEmpty()))
@@ -223,12 +223,17 @@ void TSwitchObject::BatchMod(IBatchCallList *Batch)
     AddSettleMarker(Batch);
 }
 
+void TSwitchObject::SetSchedule(TSchedule *Schedule)
+{
+    FSchedule = Schedule;
+    FScheduleKey = Schedule ? Schedule->DBName() : QString();
+}
+
 void TSwitchObject::RebindSchedule(const TScheduleList &Schedules)
 {
-    if (!FSchedule)
+    if (FScheduleKey.isEmpty())
         return;
-    const QString key = FSchedule->DBName();
-    FSchedule = dynamic_cast<TSchedule *>(Schedules.GetByDBName(key));
+    FSchedule = dynamic_cast<TSchedule *>(Schedules.GetByDBName(FScheduleKey));
 }
 
 void RegisterSwitchObjectClass()

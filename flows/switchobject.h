@@ -78,6 +78,10 @@ private:
     bool FScheduleControl = false;
     TRQObject *FMenu = nullptr;
     TSchedule *FSchedule = nullptr;
+    // The schedule's key: what the switch is bound again by once the schedules are read again (the one
+    // held may be gone by then, deleted in the schedule window).
+    QString FScheduleKey;
+    void SetSchedule(TSchedule *Schedule);
     int FSwitchControl = swcManual;
     int FActiveExit = 0;
     bool FDetailsRead = false;

@@ -175,6 +175,35 @@ private slots:
         }));
     }
 
+    // The switch's own schedule deleted in the schedule window opened from it: the switches are bound again
+    // by the schedule's key (the schedule they held is freed with the save), and the deleted one is no
+    // longer offered.
+    void theSwitchesScheduleDeletedInTheScheduleWindow()
+    {
+        GrantAreasAndSchedules();
+        Bed.Servers->Host().Exec("INSERT INTO appsrv_user_function (agent_name, right_name, right_gui_description, "
+                                 "object_class_name, object_class_gui_description) VALUES ('admin', 'own', 'own', "
+                                 "'scheduleIvr', 'scheduleIvr')");
+        QVERIFY(StartAs(QStringLiteral("own")));
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
+            QVERIFY(InBilling<TfrmDlgSwitch>(Form, "Office switch", [&](TfrmDlgSwitch &Dlg) {
+                QCoreApplication::sendPostedEvents();
+                QCOMPARE(Dlg.cbController->currentText(), QStringLiteral("Billing hours"));
+                QVERIFY(RunInEditor<TScheduleFrm>([&] { Dlg.btnEditSchedule->click(); },
+                                                 [&](TScheduleFrm &Schedules) {
+                                                     QCOMPARE(Schedules.cbSchedule->currentText(),
+                                                              QStringLiteral("Billing hours"));
+                                                     Schedules.btnDelSched->click();
+                                                     MessageBoxHook::SetNextAnswers({QMessageBox::Yes, QMessageBox::Ok});
+                                                     Schedules.btnOK->click();
+                                                 }));
+                QCOMPARE(Dlg.cbController->findText(QStringLiteral("Billing hours")), -1);
+                QVERIFY(!Dlg.SwitchObject()->Schedule());
+            }));
+        }));
+        QCOMPARE(Bed.Column(QStringLiteral("SELECT schedule_id FROM schedule WHERE schedule_id = 49")), QStringList());
+    }
+
     // Under manual control the exit is chosen, the header radios follow both ways; an exit renamed in the
     // exits frame shows in the choice and is saved with the switch.
     void manualSwitch()

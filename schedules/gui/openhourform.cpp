@@ -367,10 +367,6 @@ void TOpenHourForm::SetupXDayGrid()
     rqgXDays->SetElastic(0, 1);
     rqgXDays->SetEmptyEnding(true);
     rqgXDays->SetControl(0, dtpXDate);
-    rqgXDays->SetColumnCompare(0, [](const TRQObject *A, const TRQObject *B) {
-        const auto *a = dynamic_cast<const TOpenHourXDay *>(A), *b = dynamic_cast<const TOpenHourXDay *>(B);
-        return !a || !b || a->Date() == b->Date() ? 0 : (a->Date() < b->Date() ? -1 : 1);
-    });
     rqgXDays->OnSelChanged = [this](TRQGridFrame *) {
         if (!FLoading)
             ExceptionDateSelected();

@@ -334,6 +334,23 @@ const TKnownChange KnownServerChanges[] = {
                  return true;
          return false;
      }},
+    {"TTaskEvalForm", "^pnlMain/rqgEval/#$",
+     "a rule inserted and left with nothing in it is given up by OK; the rules below it are numbered again "
+     "then (their other cells are compared)",
+     nullptr,
+     [](const QWidget *Window) {
+         const auto *grid = Window->findChild<TRQGridFrame *>(QStringLiteral("rqgEval"));
+         for (int r = 1; grid && r < grid->RowCount(); ++r) {
+             if (!grid->RQObjects(r) || !grid->RQObjects(r)->IsNew())
+                 continue;
+             bool empty = true;
+             for (int c = 1; c < grid->ColCount() && empty; ++c)
+                 empty = grid->Cells(c, r).isEmpty();
+             if (empty)
+                 return true;
+         }
+         return false;
+     }},
 };
 
 const TKnownChange *KnownChange(const QString &window, const QString &key)

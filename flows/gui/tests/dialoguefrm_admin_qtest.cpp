@@ -78,6 +78,16 @@ class TDialogueFrmAdminTest : public QObject
         Form.tmrSelDelayTimer();
         Form.btnApply->click();
     }
+    // The start objects the numbers may start at, as "flow.object".
+    static QStringList BNoStartKeys(TDialogueFrm &Form)
+    {
+        QStringList keys;
+        const TStartObjectList &list = Form.AccessPanel()->BNoStartObjects();
+        for (int i = 0; i < list.Count(); ++i)
+            keys << QStringLiteral("%1.%2").arg(list.Get(i)->FlowId()).arg(list.Get(i)->Id());
+        keys.sort();
+        return keys;
+    }
     // Types Text into the name cell of the flow's row and leaves the cell.
     static void TypeName(TDialogueFrm &Form, const QString &Flow, const QString &Text)
     {
@@ -442,18 +452,10 @@ private slots:
     {
         QFETCH(QString, change);
         QVERIFY(StartAs(QStringLiteral("own"), true));
-        auto startKeys = [](TDialogueFrm &Form) {
-            QStringList keys;
-            const TStartObjectList &list = Form.AccessPanel()->BNoStartObjects();
-            for (int i = 0; i < list.Count(); ++i)
-                keys << QStringLiteral("%1.%2").arg(list.Get(i)->FlowId()).arg(list.Get(i)->Id());
-            keys.sort();
-            return keys;
-        };
         QStringList before, after, reopened;
         QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(Form.CanEditNumbers());
-            before = startKeys(Form);
+            before = BNoStartKeys(Form);
             QVERIFY(!before.isEmpty());
             if (change == QLatin1String("delete")) {
                 DeleteSalesLineAndApply(Form);
@@ -465,7 +467,7 @@ private slots:
                                                   [&](TCopyFlowForm &Dlg) { Dlg.btnOK->click(); }));
                 QCOMPARE(Form.SelectedFlow()->GuiName(), QStringLiteral("Copy of Main line"));
             }
-            after = startKeys(Form);
+            after = BNoStartKeys(Form);
             TAccessNrPanel &p = *Form.AccessPanel();
             const int main = GridRowOf(*p.Grid(), TAccessNrPanel::anNumber, QStringLiteral("+468555100"));
             QVERIFY(main > 0);
@@ -474,7 +476,7 @@ private slots:
             QVERIFY(p.pmiAddANum->isVisible());
             QVERIFY(!p.CellHint(TAccessNrPanel::anIndirect, main, true).startsWith(QStringLiteral("There are no")));
         }));
-        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) { reopened = startKeys(Form); }));
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) { reopened = BNoStartKeys(Form); }));
         QCOMPARE(after, reopened);
         QVERIFY(!after.isEmpty());
     }
@@ -487,14 +489,6 @@ private slots:
         Bed.Servers->Host().Exec(QStringLiteral(
             "UPDATE object_outlet SET next_flow_id = 0, next_object_id = 0 WHERE next_flow_id = 1 AND next_object_id = 1"));
         QVERIFY(StartAs(QStringLiteral("own"), true));
-        auto startKeys = [](TDialogueFrm &Form) {
-            QStringList keys;
-            const TStartObjectList &list = Form.AccessPanel()->BNoStartObjects();
-            for (int i = 0; i < list.Count(); ++i)
-                keys << QStringLiteral("%1.%2").arg(list.Get(i)->FlowId()).arg(list.Get(i)->Id());
-            keys.sort();
-            return keys;
-        };
         auto startCells = [](TDialogueFrm &Form) {
             const int row = GridRowOf(*Form.rqgAccess, TAccessNrPanel::anNumber, QStringLiteral("+468555100"));
             return row > 0 ? Form.rqgAccess->Cells(TAccessNrPanel::anFlow, row) + QLatin1Char('|') +
@@ -504,7 +498,7 @@ private slots:
         QStringList keys, keysReopened;
         QString cells, cellsBefore, cellsReopened;
         QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
-            QVERIFY(startKeys(Form).contains(QStringLiteral("1.1")));
+            QVERIFY(BNoStartKeys(Form).contains(QStringLiteral("1.1")));
             cellsBefore = startCells(Form);
             SelectFlow(Form, QStringLiteral("Main line"));
             Form.tmrSelDelayTimer();
@@ -514,14 +508,14 @@ private slots:
             MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
             QTest::keyClick(Form.rqgObjects->Grid(), Qt::Key_Delete);
             QVERIFY(!Form.FlowList()->FindObject(1, 1));
-            keys = startKeys(Form);
+            keys = BNoStartKeys(Form);
             cells = startCells(Form);
         }));
         QCOMPARE(Bed.Column(QStringLiteral(
                      "SELECT COUNT(*) FROM dialog_object WHERE dialog_flow_id = 1 AND dialog_object_id = 1")),
                  QStringList({"0"}));
         QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
-            keysReopened = startKeys(Form);
+            keysReopened = BNoStartKeys(Form);
             cellsReopened = startCells(Form);
         }));
         QVERIFY(!keys.contains(QStringLiteral("1.1")));

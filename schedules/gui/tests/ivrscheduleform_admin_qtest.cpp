@@ -101,6 +101,13 @@ class TScheduleFrmAdminTest : public QObject
         Form.ScheduleSelected();
         return Form.Selected() && Form.Selected()->GuiName() == Name;
     }
+    // A date typed on the blank row of the exception dates.
+    static void TypeNewDate(TScheduleFrm &Form, const QDate &Date)
+    {
+        Form.rqgXDays->Edit(0, Form.rqgXDays->RowCount() - 1);
+        Form.dtpExceptionDate->setDate(Date);
+        Form.rqgXDays->CommitEditor();
+    }
     static QStringList Rows(TScheduleFrm &Form)
     {
         QStringList out;
@@ -243,9 +250,7 @@ private slots:
             QCOMPARE(form.rqgXDays->Cells(0, blank), QString());
             QCOMPARE(form.Selected()->ExceptionDates().Count(), 2);
 
-            form.rqgXDays->Edit(0, form.rqgXDays->RowCount() - 1);
-            form.dtpExceptionDate->setDate(QDate(2027, 1, 4));
-            form.rqgXDays->CommitEditor();
+            TypeNewDate(form, QDate(2027, 1, 4));
             QCOMPARE(Rows(form).size(), 3);
             QVERIFY(Rows(form).contains(QStringLiteral("2027-01-04 Closed")) ||
                     Rows(form).contains(QStringLiteral("2027-01-04 North short")));
@@ -264,9 +269,7 @@ private slots:
         QVERIFY(InWindow([&](TScheduleFrm &form) {
             QVERIFY(form.AreaFilter->SelectAreaByName(QStringLiteral("nor")));
             QVERIFY(Select(form, QStringLiteral("North day")));
-            form.rqgXDays->Edit(0, form.rqgXDays->RowCount() - 1);
-            form.dtpExceptionDate->setDate(QDate(2027, 1, 4));
-            form.rqgXDays->CommitEditor();
+            TypeNewDate(form, QDate(2027, 1, 4));
             int row = -1;
             for (int r = 1; r < form.rqgXDays->RowCount(); ++r)
                 if (auto *x = dynamic_cast<TExceptionDay *>(form.rqgXDays->RQObjects(r));
@@ -308,9 +311,7 @@ private slots:
         QVERIFY(InWindow([&](TScheduleFrm &form) {
             QVERIFY(form.AreaFilter->SelectAreaByName(QStringLiteral("nor")));
             QVERIFY(Select(form, QStringLiteral("North day")));
-            form.rqgXDays->Edit(0, form.rqgXDays->RowCount() - 1);
-            form.dtpExceptionDate->setDate(QDate(2027, 1, 4));
-            form.rqgXDays->CommitEditor();
+            TypeNewDate(form, QDate(2027, 1, 4));
             form.rqgXDays->Sort(0, true);
             QCOMPARE(Rows(form), (QStringList{"2026-12-24 North short", "2026-12-28 North short",
                                               "2027-01-04 Closed"}));

@@ -440,6 +440,23 @@ void SetValueSilently(QButtonGroup *group, int id)
     }
 }
 
+void ShowStoredText(QLineEdit *edit, const QString &text)
+{
+    if (!edit)
+        return;
+    static const char *const typingLimit = "typingLimit";
+    bool known = false;
+    int limit = edit->property(typingLimit).toInt(&known);
+    if (!known) {
+        limit = edit->maxLength();
+        edit->setProperty(typingLimit, limit);
+    }
+    edit->setMaxLength(std::max(limit, int(text.size())));
+    const QSignalBlocker block(edit);
+    edit->setText(text);
+    edit->setModified(false);
+}
+
 void SetEditTextSilently(QLineEdit *edit, const QString &text)
 {
     if (!edit || edit->text() == text)

@@ -114,6 +114,9 @@ void SetRadioCheckedSilently(QAbstractButton *radio, bool checked);
 void SetValueSilently(QButtonGroup *group, int id);
 // When the text differs: sets it silently and marks the edit modified.
 void SetEditTextSilently(QLineEdit *edit, const QString &text);
+// Shows a stored text whole, without signals and unmodified: the edit's length limit stops typing, never a
+// stored text that is longer (the limit is raised to that text's length while it is shown).
+void ShowStoredText(QLineEdit *edit, const QString &text);
 void SetComboTextSilently(QComboBox *box, const QString &text);
 
 // --- Edit filters -----------------------------------------------------------------------------------

@@ -267,10 +267,8 @@ void TPhonebookEntryAttributeFrm::ShowEntry(const TRQPhonebookEntry &Entry)
         {edtEmail, t.mail}, {edtCommonName, Entry.GetCommonName()}, {edtUserId, t.uid}, {edtTitle, t.title},
         {edtOrg, t.o}, {edtOrgUnit, t.ou}, {edtStreetAddress, t.street}, {edtPOBox, t.postOfficeBox},
         {edtPostalCode, t.postalCode}, {edtPostalAdress, t.postalAddress}, {edtCountry, t.c}};
-    for (const auto &[edit, text] : texts) {
-        QSignalBlocker block(edit); // the stored text is shown as it is
-        edit->setText(text);
-    }
+    for (const auto &[edit, text] : texts)
+        ShowStoredText(edit, text);
     {
         QSignalBlocker block(memNotes);
         memNotes->setPlainText(t.notes);
@@ -297,8 +295,10 @@ void TPhonebookEntryAttributeFrm::ShowEntry(const TRQPhonebookEntry &Entry)
 
 void TPhonebookEntryAttributeFrm::ClearAll()
 {
-    for (QLineEdit *edit : findChildren<QLineEdit *>())
+    for (QLineEdit *edit : findChildren<QLineEdit *>()) {
         edit->clear();
+        ShowStoredText(edit, QString()); // the field's own limit again
+    }
     memNotes->clear();
     for (QRadioButton *radio : {rbWork, rbExchange, rbMobile, rbHomePhone, rbPager}) {
         radio->setAutoExclusive(false);

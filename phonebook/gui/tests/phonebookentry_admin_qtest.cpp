@@ -287,6 +287,40 @@ private slots:
         QVERIFY(!form.isVisible());
     }
 
+    // A common name made of a first name as long as its field takes and a surname is longer than the
+    // common name's field takes: shown whole, and an edit of the first name alone stores it whole. The
+    // field's limit stops typing only.
+    void aStoredNameLongerThanItsFieldIsKept()
+    {
+        TTestReceiver receiver;
+        RegisterPhonebookWindow(&receiver);
+        const QString given(64, QLatin1Char('g'));
+        TRQPhonebookEntry *entry = NewEntry(given, QStringLiteral("Tester15b"));
+        const QString common = given + QStringLiteral(" Tester15b");
+        QCOMPARE(entry->Texts().cn, common);
+        TPhonebookEntryFrm form;
+        form.ShowEdit(entry);
+        QCOMPARE(form.frmAttributes->edtCommonName->text(), common);
+        form.frmAttributes->edtGivenName->setFocus();
+        QTest::keyClick(form.frmAttributes->edtGivenName, Qt::Key_End);
+        QTest::keyClick(form.frmAttributes->edtGivenName, Qt::Key_Backspace);
+        QTest::keyClicks(form.frmAttributes->edtGivenName, QStringLiteral("h"));
+        QTest::mouseClick(form.btnOK, Qt::LeftButton);
+        QVERIFY(!form.isVisible());
+        QCOMPARE(FBed.Value(QStringLiteral("SELECT cn || '|' || givenName FROM appsrv_pb_entry WHERE entry_id = %1")
+                                .arg(entry->EntryId())),
+                 common + QLatin1Char('|') + given.chopped(1) + QLatin1Char('h'));
+
+        // Typing stops at the field's limit, or at the stored text's length where that is longer.
+        form.ShowEdit(entry);
+        QTest::keyClicks(form.frmAttributes->edtCommonName, QStringLiteral("xyz"));
+        QCOMPARE(form.frmAttributes->edtCommonName->text(), common);
+        form.ShowNew(FFolder);
+        QTest::keyClicks(form.frmAttributes->edtCommonName, QString(70, QLatin1Char('c')));
+        QCOMPARE(form.frmAttributes->edtCommonName->text(), QString(64, QLatin1Char('c')));
+        form.close();
+    }
+
     void searchFrame()
     {
         for (int i = 0; i < 201; ++i)

@@ -148,6 +148,9 @@ protected:
         UdataViewsServer::SetUp();
         if (HasFatalFailure())
             return;
+        // An exception row of a principle the program does not know.
+        Server.Host().Exec("INSERT INTO rqa_udata_exception (orgarea_name, contact_source_type, errand_id, udata_key, "
+                           "data_entry_principle) VALUES ('nor', 'ivr', '8', 'language', 'sometimes')");
         List.reset(TUdataFieldList::CreateForOrgArea(North.get()));
         Ivr = List->FindType(QStringLiteral("ivr"));
         ASSERT_NE(Ivr, nullptr);

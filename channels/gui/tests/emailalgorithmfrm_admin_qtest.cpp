@@ -31,7 +31,9 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -400,6 +402,45 @@ private slots:
         QCOMPARE(Writes(), 0); // nothing left to write on closing
         QCOMPARE(FBed.Column("SELECT keyword FROM email_category_keyword WHERE category_name = 'Orders' ORDER BY id"),
                  (QStringList{"Alpha", "Beta", QString(30, QLatin1Char('c'))}));
+    }
+
+    // A keyword file of ten keywords, each too long: one message for each, as the lines are saved.
+    void everyKeywordTooLongHasItsMessage()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("long.txt"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            for (char c = 'a'; c < 'a' + 10; ++c)
+                f.write(QByteArray(40, c) + "\n");
+        }
+        Host().Exec("UPDATE email_active_algorithm SET algorithm_name = 'Tallyra Keyword'");
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TEmailAlgorithmForm &form) {
+            EalChoose(form.cbCategoryForKeyword, QStringLiteral("Orders"));
+            QVERIFY(RunInModal<QFileDialog>([&] { form.btnOpen->click(); }, [&](QFileDialog &d) {
+                d.selectFile(path);
+                static_cast<QDialog &>(d).done(QDialog::Accepted); // the toolkit's own checks of the name are not under test
+            }));
+            QCOMPARE(form.memKeywords->toPlainText().split(QLatin1Char('\n')).size(), 10);
+            MessageBoxHook::Reset();
+            QStringList shown;
+            QTimer answer;
+            answer.setInterval(5);
+            QObject::connect(&answer, &QTimer::timeout, [&] {
+                if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                    shown << box->text();
+                    QTest::keyClick(box, Qt::Key_Return);
+                }
+            });
+            answer.start();
+            form.btnSaveKeywords->click();
+            answer.stop();
+            QCOMPARE(shown, QStringList(10, QStringLiteral("The keyword was too long (max 30) and will not be saved")));
+        }));
+        QCOMPARE(FBed.Value("SELECT count(*) FROM email_category_keyword WHERE category_name = 'Orders'"),
+                 QStringLiteral("0"));
     }
 
     // After "Save keyword" the box holds what was stored: no skipped line is left standing as if saved.

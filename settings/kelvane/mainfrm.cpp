@@ -1216,7 +1216,12 @@ bool TMainFrm::SaveSettings()
                      .arg(paths.join(QStringLiteral(", "))));
         if (AskOkCancel(paths.join(QStringLiteral(", ")) + QLatin1Char('\n') +
                         HiveFilePath(RQRegistry->RootKeyWrite()) + QLatin1Char('\n') +
-                        tr("Revert to saved changes"))) {
+                        tr("Another program has changed these settings since they were read here.") +
+                        QLatin1Char('\n') + tr("OK: %1: these settings take the values the other program stored.")
+                                                 .arg(tr("Revert to saved changes")) +
+                        QLatin1Char('\n') +
+                        tr("Cancel: the values shown here stay; the next save writes them over the other "
+                           "program's."))) {
             TakeStoredValues(logChanges.Conflicts, connectionChanges.Conflicts, *connectionsNow);
         } else {
             const TStoreItems logNow = StoredLogItems();
@@ -1299,7 +1304,7 @@ void TMainFrm::TakeStoredValues(const QStringList &LogItems, const QStringList &
         }
     }
     if (Items.isEmpty()) {
-        SetTouched(touched);
+        SetTouched(touched && DiffersFromStored());
         return;
     }
     const TStoreItems nowItems = ConnectionItems(Now);
@@ -1355,7 +1360,13 @@ void TMainFrm::TakeStoredValues(const QStringList &LogItems, const QStringList &
     ShowConnections();
     if (TRQConnection *again = RQConnections->FindByName(selectedName))
         SelectConnectionRow(cggConnections->RowOf(again));
-    SetTouched(touched);
+    SetTouched(touched && DiffersFromStored());
+}
+
+bool TMainFrm::DiffersFromStored() const
+{
+    return !CompareItems(FStoredLog, LogItemsToSave(), FStoredLog).Changed.isEmpty() ||
+           !CompareItems(FStoredConnections, ConnectionItems(*RQConnections), FStoredConnections).Changed.isEmpty();
 }
 
 void TMainFrm::Reload()

@@ -212,6 +212,8 @@ private:
     // The store's values of those log items and connection items alone, Now being the store's connections;
     // the window's other changes stay.
     void TakeStoredValues(const QStringList &LogItems, const QStringList &Items, TRQConnections &Now);
+    // Whether the window holds a value other than the store held when last read or written.
+    bool DiffersFromStored() const;
     // The log page's controls of those values show what the store holds.
     void ShowStoredLogValues(const QStringList &Names);
     // The log folder pickers show the folder of the edit.

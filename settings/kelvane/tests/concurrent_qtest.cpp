@@ -15,6 +15,11 @@ constexpr int SessionWaitMs = 120000;
 
 const QString SessionConnKey = QStringLiteral("Software\\Quor\\Connections");
 const QString SessionLogKey = QStringLiteral("Software\\Quor\\Logging");
+// What the question says happened, and what its two answers do ("\\n" a line break, as "asked" gives it).
+const QString ConflictExplained = QStringLiteral(
+    "Another program has changed these settings since they were read here.\\n"
+    "OK: Revert to saved changes: these settings take the values the other program stored.\\n"
+    "Cancel: the values shown here stay; the next save writes them over the other program's.");
 
 // One Kelvane process, started and loaded.
 class TSession
@@ -132,6 +137,10 @@ private slots:
         const QStringList locationAlpha{QStringLiteral("location Main Alpha")};
         const QStringList portAndLevel{QStringLiteral("port Main 2002"), QStringLiteral("loglevel Error")};
         // OK takes the store's value alone; Cancel keeps B's, written by B's next save.
+        QTest::newRow("a location alone, OK")
+            << locationAlpha << QStringList{QStringLiteral("location Main Beta")}
+            << "Connections\\Main\\LocationName"
+            << "ok" << QStringList{QStringLiteral("Connections\\Main|LocationName|Alpha")} << mainOnly;
         QTest::newRow("log level, OK")
             << QStringList{QStringLiteral("loglevel Error")} << levelAndOther << "Logging\\LogLevel"
             << "ok" << QStringList{QStringLiteral("Logging|LogLevel|Error")} << withOther;
@@ -214,12 +223,15 @@ private slots:
         // B is told where the value another program changed is, in which file ("asked" gives a line break as
         // \n), and nothing is written until it answered.
         const QString askedText =
-            QStringLiteral("asked %1\\n%2\\nRevert to saved changes").arg(quor + told, FHives->UserHive());
+            QStringLiteral("asked %1\\n%2\\n%3").arg(quor + told, FHives->UserHive(), ConflictExplained);
         const QByteArray before = TKelvaneHives::FileBytes(FHives->UserHive());
         QCOMPARE(b.Ask(QStringLiteral("answer ") + answer), QStringLiteral("ok"));
         QCOMPARE(b.Ask(QStringLiteral("save")), QStringLiteral("saved 0"));
         QCOMPARE(b.Ask(QStringLiteral("asked")), askedText);
         QCOMPARE(TKelvaneHives::FileBytes(FHives->UserHive()), before);
+        // Changes are left to save (the caption's mark) unless OK took the only one.
+        const bool onlyChangeTaken = answer == QLatin1String("ok") && changesB.size() == 1;
+        QCOMPARE(b.Ask(QStringLiteral("caption")).endsWith(QLatin1String(" *")), !onlyChangeTaken);
         // The next save writes B's other changes, and B's value after Cancel, without asking again.
         QCOMPARE(b.Ask(QStringLiteral("save")), QStringLiteral("saved 1"));
         QCOMPARE(b.Ask(QStringLiteral("asked")), askedText);

@@ -105,6 +105,8 @@ int main(int argc, char *argv[])
             MessageBoxHook::SetNextAnswers(
                 {argument == QLatin1String("ok") ? QMessageBox::Ok : QMessageBox::Cancel});
             Answer(QStringLiteral("ok"));
+        } else if (command == QLatin1String("caption")) {
+            Answer(QStringLiteral("caption ") + frm.windowTitle());
         } else if (command == QLatin1String("asked")) {
             QStringList texts;
             for (const MessageBoxHook::TShownBox &box : MessageBoxHook::Shown())

@@ -33,6 +33,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace {
 
 enum { IgcTitle = 0, IgcText = 1, IgcChange = 2 };
@@ -632,6 +636,32 @@ void TInformationGuideFrm::RemoveRecordRow(TGuideRecord *Record)
         }
 }
 
+bool TInformationGuideFrm::ShowRecordVersions(TGuideRecord *Record)
+{
+    if (!Record || Record->Id() <= 0)
+        return false;
+    std::vector<std::pair<int, TGuideRecord *>> rows;
+    for (int r = TRQGridFrame::FixedRows(); r < cggGuideRecords->RowCount(); ++r)
+        if (TGuideRecord *g = IgRecord(cggGuideRecords->RQObjects(r)); g && g->Id() == Record->Id())
+            rows.emplace_back(r, g);
+    if (rows.size() < 2)
+        return false;
+    TGuideRecordList versions(Record->GuideId(), Record->Id());
+    versions.FillFromDB(AreaFilter->OrgArea());
+    for (size_t i = 0; i < rows.size() && versions.Count() > 0; ++i) {
+        const TGuideRecord &v = *versions.GetItem(std::min<int>(int(i), versions.Count() - 1));
+        TGuideRecord &shown = *rows[i].second;
+        shown.SetGuiName(v.Title());
+        shown.SetText(v.Text());
+        shown.SetState(v.State());
+        shown.SetSaved();
+        cggGuideRecords->SetRowCells(rows[i].first, RowTexts(shown));
+    }
+    versions.FreeObjects();
+    ShowRecord(Record);
+    return true;
+}
+
 void TInformationGuideFrm::TakeVersion(TGuideRecord &Record, bool Last, int State)
 {
     TGuideRecordList versions(Record.GuideId(), Record.Id());
@@ -707,7 +737,8 @@ void TInformationGuideFrm::btnUpdateTextClick()
     // A refused save, then Cancel: the row shows what the server holds.
     if (!IsOkResult(result) && (record->Title() != title || record->Text() != text))
         TakeVersion(*record, true, -1);
-    ShowRecord(record);
+    if (!ShowRecordVersions(record))
+        ShowRecord(record);
     if (closedBy == TInformationGuideRecordFrm::cbRollback)
         btnRollbackClick();
     else if (closedBy == TInformationGuideRecordFrm::cbConfirm)

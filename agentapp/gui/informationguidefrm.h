@@ -94,6 +94,11 @@ private:
     QStringList RowTexts(const TGuideRecord &Record) const;
     // Copies the state, title and text of a loaded version into the record.
     void TakeVersion(TGuideRecord &Record, bool Last, int State);
+    // Where the grid shows more than one version of the record (the search found the deployed version and
+    // its pending change): each of those rows shows its version as the server now holds it, the first row
+    // the first version, the last row the last; the record's row is selected. False, and nothing done, where
+    // the grid shows the record in one row alone.
+    bool ShowRecordVersions(TGuideRecord *Record);
     void SaveFailed(const QString &Reason);
     void FreeTextExit();
 

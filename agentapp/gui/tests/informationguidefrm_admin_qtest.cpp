@@ -771,6 +771,74 @@ private slots:
                               QStringLiteral("updated:Changed text.")}));
     }
 
+    // A record with a deployed and a pending version shows both; an edit of either leaves each row showing
+    // its version as the server holds it, before and after the next search.
+    void eachVersionShownAsStoredAfterAnEdit_data()
+    {
+        QTest::addColumn<bool>("pending");
+        QTest::newRow("the deployed row edited") << false;
+        QTest::newRow("the pending row edited") << true;
+    }
+    void eachVersionShownAsStoredAfterAnEdit()
+    {
+        QFETCH(bool, pending);
+        const QString title = QStringLiteral("Gold customer returns");
+        FBed.End();
+        QVERIFY(FBed.Begin());
+        QVERIFY(FBed.Servers->LoadDemoData());
+        Host().Exec("INSERT OR IGNORE INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description) VALUES "
+                    "('admin', 'est', 'East')");
+        SetRight(QStringLiteral("own"));
+        QVERIFY(FBed.Start());
+        // The rows of the record, "text|change" each, and as the server holds its versions.
+        auto shown = [&](TRQGridFrame *grid) {
+            QStringList rows;
+            for (int r = TRQGridFrame::FixedRows(); r < grid->RowCount(); ++r)
+                if (grid->RQObjects(r) && grid->Cells(0, r) == title)
+                    rows << grid->Cells(1, r) + QLatin1Char('|') + grid->Cells(2, r);
+            return rows;
+        };
+        auto stored = [&] {
+            QStringList rows;
+            for (const QString &v : FBed.Column(QStringLiteral(
+                     "SELECT substr(text, 1, 40) || '|' || CASE status WHEN 'updated' THEN 'Updated' ELSE '' END FROM "
+                     "guide_record WHERE gui_record_id = (SELECT gui_record_id FROM guide_record WHERE title = '%1' "
+                     "LIMIT 1) ORDER BY version_id").arg(title)))
+                rows << v;
+            return rows;
+        };
+        QVERIFY(InWindow([&](TInformationGuideFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("East"));
+            form.cbGuide->setCurrentIndex(form.cbGuide->findText(QStringLiteral("Products")));
+            form.btnSearch->click();
+            TRQGridFrame *grid = form.cggGuideRecords;
+            auto cut = [](QStringList rows) {
+                for (QString &r : rows)
+                    r = r.section(QLatin1Char('|'), 0, 0).left(40) + QLatin1Char('|') + r.section(QLatin1Char('|'), 1);
+                return rows;
+            };
+            QCOMPARE(cut(shown(grid)), stored());
+            QCOMPARE(shown(grid).size(), 2);
+            int row = -1;
+            for (int r = TRQGridFrame::FixedRows(); r < grid->RowCount() && (row < 0 || pending); ++r)
+                if (grid->RQObjects(r) && grid->Cells(0, r) == title)
+                    row = r;
+            grid->GoToCell(0, row);
+            QVERIFY(RunInModal<TInformationGuideRecordFrm>([&] { form.btnUpdateText->click(); },
+                                                           [](TInformationGuideRecordFrm &dialog) {
+                                                               dialog.CopyFrame->SetText(QStringLiteral("Changed text."));
+                                                               dialog.CopyFrame->MarkModified();
+                                                               dialog.btnOK->click();
+                                                           }));
+            QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
+            QCOMPARE(stored().size(), 2);
+            QCOMPARE(stored().last(), QStringLiteral("Changed text.|Updated"));
+            QCOMPARE(cut(shown(grid)), stored());
+            form.btnSearch->click();
+            QCOMPARE(cut(shown(grid)), stored());
+        }));
+    }
+
     void theDemoGuide()
     {
         FBed.End();

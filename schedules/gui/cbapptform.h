@@ -77,6 +77,9 @@ public:
     QLabel *txtWeek;
     TCBApptFrame *fmeWeek;
     TRQGridFrame *rqgXDays;
+    // The exception dates' editors: the date, and the description.
+    QDateEdit *dtpXDate;
+    QLineEdit *edtXDayDescr;
     QLabel *txtException;
     TCBApptFrame *fmeXDay;
     QLabel *txtHolidays;
@@ -141,9 +144,11 @@ public:
     // True when nothing is left unsaved (saved, or dropped with No); Ask puts the question first.
     bool ApplyChanges(bool Ask);
     bool SaveAll(bool SaveInvalid);
-    // A new exception date on the first free day from today.
+    // Add: the blank row's date editor opens on the first free day from today; the exception date is made
+    // when a date is chosen there (Escape leaves none).
     void AddExceptionDate();
-    // The row's exception date moves to Date; false (with the message) when that day is taken.
+    // The row's exception date moves to Date, or on the blank row a new one is made on Date; false (with the
+    // message, whose Retry opens the date editor again) when that day is taken.
     bool MoveExceptionDate(int Row, TDateTime Date);
 
     void done(int Result) override;

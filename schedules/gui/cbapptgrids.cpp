@@ -7,6 +7,7 @@
 #include "cbapptframe.h"
 #include "cbapptsettimeform.h"
 #include "holidayfetchsettingsform.h"
+#include "ivrscheduleform.h"
 
 #include "base/exceptions.h"
 #include "base/gui/controlhelpers.h"
@@ -190,6 +191,35 @@ void TCBApptForm::SetupXDays()
     rqgXDays->SetColCount(2);
     rqgXDays->SetCaptions({QStringLiteral("Date"), QStringLiteral("Description")});
     rqgXDays->SetElastic(1, 1);
+    rqgXDays->SetEmptyEnding(true);
+    auto *date = new TScheduleDateEdit(rqgXDays);
+    dtpXDate = date;
+    dtpXDate->setObjectName(QStringLiteral("dtpXDate"));
+    dtpXDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    dtpXDate->setCalendarPopup(true);
+    dtpXDate->hide();
+    edtXDayDescr = new QLineEdit(rqgXDays);
+    edtXDayDescr->setObjectName(QStringLiteral("edtXDayDescr"));
+    edtXDayDescr->hide();
+    rqgXDays->SetControl(0, dtpXDate);
+    rqgXDays->SetControl(1, edtXDayDescr);
+    rqgXDays->SetOnEditCell([this](TRQGridFrame *, int ACol, int ARow, QWidget *&Editor) {
+        if (ACol != 0) {
+            Editor = edtXDayDescr;
+            return;
+        }
+        // The earliest date: the first that no other exception date of the schedule uses, from today.
+        TCBApptSchedule *s = CurrentSchedule();
+        auto *x = dynamic_cast<TCBApptXDay *>(rqgXDays->RQObjects(ARow));
+        const TDateTime first = s ? s->ExceptionDays().FirstFreeDate(x, CBApptToday()) : CBApptToday();
+        dtpXDate->setMinimumDate(DateTimeToQDate(std::max(first, CBApptToday())));
+        Editor = dtpXDate;
+    });
+    // The blank row offers the first free date.
+    connect(date, &TScheduleDateEdit::Shown, this, [this] {
+        if (TCBApptSchedule *s = CurrentSchedule(); s && !rqgXDays->RQObjects(rqgXDays->Row()))
+            dtpXDate->setDate(DateTimeToQDate(s->ExceptionDays().FirstFreeDate(nullptr, CBApptToday())));
+    });
     rqgXDays->OnSelChanged = [this](TRQGridFrame *) {
         if (!FLoading)
             XDaySelected();
@@ -205,9 +235,11 @@ void TCBApptForm::SetupXDays()
     rqgXDays->OnEditDone = [this](TRQGridFrame *, int ACol, int ARow, const QString &Old,
                                   const QString &NewVal) {
         auto *x = dynamic_cast<TCBApptXDay *>(rqgXDays->RQObjects(ARow));
-        if (!x || Old == NewVal)
+        if (Old == NewVal)
             return;
         if (ACol == 1) {
+            if (!x)
+                return;
             if (TRQObject::ValidValue(NewVal))
                 x->SetDescription(NewVal);
             else
@@ -220,9 +252,14 @@ void TCBApptForm::SetupXDays()
         ScheduleEdited();
     };
     rqgXDays->SetOnAdd([this](TRQGridFrame *, int, bool Query, TAddAction &Action) {
+        if (!CurrentSchedule()) {
+            Action = aaNone;
+            return;
+        }
+        if (Query)
+            return;
         Action = aaNone;
-        if (!Query && CurrentSchedule())
-            AddExceptionDate();
+        AddExceptionDate();
     });
     rqgXDays->SetOnDel([this](TRQGridFrame *, int ARow, bool Query, TDelAction &Action) {
         XDaysDelete(ARow, Query, Action);
@@ -274,31 +311,43 @@ void TCBApptForm::XDaySelected()
 
 void TCBApptForm::AddExceptionDate()
 {
-    TCBApptSchedule *s = CurrentSchedule();
-    if (!s)
+    if (!CurrentSchedule())
         return;
-    const TDateTime date = s->ExceptionDays().FirstFreeDate(nullptr, CBApptToday());
-    TCBApptXDay *x = TCBApptXDay::Create(s, QString(), date);
-    s->ExceptionDays().Add(x);
-    s->SetChildChanged();
-    FLoading = true;
-    AddXDayRow(x, true);
-    FLoading = false;
-    XDaySelected();
-    ScheduleEdited();
+    const int blank = rqgXDays->RowCount() - 1;
+    QTimer::singleShot(0, this, [this, blank] {
+        if (CurrentSchedule() && blank == rqgXDays->RowCount() - 1 && !rqgXDays->RQObjects(blank))
+            rqgXDays->Edit(0, blank);
+    });
 }
 
 bool TCBApptForm::MoveExceptionDate(int Row, TDateTime Date)
 {
     TCBApptSchedule *s = CurrentSchedule();
     auto *x = dynamic_cast<TCBApptXDay *>(rqgXDays->RQObjects(Row));
-    if (!s || !x)
+    if (!s)
         return false;
     const int used = s->ExceptionDays().IndexOfDate(DateOf(Date));
     if ((used >= 0 && s->ExceptionDays().GetItem(used) != x) || DateOf(Date) < CBApptToday()) {
-        RunMessageBox(QMessageBox::Critical, QStringLiteral("The exception day already exists"),
-                      QMessageBox::Cancel | QMessageBox::Retry, QMessageBox::Cancel);
+        const TRQObject *edited = x;
+        if (RunMessageBox(QMessageBox::Critical, QStringLiteral("The exception day already exists"),
+                          QMessageBox::Cancel | QMessageBox::Retry, QMessageBox::Cancel) == QMessageBox::Retry)
+            QTimer::singleShot(0, this, [this, Row, edited] {
+                if (Row < rqgXDays->RowCount() && rqgXDays->RQObjects(Row) == edited)
+                    rqgXDays->Edit(0, Row);
+            });
         return false;
+    }
+    if (!x) {
+        // The blank row: a new exception date of that day, with its weekday's pattern.
+        x = TCBApptXDay::Create(s, QString(), DateOf(Date));
+        s->ExceptionDays().Add(x);
+        s->SetChildChanged();
+        FLoading = true;
+        rqgXDays->SetCells(0, Row, QString());
+        AddXDayRow(x, true);
+        FLoading = false;
+        XDaySelected();
+        return true;
     }
     x->SetDate(DateOf(Date));
     rqgXDays->SetCells(0, Row, DateToIsoStr(x->Date()));

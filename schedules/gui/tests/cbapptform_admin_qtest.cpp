@@ -190,7 +190,8 @@ private slots:
             // The past date is read-only, its frame too; Christmas Eve is editable.
             QStringList dates;
             for (int r = 1; r < form.rqgXDays->RowCount(); ++r)
-                dates << form.rqgXDays->Cells(0, r);
+                if (form.rqgXDays->RQObjects(r))
+                    dates << form.rqgXDays->Cells(0, r);
             QCOMPARE(dates, (QStringList{"2026-12-01", "2026-12-24", "2026-12-31"}));
             form.rqgXDays->SelectRow(1);
             QVERIFY(!form.fmeXDay->FGrid->IsActive());
@@ -286,6 +287,9 @@ private slots:
             QVERIFY(mornings);
             form.pcTime->setCurrentWidget(form.tsSchedule);
             form.AddExceptionDate();
+            QTRY_COMPARE(form.rqgXDays->CurrentEditor(), static_cast<QWidget *>(form.dtpXDate));
+            QCOMPARE(form.dtpXDate->date(), QDate(2026, 12, 17));
+            form.rqgXDays->CommitEditor();
             TCBApptXDay *added = form.CurrentXDay();
             QVERIFY(added);
             QCOMPARE(DateToIsoStr(added->Date()), QStringLiteral("2026-12-17"));
@@ -304,6 +308,54 @@ private slots:
                    "= 'Mornings' ORDER BY exception_date"),
             (QStringList{"20261201 Past day", "20261224 Christmas Eve", "20261228 Inventory",
                          "20261231 New Year's Eve"}));
+    }
+
+    // The exception dates edited from the keyboard as the window is shown: F2 on a description opens its
+    // editor, Return keeps it; Insert opens the blank row's date editor on the first free day, Escape leaves no
+    // date (and the window open), a date chosen there makes one; OK stores what was shown.
+    void exceptionDatesEditedFromTheKeyboard()
+    {
+        QVERIFY(FBed.InShownWindow([&](TCBApptForm &form) {
+            QVERIFY(Select(form, QStringLiteral("Mornings")));
+            form.pcTime->setCurrentWidget(form.tsSchedule);
+            TRQGridFrame *grid = form.rqgXDays;
+            int eve = -1;
+            for (int r = 1; r < grid->RowCount(); ++r)
+                if (grid->Cells(0, r) == QStringLiteral("2026-12-24"))
+                    eve = r;
+            QVERIFY(eve > 0);
+            grid->GoToCell(1, eve);
+            grid->Grid()->setFocus();
+            QTest::keyClick(grid->Grid(), Qt::Key_F2);
+            QTRY_COMPARE(grid->CurrentEditor(), static_cast<QWidget *>(form.edtXDayDescr));
+            form.edtXDayDescr->selectAll();
+            QTest::keyClicks(form.edtXDayDescr, QStringLiteral("Shop closed"));
+            QTest::keyClick(form.edtXDayDescr, Qt::Key_Return);
+            QCOMPARE(grid->Cells(1, eve), QStringLiteral("Shop closed"));
+            const int rows = grid->RowCount();
+            grid->Grid()->setFocus();
+            QTest::keyClick(grid->Grid(), Qt::Key_Insert);
+            QTRY_COMPARE(grid->CurrentEditor(), static_cast<QWidget *>(form.dtpXDate));
+            QCOMPARE(form.dtpXDate->date(), QDate(2026, 12, 17));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QTRY_VERIFY(!grid->CurrentEditor());
+            QVERIFY(form.isVisible());
+            QCOMPARE(grid->RowCount(), rows);
+            grid->Grid()->setFocus();
+            QTest::keyClick(grid->Grid(), Qt::Key_Insert);
+            QTRY_COMPARE(grid->CurrentEditor(), static_cast<QWidget *>(form.dtpXDate));
+            form.dtpXDate->setDate(QDate(2027, 1, 5));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTRY_COMPARE(grid->RowCount(), rows + 1);
+            QVERIFY(form.CurrentXDay());
+            QCOMPARE(DateToIsoStr(form.CurrentXDay()->Date()), QStringLiteral("2027-01-05"));
+            QVERIFY(form.btnOK->isEnabled());
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        QCOMPARE(Stored("SELECT exception_date || ' ' || description FROM appt_exception WHERE appt_schedule_name "
+                        "= 'Mornings' ORDER BY exception_date"),
+                 (QStringList{"20261201 Past day", "20261224 Shop closed", "20261231 New Year's Eve", "20270105 "}));
     }
 
     // A new schedule typed on the blank row; without a task type it cannot be saved, with one it is.

@@ -356,7 +356,7 @@ void TCBApptForm::NameEdited(int Row, const QString &Old, const QString &Text)
         rqgItems->SetCells(colName, Row, Old);
         if (RunMessageBox(QMessageBox::Warning, taken ? QStringLiteral("The name already exists.") : err,
                           QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) == QMessageBox::Ok)
-            QTimer::singleShot(0, this, [this, Row] { rqgItems->Edit(colName, Row, nullptr); });
+            rqgItems->EditLater(s, colName, Text); // the editor again, holding the typed name
         return;
     }
     if (s) {

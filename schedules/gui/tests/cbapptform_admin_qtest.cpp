@@ -358,6 +358,27 @@ private slots:
                  (QStringList{"20261201 Past day", "20261224 Shop closed", "20261231 New Year's Eve", "20270105 "}));
     }
 
+    // A name another schedule has, typed in the blank row: refused with the message, and OK opens the name
+    // editor again holding the typed name.
+    void aTakenNameIsTypedAgain()
+    {
+        QVERIFY(FBed.InShownWindow([&](TCBApptForm &form) {
+            TRQGridFrame *grid = form.rqgItems;
+            const int blank = grid->RowCount() - 1;
+            grid->GoToCell(TCBApptForm::colName, blank);
+            grid->Edit(TCBApptForm::colName, blank);
+            QTRY_COMPARE(grid->CurrentEditor(), static_cast<QWidget *>(form.edtName));
+            QTest::keyClicks(form.edtName, QStringLiteral("mornings"));
+            MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+            QTest::keyClick(form.edtName, Qt::Key_Return);
+            QCOMPARE(MessageBoxHook::ShownTexts(), QStringList{"The name already exists."});
+            QTRY_COMPARE(grid->CurrentEditor(), static_cast<QWidget *>(form.edtName));
+            QCOMPARE(form.edtName->text(), QStringLiteral("mornings"));
+            QCOMPARE(grid->Row(), blank);
+            grid->HideEditor();
+        }));
+    }
+
     // A new schedule typed on the blank row; without a task type it cannot be saved, with one it is.
     void newScheduleNeedsATaskType()
     {

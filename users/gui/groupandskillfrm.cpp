@@ -187,6 +187,18 @@ TGroupAndSkillFrm::TGroupAndSkillFrm(QWidget *Owner)
             Obj.SetDBName(Value.startsWith(prefix) ? Value : prefix + Value);
         };
         name.Editor = edtGuiName;
+        // Two of one area never share a display name: the new-group dialog and the import refuse it too.
+        name.Rule = [this, valid = name.Rule](const TRQObject &Obj, const QString &Value, QString &Err) {
+            if (valid && !valid(Obj, Value, Err))
+                return false;
+            if (const TRQObjectList *list = TabList())
+                for (const TRQObject *o : *list)
+                    if (o != &Obj && o->GuiName() == Value) {
+                        Err = QStringLiteral("The name already exists. (\"%1\")").arg(Value);
+                        return false;
+                    }
+            return true;
+        };
     } else {
         key.Kind = eckReadOnly;
         name.Kind = eckReadOnly;

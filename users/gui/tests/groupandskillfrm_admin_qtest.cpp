@@ -318,6 +318,26 @@ private slots:
         QCOMPARE(Groups(), before);
     }
 
+    // A display name typed in the grid that another group of the area has is refused there, as the dialog
+    // refuses it: the row keeps its name, and OK stores nothing of it.
+    void aRenameToAnothersNameIsRefused()
+    {
+        QVERIFY(Bed.Start());
+        const QStringList before = Groups();
+        QVERIFY(InWindow([&](TGroupAndSkillFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            const int row = RowOfKey(form.rqg, QStringLiteral("nservice"));
+            const QString name = form.rqg->Cells(1, row);
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            TypeIntoCell(form.rqg, 1, row, QStringLiteral("North sales"));
+            QCOMPARE(MessageBoxHook::ShownTexts(),
+                     QStringList{QStringLiteral("The name already exists. (\"North sales\")")});
+            QCOMPARE(form.rqg->Cells(1, row), name);
+            form.btnOK->click();
+        }));
+        QCOMPARE(Groups(), before);
+    }
+
     // Imported lines: the area's key put in front, every rejected line with its reason.
     void importedSkillLines_data()
     {

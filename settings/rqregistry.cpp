@@ -831,10 +831,14 @@ void TRQRegistry::SynchroniseAtCreation()
         if (OpenRead(RQRegKeyLogging) && FReg.TryReadString(RQRegValLogSensitive, text) && !text.isEmpty() &&
             !ParseSensitiveEndTime(text))
         {
-            // The store's message for a value it cannot take, naming the value and where it is kept.
+            // The store's message for a value it cannot take, naming the value, the file it is kept in and
+            // the form it must have to be mended there.
             const QString why = QStringLiteral("'%1' is not a valid date and time").arg(text);
-            throw EConvertError(QStringLiteral("EConvertError:%1. (%2=\"%3\")")
-                                    .arg(why, RQRegKeyLogging + RQRegValLogSensitive, text));
+            throw EConvertError(QStringLiteral("EConvertError:%1. (%2=\"%3\")\n%4\n%5")
+                                    .arg(why, RQRegKeyLogging + RQRegValLogSensitive, text,
+                                         HiveFilePath(HKEY_CURRENT_USER),
+                                         QStringLiteral("The value is the end time of sensitive-data logging, "
+                                                        "\"yyyy-mm-dd hh:nn:ss\", or empty for off.")));
         }
     }
     FReg.SetRootKey(HKEY_CURRENT_USER);

@@ -919,7 +919,10 @@ private slots:
         QCOMPARE(FTerminations, 1);
         QCOMPARE(MessageBoxHook::ShownTexts(),
                  QStringList{QStringLiteral("EConvertError:'tomorrow at noon' is not a valid date and time. "
-                                            "(Software\\Quor\\Logging\\LogSensitive=\"tomorrow at noon\")")});
+                                            "(Software\\Quor\\Logging\\LogSensitive=\"tomorrow at noon\")\n") +
+                             FHives->UserHive() +
+                             QStringLiteral("\nThe value is the end time of sensitive-data logging, "
+                                            "\"yyyy-mm-dd hh:nn:ss\", or empty for off.")});
         QCOMPARE(TKelvaneHives::FileBytes(FHives->UserHive()), before);
     }
 

@@ -1268,6 +1268,11 @@ bool TMainFrm::SaveSettings()
     if (TRQConnection *again = RQConnections->FindByName(selectedName))
         SelectConnectionRow(cggConnections->RowOf(again));
     SetTouched(false);
+    // The machine-wide settings are now newer than every user's own: at its next start each Quor program
+    // replaces the user's connections and log settings by them.
+    if (RQRegistry->RootKeyWrite() == HKEY_LOCAL_MACHINE)
+        ShowInfo(tr("The machine-wide settings were saved. At the next start of a Quor program, every user's own "
+                    "connections and log settings are replaced by them."));
     return true;
 }
 

@@ -99,8 +99,14 @@ private slots:
         QCOMPARE(b.Ask(changeB), QStringLiteral("ok"));
         QCOMPARE(a.Ask(QStringLiteral("save")), QStringLiteral("saved 1"));
         QCOMPARE(b.Ask(QStringLiteral("save")), QStringLiteral("saved 1"));
-        QCOMPARE(a.Ask(QStringLiteral("asked")), QStringLiteral("asked"));
-        QCOMPARE(b.Ask(QStringLiteral("asked")), QStringLiteral("asked"));
+        // A global save tells that every user's own settings give way to it at the next start.
+        const QString told = mode == QLatin1String("global")
+                                 ? QStringLiteral("asked The machine-wide settings were saved. At the next start of a "
+                                                  "Quor program, every user's own connections and log settings are "
+                                                  "replaced by them.")
+                                 : QStringLiteral("asked");
+        QCOMPARE(a.Ask(QStringLiteral("asked")), told);
+        QCOMPARE(b.Ask(QStringLiteral("asked")), told);
 
         QStringList connections;
         for (const QString &change : {changeA, changeB})

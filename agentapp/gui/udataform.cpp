@@ -168,7 +168,8 @@ bool TUdataFrm::OtherKeyHas(const TRQObject &Obj, const QString &Text, bool DBNa
         const TRQObject *other = FList->GetRQObject(i);
         if (other == &Obj || other->IsRemoved())
             continue;
-        if ((DBName ? other->DBName() : other->GuiName()) == Text)
+        // Short names differ by more than their case, as every other window's keys do.
+        if (DBName ? other->DBName().compare(Text, Qt::CaseInsensitive) == 0 : other->GuiName() == Text)
             return true;
     }
     return false;

@@ -147,6 +147,7 @@ private slots:
         QTest::newRow("added and deleted again: no call") << "addDelete";
         QTest::newRow("renamed to its own text: no change") << "sameName";
         QTest::newRow("another key's short name is refused") << "dupKey";
+        QTest::newRow("another key's short name in another case is refused") << "dupKeyCase";
         QTest::newRow("another key's name is refused") << "dupName";
     }
     void editingRules()
@@ -167,9 +168,10 @@ private slots:
             } else if (step == "sameName") {
                 UdkType(grid, udcGuiName, cust, QStringLiteral("Customer key"));
                 QVERIFY(grid->RQObjects(cust)->IsSaved());
-            } else if (step == "dupKey") {
+            } else if (step == "dupKey" || step == "dupKeyCase") {
                 MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
-                UdkType(grid, udcDBName, grid->RowCount() - 1, QStringLiteral("custKey"));
+                UdkType(grid, udcDBName, grid->RowCount() - 1,
+                        step == "dupKey" ? QStringLiteral("custKey") : QStringLiteral("CUSTKEY"));
                 QCOMPARE(MessageBoxHook::ShownTexts().last(), QStringLiteral("The short name already exists."));
                 QCOMPARE(grid->Cells(udcDBName, grid->RowCount() - 1), QString());
                 QCOMPARE(form.List()->Count(), 4);

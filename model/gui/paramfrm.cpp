@@ -9,6 +9,7 @@
 #include "model/sysparams.h"
 #include "shell/core/colour.h"
 #include "shell/kit/areafilterframe.h"
+#include "shell/kit/findbar.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/listeditor.h"
 #include "shell/kit/spinedit.h"
@@ -593,7 +594,7 @@ bool TParamFrm::FormKeyDown(QKeyEvent *Event)
         return true;
     }
     // The Cancel button is hidden, so Escape closes the window itself unless a value is being typed
-    // (there Escape gives the typed value up).
+    // (there Escape gives the typed value up) or a find bar's criterion (there it closes the bar).
     if (Event->key() == Qt::Key_Escape && (Event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         QWidget *focus = QApplication::focusWidget();
         const auto typing = [focus](QWidget *Editor) {
@@ -601,6 +602,9 @@ bool TParamFrm::FormKeyDown(QKeyEvent *Event)
         };
         if (typing(edtValue) || typing(sedValue))
             return false;
+        for (QWidget *w = focus; w && w != this; w = w->parentWidget())
+            if (qobject_cast<TFindBar *>(w))
+                return false;
         Event->accept();
         reject();
         return true;

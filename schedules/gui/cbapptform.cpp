@@ -10,6 +10,7 @@
 #include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
 #include "campaigns/callrecord.h"
+#include "model/modelsession.h"
 #include "model/orgarea.h"
 #include "model/task.h"
 #include "schedules/cbappt.h"
@@ -20,6 +21,7 @@
 #include "shell/kit/hintwindow.h"
 #include "shell/kit/richedit.h"
 #include "shell/kit/sellistframe.h"
+#include "users/gui/areasubareas.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -123,6 +125,9 @@ TCBApptForm::TCBApptForm(QWidget *Owner) : TStandardForm(Owner)
 
     auto *main = new QVBoxLayout(pnlMain);
     main->setContentsMargins(0, 0, 0, 0);
+    // Every sub area of an area held whole is offered in the filter and on the Settings page, not only
+    // those a schedule is connected to.
+    LoadAreaSubAreas(ModelSession().GetAccessibleAreas());
     AreaFilter = new TAreaFilterFrame(pnlMain, nullptr, aflHorisontal);
     AreaFilter->setObjectName(QStringLiteral("AreaFilter"));
     AreaFilter->SetShowAllSubs(true);

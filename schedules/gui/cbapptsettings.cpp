@@ -143,6 +143,8 @@ void TCBApptForm::SetupSettings()
     slfSubs->SetAutoHideButton(false);
     slfSubs->SetShowValues(false);
     slfSubs->SetOrdered(false);
+    // The sub areas are the area's, shared with every window: a move is the schedule's change, not theirs.
+    slfSubs->SetNoTracking(true);
     subs->addWidget(slfSubs);
     layout->addWidget(gbSubArea, 1);
     slfSubs->OnChange = [this](QObject *) {

@@ -252,6 +252,7 @@ void TRQGridFrame::InsertRow(TRQObject *AnObject, int &ARow, bool Select)
         FSyncing = true;
         FModel->InsertRows(ARow - FixedRows(), 1);
         FSyncing = false;
+        ShiftHiddenPlaces(ARow - FixedRows(), 1);
         if (FCurRow >= ARow)
             ++FCurRow;
     } else {
@@ -295,6 +296,7 @@ TRQObject *TRQGridFrame::DelRow(int ARow)
     else
         FModel->ClearRow(ARow - FixedRows());
     FSyncing = false;
+    ShiftHiddenPlaces(ARow - FixedRows(), -1);
     const bool wasCurrent = FCurRow == ARow;
     if (FCurRow > ARow)
         --FCurRow;
@@ -376,6 +378,8 @@ void TRQGridFrame::MoveRow(int FromIndex, int ToIndex)
     FSyncing = true;
     FModel->MoveRow(FromIndex - FixedRows(), ToIndex - FixedRows());
     FSyncing = false;
+    ShiftHiddenPlaces(FromIndex - FixedRows(), -1);
+    ShiftHiddenPlaces(ToIndex - FixedRows(), 1);
     // The current row follows its contents.
     if (FCurRow == FromIndex)
         FCurRow = ToIndex;

@@ -932,8 +932,14 @@ protected:
     // Last row that takes part in sorting and filling.
     int LastDataRow() const { return HasBlankRow() ? RowCount() - 2 : RowCount() - 1; }
     void SetEmptyFlag(bool Value) { FEmpty = Value; }
-    // Rows taken out by the filter (copies of their texts with their objects).
+    // Rows taken out by the filter (copies of their texts with their objects), in the list's order, each
+    // with its place among the shown rows.
     std::vector<TGridRow> FHiddenRows;
+    // After ReplaceRows put the kept rows (KeptCount) before the rows shown again: the rows in the
+    // list's order (a kept row as its index, a row shown again as -1 - its index among those).
+    void PutInListOrder(const std::vector<int> &ListOrder, int KeptCount);
+    // A shown row inserted (By 1) or removed (By -1) at the model row: the hidden rows after it follow.
+    void ShiftHiddenPlaces(int ModelRow, int By);
 
 private:
     std::map<int, std::function<int(const TRQObject *, const TRQObject *)>> FColumnCompares;

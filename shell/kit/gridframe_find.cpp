@@ -213,32 +213,49 @@ void TRQGridFrame::ApplyFilter()
     if (FEditor && FUpdate == 0)
         CommitEditor();
 
-    // The shown rows that pass stay where they are in the model; the hidden rows that pass now come after them.
-    const std::size_t hiddenBefore = FHiddenRows.size();
+    // The list in its order: each hidden row before the model row it was hidden before. What passes is
+    // shown in that order, what does not is hidden, each with its place among the rows shown.
+    const int modelRows = FEmpty ? 0 : LastDataRow() - FixedRows() + 1;
+    std::vector<TGridRow> wereHidden;
+    wereHidden.swap(FHiddenRows);
     std::vector<int> kept;
-    if (!FEmpty) {
-        for (int r = FixedRows(); r <= LastDataRow(); ++r) {
-            const TGridRowView row = FModel->Row(r - FixedRows());
-            if (row.IsBlank())
-                continue;
-            if (passes(row))
-                kept.push_back(r - FixedRows());
-            else
-                FHiddenRows.push_back(row);
-        }
-    }
     std::vector<TGridRow> shown;
-    for (std::size_t i = hiddenBefore; i-- > 0;) {
-        if (passes(FHiddenRows[i])) {
-            shown.push_back(std::move(FHiddenRows[i]));
-            FHiddenRows.erase(FHiddenRows.begin() + static_cast<std::ptrdiff_t>(i));
+    // The rows shown in the list's order: a kept model row as its index in kept, a row shown again
+    // as -1 - its index in shown.
+    std::vector<int> listOrder;
+    auto hide = [&](TGridRow Row) {
+        Row.Place = static_cast<int>(listOrder.size());
+        FHiddenRows.push_back(std::move(Row));
+    };
+    std::size_t next = 0;
+    for (int m = 0; m <= modelRows; ++m) {
+        for (; next < wereHidden.size() && (m == modelRows || wereHidden[next].Place <= m); ++next) {
+            if (passes(wereHidden[next])) {
+                listOrder.push_back(-1 - static_cast<int>(shown.size()));
+                shown.push_back(std::move(wereHidden[next]));
+            } else {
+                hide(std::move(wereHidden[next]));
+            }
+        }
+        if (m == modelRows)
+            break;
+        const TGridRowView row = FModel->Row(m);
+        if (row.IsBlank())
+            continue;
+        if (passes(row)) {
+            listOrder.push_back(static_cast<int>(kept.size()));
+            kept.push_back(m);
+        } else {
+            hide(row);
         }
     }
 
     BeginUpdate(true);
     const int count = static_cast<int>(kept.size() + shown.size());
     // The blank last row, or the one empty row of a grid that shows nothing.
+    const int keptCount = static_cast<int>(kept.size());
     FModel->ReplaceRows(kept, std::move(shown), HasBlankRow() || count == 0);
+    PutInListOrder(listOrder, keptCount);
     // Rows that pass again make a grid that showed none hold rows again (an emptied criterion).
     SetEmptyFlag(count == 0 && !HasBlankRow());
     SortModelRows(count);
@@ -273,11 +290,23 @@ void TRQGridFrame::ClearFilter()
         if (!(allBlank && !blankEnd) && !FEmpty)
             for (int i = 0; i < dataEnd; ++i)
                 kept.push_back(i);
+        const int keptCount = static_cast<int>(kept.size());
         const int count = static_cast<int>(kept.size() + FHiddenRows.size());
+        // Every hidden row back before the model row it was hidden before.
+        std::vector<int> listOrder;
+        listOrder.reserve(static_cast<std::size_t>(count));
+        std::size_t next = 0;
+        for (int k = 0; k <= keptCount; ++k) {
+            for (; next < FHiddenRows.size() && (k == keptCount || FHiddenRows[next].Place <= k); ++next)
+                listOrder.push_back(-1 - static_cast<int>(next));
+            if (k < keptCount)
+                listOrder.push_back(k);
+        }
         std::vector<TGridRow> hidden;
         hidden.swap(FHiddenRows);
         SetEmptyFlag(false);
         FModel->ReplaceRows(kept, std::move(hidden), blankEnd);
+        PutInListOrder(listOrder, keptCount);
         if (Sorted())
             SortModelRows(count);
         FCurRow = std::clamp(FCurRow, FixedRows(), RowCount() - 1);
@@ -298,6 +327,26 @@ void TRQGridFrame::ClearFilter()
     }
     DoRowsReordered();
     DoFilterChanged();
+}
+
+void TRQGridFrame::PutInListOrder(const std::vector<int> &ListOrder, int KeptCount)
+{
+    std::vector<int> order;
+    order.reserve(ListOrder.size());
+    bool moves = false;
+    for (const int entry : ListOrder) {
+        order.push_back(entry >= 0 ? entry : KeptCount - 1 - entry);
+        moves = moves || order.back() != static_cast<int>(order.size()) - 1;
+    }
+    if (moves)
+        FModel->PermuteRows(order);
+}
+
+void TRQGridFrame::ShiftHiddenPlaces(int ModelRow, int By)
+{
+    for (TGridRow &row : FHiddenRows)
+        if (row.Place > ModelRow)
+            row.Place = std::max(0, row.Place + By);
 }
 
 bool TRQGridFrame::FindNext(bool Backward, int FromCurrent)

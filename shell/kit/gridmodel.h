@@ -34,6 +34,9 @@ struct TGridRow
 {
     TRQObject *Obj = nullptr;
     QStringList Cells;
+    // A row the find bar hides: its place among the shown rows, the model row it comes before (the
+    // number of shown rows when it comes after them all).
+    int Place = 0;
 
     QString Cell(int ACol) const { return ACol >= 0 && ACol < Cells.size() ? Cells.at(ACol) : QString(); }
     // No object and every cell empty.

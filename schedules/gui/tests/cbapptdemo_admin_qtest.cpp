@@ -4,10 +4,13 @@
 #include "schedules/gui/cbapptform.h"
 
 #include "base/gui/messagedialogs.h"
+#include "model/orgarea.h"
 #include "shell/admin/tests/windowtestbed.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridcolors.h"
+#include "shell/kit/sellistframe.h"
 
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -73,6 +76,58 @@ private slots:
         QCOMPARE(FBed.Value(QStringLiteral(
                      "SELECT COUNT(*) FROM appt_exception WHERE appt_schedule_name = 'East callbacks'")),
                  QStringLiteral("0"));
+    }
+
+    // East callbacks' sub area East sales taken off on the Settings page (a change of area asked about and
+    // cancelled on the way, or not) and OK'd: the server no longer connects them, and the window opened
+    // again shows it among the available sub areas.
+    void aSubAreaTakenOffStaysOff_data()
+    {
+        QTest::addColumn<bool>("areaChangeCancelled");
+        QTest::newRow("OK") << false;
+        QTest::newRow("area change cancelled, then OK") << true;
+    }
+    void aSubAreaTakenOffStaysOff()
+    {
+        QFETCH(bool, areaChangeCancelled);
+        const auto chooseSchedule = [](TCBApptForm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("East"));
+            for (int r = 1; r < form.rqgItems->RowCount(); ++r)
+                if (form.rqgItems->RQObjects(r) &&
+                    form.rqgItems->RQObjects(r)->DBName() == QStringLiteral("East callbacks"))
+                    form.rqgItems->SelectRow(r);
+            form.pcTime->setCurrentWidget(form.tsSettings);
+        };
+        const auto texts = [](QListWidget *List) {
+            QStringList t;
+            for (int i = 0; i < List->count(); ++i)
+                t << List->item(i)->text().simplified();
+            return t;
+        };
+        QVERIFY(FBed.InWindow([&](TCBApptForm &form) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            chooseSchedule(form);
+            QCOMPARE(texts(form.slfSubs->lbSelected), QStringList{QStringLiteral("East sales ( East )")});
+            form.slfSubs->lbSelected->setCurrentRow(0);
+            QTest::mouseClick(form.slfSubs->btnUnselect, Qt::LeftButton);
+            QCOMPARE(texts(form.slfSubs->lbSelected), QStringList());
+            if (areaChangeCancelled) {
+                MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+                ChooseArea(form.AreaFilter, QStringLiteral("South"));
+                QCOMPARE(form.AreaFilter->OrgArea()->GuiName(), QStringLiteral("East"));
+            }
+            QCOMPARE(texts(form.slfSubs->lbSelected), QStringList());
+            form.btnOK->click();
+        }));
+        QCOMPARE(FBed.Value(QStringLiteral("SELECT COUNT(*) FROM subarea_object WHERE object_class_name = "
+                                           "'apptSchedule' AND object_name = 'East callbacks'")),
+                 QStringLiteral("0"));
+        QVERIFY(FBed.InWindow([&](TCBApptForm &form) {
+            chooseSchedule(form);
+            QCOMPARE(texts(form.slfSubs->lbSelected), QStringList());
+            QVERIFY(texts(form.slfSubs->lbAvailable).contains(QStringLiteral("East sales ( East )")));
+        }));
     }
 
     // At the starting size, on each page, no grid cuts a caption or a cell of the East schedules.

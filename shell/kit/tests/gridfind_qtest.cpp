@@ -66,6 +66,7 @@ private slots:
     void criteria_data();
     void criteria();
     void closingRestoresEveryRowAndTheSelection();
+    void rowsComeBackAtTheirPlaceInTheList();
     void findModeColumnStopsFiltering();
     void findNextWrapsOnlyFromTheCurrentRow_data();
     void findNextWrapsOnlyFromTheCurrentRow();
@@ -150,15 +151,10 @@ void GridFindTest::criteria()
     fx.Bar()->SetCriterion(col, criterion);
     QCOMPARE(fx.Names(), shown);
     QCOMPARE(fx.Frame->HiddenCount(), kTexts.size() - shown.size());
-    // When the criterion goes the hidden rows come back after the shown ones, the last hidden first.
-    QStringList expected = shown;
-    const QStringList all{"r1", "r2", "r3", "r4", "r5"};
-    for (qsizetype i = all.size() - 1; i >= 0; --i)
-        if (!shown.contains(all.at(i)))
-            expected << all.at(i);
+    // When the criterion goes the hidden rows come back each at its place in the list.
     fx.Bar()->SetBits(col, 0);
     fx.Bar()->SetCriterion(col, QString());
-    QCOMPARE(fx.Names(), expected);
+    QCOMPARE(fx.Names(), (QStringList{"r1", "r2", "r3", "r4", "r5"}));
     QCOMPARE(fx.Frame->HiddenCount(), 0);
 }
 
@@ -179,7 +175,7 @@ void GridFindTest::closingRestoresEveryRowAndTheSelection()
 
     f.SetFilter(false);
     QVERIFY(!f.Filter());
-    QCOMPARE(fx.Names(), (QStringList{"r3", "r4", "r1", "r2", "r5"}));
+    QCOMPARE(fx.Names(), (QStringList{"r1", "r2", "r3", "r4", "r5"}));
     QCOMPARE(f.HiddenCount(), 0);
     QCOMPARE(f.RQObject(), fx.Objects[3].get());
     QVERIFY(f.RowIsBlank(f.RowCount() - 1));
@@ -194,6 +190,57 @@ void GridFindTest::closingRestoresEveryRowAndTheSelection()
     }
 }
 
+void GridFindTest::rowsComeBackAtTheirPlaceInTheList()
+{
+    const QStringList all{"r1", "r2", "r3", "r4", "r5"};
+    {
+        // Narrowed, widened and closed: the list's order each time, a row deleted meanwhile gone from it.
+        TFixture fx(kTexts);
+        TRQGridFrame &f = *fx.Frame;
+        f.SetEmptyEnding(true);
+        f.ShowFind(true, false);
+        fx.Bar()->SetCriterion(1, QStringLiteral("a"));
+        QCOMPARE(fx.Names(), (QStringList{"r1", "r2", "r5"}));
+        fx.Bar()->SetCriterion(1, QStringLiteral("ab"));
+        QCOMPARE(fx.Names(), (QStringList{"r1", "r2"}));
+        fx.Bar()->SetCriterion(1, QStringLiteral("a"));
+        QCOMPARE(fx.Names(), (QStringList{"r1", "r2", "r5"}));
+        fx.Bar()->SetCriterion(1, QString());
+        QCOMPARE(fx.Names(), all);
+        fx.Bar()->SetCriterion(1, QStringLiteral("a"));
+        f.DelRow(1);
+        f.SetFilter(false);
+        QCOMPARE(fx.Names(), (QStringList{"r2", "r3", "r4", "r5"}));
+        QVERIFY(f.RowIsBlank(f.RowCount() - 1));
+    }
+    {
+        // A row moved to the top while filtered takes the hidden rows below it along.
+        TFixture fx(kTexts);
+        TRQGridFrame &f = *fx.Frame;
+        f.ShowFind(true, false);
+        fx.Bar()->SetCriterion(1, QStringLiteral("a"));
+        f.MoveRow(3, 1);
+        QCOMPARE(fx.Names(), (QStringList{"r5", "r1", "r2"}));
+        f.SetFilter(false);
+        QCOMPARE(fx.Names(), (QStringList{"r5", "r1", "r2", "r3", "r4"}));
+    }
+    {
+        // A row inserted above the only row shown stays right above it.
+        TFixture fx(kTexts);
+        TRQGridFrame &f = *fx.Frame;
+        f.ShowFind(true, false);
+        fx.Bar()->SetCriterion(1, QStringLiteral("zz"));
+        QCOMPARE(fx.Names(), (QStringList{"r4"}));
+        TRQObject inserted(QString(), QStringLiteral("n"));
+        int row = 1;
+        f.InsertRow(&inserted, row);
+        f.SetCells(0, row, QStringLiteral("n"));
+        f.SetFilter(false);
+        QCOMPARE(fx.Names(), (QStringList{"r1", "r2", "r3", "n", "r4", "r5"}));
+        f.Clear();
+    }
+}
+
 void GridFindTest::findModeColumnStopsFiltering()
 {
     TFixture fx(kTexts);
@@ -204,7 +251,7 @@ void GridFindTest::findModeColumnStopsFiltering()
     // Column 2 only finds from now on: the rows it alone failed come back.
     fx.Bar()->SetCurrentColumn(2);
     fx.Bar()->MenuItem(QStringLiteral("pmiFind"))->trigger();
-    QCOMPARE(fx.Names(), (QStringList{"r1", "r5", "r2"}));
+    QCOMPARE(fx.Names(), (QStringList{"r1", "r2", "r5"}));
     // Every column finding: the filter is cleared.
     fx.Bar()->SetCurrentColumn(1);
     fx.Bar()->MenuItem(QStringLiteral("pmiFind"))->trigger();
@@ -280,7 +327,7 @@ void GridFindTest::hiddenRowObjectDeletedForGood()
     QVERIFY(f.HiddenRowsChanged());
     QCOMPARE(f.DelObject(fx.Objects[1].get()), 2);
     f.SetFilter(false);
-    QCOMPARE(fx.Names(), (QStringList{"r4", "r1", "r3", "r5"}));
+    QCOMPARE(fx.Names(), (QStringList{"r1", "r3", "r4", "r5"}));
 }
 
 void GridFindTest::filterEventWithoutTheBar()
@@ -292,7 +339,7 @@ void GridFindTest::filterEventWithoutTheBar()
     QVERIFY(!f.Filter());
     QCOMPARE(fx.Names(), (QStringList{"r1", "r3", "r4", "r5"}));
     f.SetOnFilterRQObject(nullptr);
-    QCOMPARE(fx.Names(), (QStringList{"r1", "r3", "r4", "r5", "r2"}));
+    QCOMPARE(fx.Names(), (QStringList{"r1", "r2", "r3", "r4", "r5"}));
 }
 
 void GridFindTest::escapeInTheGridClosesTheBar()

@@ -4,6 +4,7 @@
 #include "telephony/gui/directroutingform.h"
 
 #include "base/gui/messagedialogs.h"
+#include "shell/admin/tests/findbar_helper.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/gridrowmoveframe.h"
 #include "telephony/directrouting.h"
@@ -88,6 +89,37 @@ private slots:
             QVERIFY(!Form.isVisible());
         }));
         QCOMPARE(Stored(), (QStringList{"|468555100|A01", "sou|468555300|C03", "nor|468555200-468555299|B02"}));
+    }
+
+    // North's row chosen, a prefix typed in the find bar that hides the rows above it, the criterion
+    // emptied: the rows stand in the list's order again, and what OK stores and the window opened again
+    // shows is what was shown, a description changed on the way.
+    void theFindBarClearedShowsTheListsOrder()
+    {
+        QStringList shown;
+        QVERIFY(Run([&](TDirectRoutingForm &Form) {
+            Form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&Form));
+            TRQGridFrame *g = Form.rqgRows;
+            g->GoToCell(TDirectRoutingForm::drPrefix, 2);
+            QVERIFY(TypeFindCriterion(*g, TDirectRoutingForm::drPrefix, QStringLiteral("C0")));
+            QCOMPARE(GridColumnTexts(*g, TDirectRoutingForm::drPrefix), QStringLiteral("C03"));
+            QVERIFY(EmptyFindCriterion(*g));
+            QCOMPARE(GridColumnTexts(*g, TDirectRoutingForm::drPrefix), QStringLiteral("A01, B02, C03"));
+            QVERIFY(CloseFindBar(*g));
+            Type(g, TDirectRoutingForm::drDescr, 2, QStringLiteral("north lines"));
+            for (int r = 1; r < g->RowCount(); ++r)
+                if (g->RQObjects(r))
+                    shown << g->Cells(TDirectRoutingForm::drPrefix, r);
+            Form.accept();
+            QVERIFY(!Form.isVisible());
+        }));
+        QCOMPARE(shown, (QStringList{"A01", "B02", "C03"}));
+        QCOMPARE(Stored(), (QStringList{"|468555100|A01", "nor|468555200-468555299|B02", "sou|468555300|C03"}));
+        QVERIFY(Run([&](TDirectRoutingForm &Form) {
+            QCOMPARE(GridColumnTexts(*Form.rqgRows, TDirectRoutingForm::drPrefix), QStringLiteral("A01, B02, C03"));
+            QCOMPARE(Form.rqgRows->Cells(TDirectRoutingForm::drDescr, 2), QStringLiteral("north lines"));
+        }));
     }
 
     void everyRowDeletedStoresAnEmptyList()

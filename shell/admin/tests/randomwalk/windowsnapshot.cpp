@@ -673,13 +673,18 @@ TWindowSnapshot TakeSnapshot(QWidget *window)
     if (!window)
         return s;
     s.Window = QString::fromLatin1(window->metaObject()->className());
+    // The current object of each grid, to tell a detail grid's deleted row from its master's.
+    QMap<QString, const TRQObject *> currents;
     for (QWidget *w : window->findChildren<QWidget *>()) {
         if (w->window() != window || IsInsideOther(window, w))
             continue;
         if (auto *grid = qobject_cast<TRQGridFrame *>(w)) {
             TGridShot shot = ShootGrid(grid);
             shot.Hidden = !grid->isVisibleTo(window);
-            s.Grids.insert(WidgetKey(window, w), shot);
+            const QString key = WidgetKey(window, w);
+            s.Grids.insert(key, shot);
+            if (const TRQObject *current = grid->RQObject())
+                currents.insert(key, current);
             continue;
         }
         QString value;
@@ -783,6 +788,17 @@ TWindowSnapshot TakeSnapshot(QWidget *window)
                 }
             }
         }
+    }
+    // A deleted current row whose object belongs to another grid's current object (an origin of the chat
+    // engine chosen) is one of that row's details: the row the save removes is the owner's.
+    for (auto it = s.Grids.begin(); it != s.Grids.end(); ++it) {
+        const TRQObject *current = currents.value(it.key());
+        if (!it->CurrentDeleted || !current)
+            continue;
+        for (const TRQObject *o = current->Owner(); o && it->CurrentDeleted; o = o->Owner())
+            for (auto c = currents.cbegin(); c != currents.cend(); ++c)
+                if (c.key() != it.key() && c.value() == o)
+                    it->CurrentDeleted = false;
     }
     return s;
 }

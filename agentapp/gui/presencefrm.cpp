@@ -381,25 +381,32 @@ void TPresenceFrm::SetUpDetails(QWidget *Parent)
     flag(chInquiry, &TPresenceType::SetAllowedWhenInquiry);
     flag(chPrivate, &TPresenceType::SetAllowedWhenPrivate);
     flag(chLogout, &TPresenceType::SetAllowedWhenLogout);
-    connect(rbLimited, &QRadioButton::toggled, this, [this](bool On) {
+    // The spin edit clamps what it shows to its limits: the duration stored is the one shown.
+    const auto storeShownDuration = [this](TPresenceType *t) {
+        if (t->DurationLimited() && t->Duration() != sedDuration->Value())
+            t->SetDuration(sedDuration->Value());
+    };
+    connect(rbLimited, &QRadioButton::toggled, this, [this, storeShownDuration](bool On) {
         if (TPresenceType *t = Current(); t && !FUpdating) {
             t->SetDurationLimited(On);
             ShowDetails();
+            storeShownDuration(t);
         }
     });
-    connect(cbUnit, &QComboBox::activated, this, [this](int Index) {
+    connect(cbUnit, &QComboBox::activated, this, [this, storeShownDuration](int Index) {
         TPresenceType *t = Current();
         if (!t || FUpdating)
             return;
         t->SetDurationLimited(true);
         t->SetDurationUnit(TDurationUnit(Index + 1));
         ShowDetails();
+        storeShownDuration(t);
     });
     connect(sedDuration, &TSpinEdit::OnChange, this, [this] {
         TPresenceType *t = Current();
         if (!t || FUpdating)
             return;
-        sedDuration->SetIncrement(t->DurationUnit() == duMinute && sedDuration->Value() > 4 ? 5 : 1);
+        UpdateDurationStep();
         t->SetDuration(std::clamp(sedDuration->Value(), sedDuration->MinValue(), sedDuration->MaxValue()));
     });
     connect(chLimitPause, &QCheckBox::toggled, this, [this](bool On) {
@@ -715,6 +722,7 @@ void TPresenceFrm::ShowDetails()
     if (unit != duNone)
         sedDuration->SetMaxValue(DurationMaximum(unit, Now()));
     sedDuration->SetValue(t ? t->EffectiveDuration() : 1);
+    UpdateDurationStep();
     chLimitPause->setChecked(t && t->PauseLimited());
     sedMaxPause->SetValue(t && t->PauseLimited() ? t->PauseMax() : sedMaxPause->MinValue());
     if (FLangBinding)
@@ -722,6 +730,12 @@ void TPresenceFrm::ShowDetails()
     --FUpdating;
     UpdateEnabled();
     UpdateHints();
+}
+
+void TPresenceFrm::UpdateDurationStep()
+{
+    const TPresenceType *t = Current();
+    sedDuration->SetIncrement(t && t->DurationUnit() == duMinute && sedDuration->Value() > 4 ? 5 : 1);
 }
 
 void TPresenceFrm::UpdateEnabled()

@@ -107,6 +107,7 @@ private:
     void FillLanguages();
     void FillLangCombo();
     void ShowDetails();
+    void UpdateDurationStep();
     void UpdateEnabled();
     void UpdateHints();
     void Changed();

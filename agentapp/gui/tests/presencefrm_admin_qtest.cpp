@@ -197,6 +197,52 @@ private slots:
                  QStringLiteral("limited|day"));
     }
 
+    // What the spin edit shows after a unit change or Limited ticked is what OK stores.
+    void theDurationStoredIsTheOneShown()
+    {
+        const struct
+        {
+            const char *Name;
+            const char *Limit;
+            const char *Unit;
+            int Stored;
+            int UnitIndex; // -1: rbLimited ticked instead
+            const char *Expected;
+        } cases[] = {{"Minutes to days", "limited", "minute", 5000, 2, "day"},
+                     {"Zero made limited", "unlimited", "minute", 0, -1, "minute"}};
+        for (const auto &c : cases) {
+            Host().Exec(QStringLiteral("INSERT INTO presence_type (orgarea_name, gui_description, presence_duration_type, "
+                                       "presence_duration_unit, presence_duration) VALUES ('nor', '%1', '%2', '%3', %4)")
+                            .arg(QString::fromLatin1(c.Name), QString::fromLatin1(c.Limit), QString::fromLatin1(c.Unit))
+                            .arg(c.Stored));
+        }
+        QVERIFY(FBed.Start());
+        QStringList shown;
+        QVERIFY(InWindow([&](TPresenceFrm &form) {
+            Open(form);
+            for (const auto &c : cases) {
+                Select(form, QString::fromLatin1(c.Name));
+                if (c.UnitIndex >= 0) {
+                    form.cbUnit->setCurrentIndex(c.UnitIndex);
+                    emit form.cbUnit->activated(c.UnitIndex);
+                } else {
+                    form.rbLimited->click();
+                }
+                QVERIFY(form.sedDuration->isVisible());
+                shown << QStringLiteral("%1|limited|%2|%3")
+                             .arg(QString::fromLatin1(c.Name), QString::fromLatin1(c.Expected))
+                             .arg(form.sedDuration->Value());
+            }
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        QCOMPARE(shown.at(0).section(QLatin1Char('|'), 3).toInt(), int(EncodeDate(2037, 1, 1) - DateOf(Now())));
+        QCOMPARE(shown.at(1).section(QLatin1Char('|'), 3), QStringLiteral("1"));
+        QCOMPARE(FBed.Column("SELECT gui_description || '|' || presence_duration_type || '|' || presence_duration_unit || "
+                             "'|' || presence_duration FROM presence_type ORDER BY presence_type_id"),
+                 shown);
+    }
+
     void cancelAsksNothingAndAnAreaChangeAsks()
     {
         Store(QStringLiteral("Lunch"));

@@ -1,6 +1,7 @@
 #include "prioschedule.h"
 
 #include "base/batchcall.h"
+#include "base/loadscope.h"
 #include "base/logger.h"
 #include "campaigns/campaign.h"
 #include "model/callrows.h"
@@ -598,11 +599,14 @@ void TPrioHeatMap::Clear()
 void TPrioHeatMap::LoadFromDB(IBatchCallList *Batch)
 {
     Clear();
+    // Loaded only when the read succeeded: a failed one leaves the map unloaded, to be read again.
+    TLoadScope scope([this] { Clear(); });
     FEvents = std::make_unique<QList<TPrioEvent>>();
     TCallerOrOwnBatch batch(Batch, kHeatModule, QStringLiteral("LoadFromDB"));
     batch->AddCall(QStringLiteral("CampaignPrioStrategyScheduleCheck2"), {}, QString(), BatchCallOptionOwnFailure,
                    [this](IBatchCall &Call) { LoadRows(Call); }, nullptr);
     batch.Run();
+    scope.Done();
 }
 
 void TPrioHeatMap::LoadRows(const IBatchCall &Call)

@@ -351,16 +351,17 @@ void TRole::RevokeManagedRole(TRole *Managed, IBatchCallList *Batch)
 
 void TRole::SaveAccessFunctions(IBatchCallList *Batch)
 {
-    // Revokes first (from the loaded list), then grants; the lists stay as they are until the
-    // server confirmed the whole save.
-    for (TRQObject *o : FLoadedAccessFunctions) {
-        if (!FAccessFunctions.Contains(o))
-            RevokeAccessFunction(static_cast<TAccessFunction *>(o), Batch);
-    }
+    // Grants first, in the order of the current list, then the revokes of the loaded functions it no
+    // longer holds (they follow the current list, in the loaded order): the server relies on that order.
+    // The lists stay as they are until the server confirmed the whole save.
     const bool isNew = IsNew();
     for (TRQObject *o : FAccessFunctions) {
         if (isNew || !FLoadedAccessFunctions.Contains(o))
             GrantAccessFunction(static_cast<TAccessFunction *>(o), Batch);
+    }
+    for (TRQObject *o : FLoadedAccessFunctions) {
+        if (!FAccessFunctions.Contains(o))
+            RevokeAccessFunction(static_cast<TAccessFunction *>(o), Batch);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "model/textprotect.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -626,13 +627,24 @@ TUcConfig::~TUcConfig()
 void TUcConfig::LoadFromDB(IBatchCallList *Batch)
 {
     TUcOwnBatch batch(Batch, QStringLiteral("LoadFromDB"));
+    // A read of its own that the server refuses is raised: no configuration read is not "no UC system".
+    const auto failed = std::make_shared<int>(0);
     batch->AddCall(QStringLiteral("UcConfigGet2"), {}, QString(), 0,
-                   [this](IBatchCall &Call) { ReadConfig(Call); }, nullptr, {},
+                   [this, failed](IBatchCall &Call) {
+                       if (!Call.Succeeded())
+                           *failed = Call.ResultCode() != 0 ? Call.ResultCode() : -1;
+                       ReadConfig(Call);
+                   },
+                   nullptr, {},
                    {{QStringLiteral("uc_system_type"), QStringLiteral("string")},
                     {QStringLiteral("jqw"), QStringLiteral("INT")}});
     batch.Run();
-    if (batch.Owned())
-        ResolveType();
+    if (!batch.Owned())
+        return;
+    if (*failed != 0)
+        throw ERQDatabaseException::CreateByCode(*failed, UcConfigModule, QStringLiteral("LoadFromDB"),
+                                                 QStringLiteral("UcConfigGet2"), QString(), this);
+    ResolveType();
 }
 
 void TUcConfig::ReadConfig(IBatchCall &Call)

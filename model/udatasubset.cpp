@@ -184,6 +184,11 @@ void TUdataExceptionList::FillExceptionsFromDB()
 
 void TUdataExceptionList::SaveToDB()
 {
+    // The deleted exceptions' area texts go with the save: saved, they show the system's text again.
+    QList<TUdataGuiException *> deleted;
+    for (int i = 0; i < Count(); ++i)
+        if (GetRQObject(i)->IsDeleted())
+            deleted << static_cast<TUdataGuiException *>(GetRQObject(i));
     ModelSession().BeginTransaction();
     try {
         SaveAll2DB(false);
@@ -192,5 +197,7 @@ void TUdataExceptionList::SaveToDB()
         ModelSession().RollbackTransaction();
         throw;
     }
+    for (TUdataGuiException *e : deleted)
+        e->SetValue(QString());
     SetAllSaved();
 }

@@ -1,6 +1,8 @@
 // Callback treatments of an organisation area and its callback queues.
 #include "callbacktreatment.h"
 
+#include "base/loadscope.h"
+
 #include "base/exceptions.h"
 #include "base/provider.h"
 #include "base/textutils.h"
@@ -454,6 +456,13 @@ TDomainTreatments *TTreatmentManager::ConfigurationOf(const QString &DomainName)
 
 void TTreatmentManager::LoadAll()
 {
+    // Loaded only when every read succeeded: a failed one leaves nothing loaded (nor half-read kinds).
+    TLoadScope scope([this] {
+        FExceptions.reset();
+        FAreaTreatments.reset();
+        for (TTreatmentKinds &k : FAllowed)
+            k.Clear();
+    });
     FAreaTreatments = std::make_unique<TDomainTreatments>(this, nullptr);
     FExceptions = std::make_unique<TDomainTreatmentList>(this);
     TDomainList *queues = GetQueues();
@@ -468,6 +477,7 @@ void TTreatmentManager::LoadAll()
         FExceptions->GetItem(i)->SetSaved();
     FExceptions->SetAllSaved();
     SetSaved();
+    scope.Done();
 }
 
 void TTreatmentManager::ReadRows(const QString &DataSet, bool MarksStored, const TTreatmentRowReader &Row)

@@ -10,6 +10,8 @@
 #include "model/modelsession.h"
 #include "model/udata.h"
 
+#include <QDebug>
+
 #include <algorithm>
 
 // ---- pattern forms ---------------------------------------------------------------------------------
@@ -20,13 +22,25 @@ namespace {
 
 TRQObject *TaskEvalValueByDisplay(const TUdata *Key, const QString &Display)
 {
+    // A pattern names its value by display name: of two values of one name the first is taken, and the
+    // log says so (the other cannot be chosen by a pattern).
+    TRQObject *found = nullptr;
     if (TRQObjectList *values = Key->ValueList()) {
         for (TRQObject *v : *values) {
-            if (v->GetDisplayText() == Display)
-                return v;
+            if (v->GetDisplayText() != Display)
+                continue;
+            if (!found) {
+                found = v;
+                continue;
+            }
+            const QString text = QStringLiteral("The value set of %1 has two values named \"%2\" (%3 and %4): "
+                                                "the pattern takes %3")
+                                     .arg(Key->DBName(), Display, found->DBName(), v->DBName());
+            qWarning().noquote() << "TaskEval:" << text;
+            LogDebug(QStringLiteral("TaskEval"), QStringLiteral("ToServer"), text);
         }
     }
-    return nullptr;
+    return found;
 }
 
 TRQObject *TaskEvalValueByKey(const TUdata *Key, const QString &ValueKey)

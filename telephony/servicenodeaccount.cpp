@@ -110,7 +110,9 @@ QString TSnAccount::GetPassword()
 
 void TSnAccount::SetPassword(const QString &Plain)
 {
+    const QString before = FPassword;
     SetStringField(Plain, FPassword);
+    FPasswordSet = FPasswordSet || FPassword != before;
 }
 
 bool TSnAccount::ValidPassword(const QString &Plain, QString &Err)
@@ -145,12 +147,9 @@ QString TAppSrvAccount::GetPassword()
     const QString key = AppSrvPasswordKey(GuiName());
     if (!key.isEmpty()) {
         try {
-            // A stored form is a whole encryption only when it gives back a password the rule takes: a plain
-            // password of hexadecimal digits stored by hand "decrypts" to bytes nobody typed.
-            const QString plain = XorFromHex(FPassword, key);
-            QString err;
-            if (CheckPassword(plain, err))
-                return plain;
+            // A stored form that decrypts (whole pairs of digits giving UTF-8) is the password, whether or
+            // not today's rule would take it: it was set elsewhere and still logs the server in.
+            return XorFromHex(FPassword, key);
         } catch (const std::exception &) {
         }
     }
@@ -169,7 +168,9 @@ void TAppSrvAccount::SetPassword(const QString &Plain)
     if (key.isEmpty())
         return;
     const QString stored = Plain.isEmpty() ? QString() : XorToHex(Plain, key);
+    const QString before = FPassword;
     SetStringField(stored, FPassword);
+    FPasswordSet = FPasswordSet || FPassword != before;
 }
 
 // --- TIvrAccount ---

@@ -42,6 +42,8 @@ public:
     virtual QString GetPassword();
     // Stores a plain-text password; marks the account changed when the stored form differs.
     virtual void SetPassword(const QString &Plain);
+    // A password was set (typed) since the account was made or read; a rename alone sets none.
+    bool PasswordSet() const { return FPasswordSet; }
     // The password rule of the kind.
     virtual bool CheckPassword(const QString &Plain, QString &Err) const { return ValidPassword(Plain, Err); }
     // At least 6 characters after trimming; tab, line feed, carriage return, 32-127 and 161-255.
@@ -55,6 +57,7 @@ protected:
     QString FFirstName;
     QString FLastName;
     QString FPassword;
+    bool FPasswordSet = false;
     int FUserType = 1;
 };
 
@@ -76,7 +79,8 @@ public:
     int ClientApplicationId() const override { return 12; }
     // Keeps the password under the new name's key.
     void SetGuiName(const QString &Value) override;
-    // A stored form that does not decrypt (or an account without a user name) is dropped with a warning.
+    // A stored form that does not decrypt (or an account without a user name) is dropped with a warning;
+    // one that decrypts is the password, even where the rule would refuse it.
     QString GetPassword() override;
     // Without a user name there is no key: the password is left as it is.
     void SetPassword(const QString &Plain) override;

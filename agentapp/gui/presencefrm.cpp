@@ -75,16 +75,15 @@ TPresenceFrm::TPresenceFrm(QWidget *Owner) : TStandardForm(Owner), FLangRows(std
     setObjectName(QStringLiteral("PresenceFrm"));
     setWindowTitle(QStringLiteral("Activities"));
     FLangRows->SetSorted(false);
-    // The UC system type chooses the columns and the language tab.
-    try {
+    // The UC system type chooses the columns and the language tab. No configuration is no UC system; a
+    // read that fails goes on to the main window's handler (the window does not open).
+    {
         TUcConfig uc(false);
         uc.LoadFromDB();
         if (TCASType *type = uc.SystemType()) {
             FUcType = type->DBName();
             FUcCaption = type->GuiName();
         }
-    } catch (const ERQException &) {
-        // No configuration: the plain columns.
     }
     if (FUcType == QLatin1String("zqf"))
         FLanguages.reset(TLanguageList::CreateFromDB(QStringLiteral("english")));
@@ -280,6 +279,9 @@ void TPresenceFrm::SetUpTypes(QWidget *Parent)
     }
     cols.at(withUc ? colUc : colName).Elastic = 1;
     FBinding->SetColumns(cols);
+    // The call-forwarding header shows the window's image instead of its text.
+    if (FUcType == QLatin1String("zqf"))
+        cggTypes->Model()->SetHeaderIcon(colHard, windowIcon());
     FBinding->OnChanged = [this] { Changed(); };
     cggTypes->OnSelChanged = [this](TRQGridFrame *) { ShowDetails(); };
     cggTypes->OnCellHint = [](TRQGridFrame *Sender, int ACol, int ARow, TGridHintInfo &Hint) {
@@ -381,25 +383,32 @@ void TPresenceFrm::SetUpDetails(QWidget *Parent)
     flag(chInquiry, &TPresenceType::SetAllowedWhenInquiry);
     flag(chPrivate, &TPresenceType::SetAllowedWhenPrivate);
     flag(chLogout, &TPresenceType::SetAllowedWhenLogout);
-    connect(rbLimited, &QRadioButton::toggled, this, [this](bool On) {
+    // The spin edit clamps what it shows to its limits: the duration stored is the one shown.
+    const auto storeShownDuration = [this](TPresenceType *t) {
+        if (t->DurationLimited() && t->Duration() != sedDuration->Value())
+            t->SetDuration(sedDuration->Value());
+    };
+    connect(rbLimited, &QRadioButton::toggled, this, [this, storeShownDuration](bool On) {
         if (TPresenceType *t = Current(); t && !FUpdating) {
             t->SetDurationLimited(On);
             ShowDetails();
+            storeShownDuration(t);
         }
     });
-    connect(cbUnit, &QComboBox::activated, this, [this](int Index) {
+    connect(cbUnit, &QComboBox::activated, this, [this, storeShownDuration](int Index) {
         TPresenceType *t = Current();
         if (!t || FUpdating)
             return;
         t->SetDurationLimited(true);
         t->SetDurationUnit(TDurationUnit(Index + 1));
         ShowDetails();
+        storeShownDuration(t);
     });
     connect(sedDuration, &TSpinEdit::OnChange, this, [this] {
         TPresenceType *t = Current();
         if (!t || FUpdating)
             return;
-        sedDuration->SetIncrement(t->DurationUnit() == duMinute && sedDuration->Value() > 4 ? 5 : 1);
+        UpdateDurationStep();
         t->SetDuration(std::clamp(sedDuration->Value(), sedDuration->MinValue(), sedDuration->MaxValue()));
     });
     connect(chLimitPause, &QCheckBox::toggled, this, [this](bool On) {
@@ -436,14 +445,10 @@ void TPresenceFrm::SetUpLanguages(QWidget *)
     cggLang = new TRQGridFrame(tsLang);
     cggLang->setObjectName(QStringLiteral("cggLang"));
     page->addWidget(cggLang, 1);
-    auto *add = new QHBoxLayout;
-    auto *label = new QLabel(QStringLiteral("Language"), tsLang);
-    cbLang = new QComboBox(tsLang);
+    // The language column's in-cell editor: the languages without a row (and the row's own).
+    cbLang = new QComboBox(cggLang);
     cbLang->setObjectName(QStringLiteral("cbLang"));
-    label->setBuddy(cbLang);
-    add->addWidget(label);
-    add->addWidget(cbLang, 1);
-    page->addLayout(add);
+    cbLang->hide();
     edtLocalisedName = new QLineEdit(cggLang);
     edtLocalisedName->setObjectName(QStringLiteral("edtLocalisedName"));
     edtLocalisedName->setMaxLength(30);
@@ -452,7 +457,41 @@ void TPresenceFrm::SetUpLanguages(QWidget *)
 
     FLangBinding = new TListEditor(cggLang);
     FLangBinding->UseBatch = false;
-    TEditorColumn lang = ReadOnlyColumn(QStringLiteral("Language"), [](const TRQObject &o) { return o.GuiName(); });
+    // The blank row's language chosen in cbLang is the row's object; languages belong to the language list.
+    FLangBinding->CreateObject = [this]() -> TRQObject * {
+        if (!Current() || Current()->IsDeleted())
+            return nullptr;
+        TLanguage *l = FLanguages->FindLanguage(cbLang->currentData().toString());
+        return l && !FLangRows->Contains(l) ? l : nullptr;
+    };
+    FLangBinding->FreeObject = [](TRQObject *) {};
+    FLangBinding->EditorFor = [this](const TRQObject &o, int ACol) -> QWidget * {
+        if (ACol == lcLanguage)
+            FillLangCombo(static_cast<const TLanguage *>(&o));
+        return nullptr;
+    };
+    TEditorColumn lang;
+    lang.Caption = QStringLiteral("Language");
+    lang.Editor = cbLang;
+    lang.Text = [](const TRQObject &o) { return o.GuiName(); };
+    lang.CanEdit = [this](const TRQObject &o) {
+        return FreeLanguageCount() > 0 && FAddedLanguages.contains(static_cast<const TLanguage *>(&o)) &&
+               !HasName(static_cast<const TLanguage *>(&o));
+    };
+    lang.Write = [this](TRQObject &o, const QString &) {
+        FLangWritten = true;
+        auto *was = static_cast<TLanguage *>(&o);
+        TLanguage *chosen = FLanguages->FindLanguage(cbLang->currentData().toString());
+        if (!chosen || chosen == was) {
+            // The blank row's new row: its language is marked added.
+            if (!FAddedLanguages.contains(was))
+                FAddedLanguages.append(was);
+            return;
+        }
+        if (FLangRows->Contains(chosen))
+            return;
+        SwapLanguage(was, chosen);
+    };
     TEditorColumn name;
     name.Caption = QStringLiteral("Localised name");
     name.Editor = edtLocalisedName;
@@ -468,26 +507,14 @@ void TPresenceFrm::SetUpLanguages(QWidget *)
         TPresenceType *t = Current();
         if (!t)
             return;
+        FNameWritten = true;
         auto *language = static_cast<TLanguage *>(&o);
         t->LocalisedNames().SetName(language, v);
         if (!v.isEmpty())
             FAddedLanguages.removeAll(language);
     };
     FLangBinding->SetColumns({lang, name});
-    FLangBinding->OnChanged = [this] {
-        // The editor goes on to the next row without a name.
-        const int rows = cggLang->RowCount();
-        for (int step = 1; step < rows; ++step) {
-            int r = cggLang->Row() + step;
-            if (r >= rows)
-                r = r - rows + TRQGridFrame::FixedRows();
-            if (r >= TRQGridFrame::FixedRows() && r < rows && cggLang->RQObjects(r) &&
-                cggLang->Cells(lcName, r).isEmpty()) {
-                cggLang->GoToCell(lcName, r);
-                break;
-            }
-        }
-    };
+    FLangBinding->OnChanged = [this] { LanguageChanged(); };
     cggLang->SetOnDel([this](TRQGridFrame *Sender, int ARow, bool Query, TDelAction &Action) {
         if (!Sender->RQObjects(ARow)) {
             Action = daNone;
@@ -500,11 +527,66 @@ void TPresenceFrm::SetUpLanguages(QWidget *)
         DeleteLanguageCell(Sender->Col(), ARow);
         Action = daNone;
     });
-    connect(cbLang, &QComboBox::activated, this, [this](int Index) {
-        if (FUpdating || Index <= 0)
-            return;
-        AddLanguage(FLanguages->FindLanguage(cbLang->itemData(Index).toString()));
-    });
+}
+
+void TPresenceFrm::LanguageChanged()
+{
+    const bool language = FLangWritten, named = FNameWritten;
+    FLangWritten = FNameWritten = false;
+    if (language) {
+        // A language chosen (in the blank row, or another in an added row): the combo follows, and the
+        // row's name editor opens.
+        FillLangCombo();
+        if (TRQObject *row = cggLang->RQObjects(cggLang->Row()); row && Current())
+            cggLang->EditLater(row, lcName);
+        return;
+    }
+    if (!named)
+        return;
+    // The editor goes on to the next row without a name (from the current one down, wrapping).
+    const int rows = cggLang->RowCount();
+    for (int step = 1; step < rows; ++step) {
+        int r = cggLang->Row() + step;
+        if (r >= rows)
+            r = r - rows + TRQGridFrame::FixedRows();
+        TRQObject *row = cggLang->RQObjects(r);
+        if (r >= TRQGridFrame::FixedRows() && r < rows && row && cggLang->Cells(lcName, r).isEmpty()) {
+            cggLang->GoToCell(lcName, r);
+            cggLang->EditLater(row, lcName);
+            break;
+        }
+    }
+}
+
+bool TPresenceFrm::HasName(const TLanguage *Language) const
+{
+    TPresenceType *t = Current();
+    TLocalisedNames *names = t ? t->LocalisedNamesIfAny() : nullptr;
+    TLocalisedName *n = names ? names->NameOf(Language) : nullptr;
+    return n && !n->IsDeleted() && !n->GuiName().isEmpty();
+}
+
+int TPresenceFrm::FreeLanguageCount() const
+{
+    int free = 0;
+    if (FLanguages)
+        for (TRQObject *l : *FLanguages)
+            free += FLangRows->Contains(l) ? 0 : 1;
+    return free;
+}
+
+void TPresenceFrm::SwapLanguage(TLanguage *Was, TLanguage *Chosen)
+{
+    const int row = cggLang->RowOf(Was);
+    const int index = FLangRows->IndexOfObject(Was);
+    if (row < TRQGridFrame::FixedRows() || index < 0)
+        return;
+    FLangRows->Remove(Was);
+    FLangRows->Insert(index, Chosen);
+    FAddedLanguages.removeAll(Was);
+    FAddedLanguages.append(Chosen);
+    cggLang->SetRQObjects(row, Chosen);
+    FLangBinding->RefreshRow(row);
 }
 
 int TPresenceFrm::DurationMaximum(int Unit, TDateTime Today)
@@ -554,6 +636,9 @@ void TPresenceFrm::LoadArea()
     FBinding->Fill(true);
     FitFilledColumns(cggTypes, FormData() != nullptr);
     FillLanguages();
+    // Without saved widths the language column fits its languages.
+    if (cggLang && !FormData())
+        cggLang->FitColumn(lcLanguage, true, true);
     FillSettings();
     ShowDetails();
 }
@@ -618,7 +703,7 @@ void TPresenceFrm::FillLanguages()
     FillLangCombo();
 }
 
-void TPresenceFrm::FillLangCombo()
+void TPresenceFrm::FillLangCombo(const TLanguage *Own)
 {
     if (!cbLang)
         return;
@@ -627,12 +712,17 @@ void TPresenceFrm::FillLangCombo()
     cbLang->addItem(QString());
     QList<TRQObject *> free;
     for (TRQObject *l : *FLanguages)
-        if (!FLangRows->Contains(l))
+        if (!FLangRows->Contains(l) || l == Own)
             free.append(l);
     std::sort(free.begin(), free.end(), [](TRQObject *a, TRQObject *b) { return a->GuiName() < b->GuiName(); });
     for (TRQObject *l : free)
         cbLang->addItem(l->GuiName(), l->DBName());
-    cbLang->setEnabled(!free.isEmpty() && FSettings);
+    // Opened on a row, the list shows the row's language chosen.
+    cbLang->setCurrentIndex(Own ? cbLang->findData(Own->DBName()) : 0);
+    // Without languages to offer, no blank row and no language editor.
+    const bool offered = FSettings && FreeLanguageCount() > 0;
+    cggLang->SetEmptyEnding(offered);
+    cbLang->setEnabled(offered || Own);
     --FUpdating;
 }
 
@@ -715,6 +805,7 @@ void TPresenceFrm::ShowDetails()
     if (unit != duNone)
         sedDuration->SetMaxValue(DurationMaximum(unit, Now()));
     sedDuration->SetValue(t ? t->EffectiveDuration() : 1);
+    UpdateDurationStep();
     chLimitPause->setChecked(t && t->PauseLimited());
     sedMaxPause->SetValue(t && t->PauseLimited() ? t->PauseMax() : sedMaxPause->MinValue());
     if (FLangBinding)
@@ -722,6 +813,12 @@ void TPresenceFrm::ShowDetails()
     --FUpdating;
     UpdateEnabled();
     UpdateHints();
+}
+
+void TPresenceFrm::UpdateDurationStep()
+{
+    const TPresenceType *t = Current();
+    sedDuration->SetIncrement(t && t->DurationUnit() == duMinute && sedDuration->Value() > 4 ? 5 : 1);
 }
 
 void TPresenceFrm::UpdateEnabled()

@@ -51,7 +51,7 @@ public:
     bool Save();
     void LoadArea();
     void DeleteCurrent();
-    // Adds a row for the language (from cbLang) and opens its name editor.
+    // Adds a row for the language (as choosing it in the blank row's cbLang does) and opens its name editor.
     void AddLanguage(TLanguage *Language);
     // Delete in the language grid: the name column clears the name, the language column asks.
     void DeleteLanguageCell(int ACol, int ARow);
@@ -105,8 +105,16 @@ private:
     void FillSettings();
     void FillLogoutDefaults();
     void FillLanguages();
-    void FillLangCombo();
+    // The languages without a row (and Own, the row's own language, chosen) into cbLang; the blank row
+    // follows whether any language is left to add.
+    void FillLangCombo(const TLanguage *Own = nullptr);
+    void LanguageChanged();
+    bool HasName(const TLanguage *Language) const;
+    int FreeLanguageCount() const;
+    // An added row takes another language; the previous one is offered again.
+    void SwapLanguage(TLanguage *Was, TLanguage *Chosen);
     void ShowDetails();
+    void UpdateDurationStep();
     void UpdateEnabled();
     void UpdateHints();
     void Changed();
@@ -121,4 +129,7 @@ private:
     TListEditor *FBinding = nullptr;
     TListEditor *FLangBinding = nullptr;
     int FUpdating = 0;
+    // Which column of the language grid the last change wrote.
+    bool FLangWritten = false;
+    bool FNameWritten = false;
 };

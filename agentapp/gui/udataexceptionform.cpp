@@ -304,13 +304,11 @@ bool TUdataExceptionFrm::Save(QString &Error)
         Error = e.Message();
         return false;
     }
-    // The deleted exceptions are gone: choosing the key again starts from the server's state.
-    for (TUdataGuiException *e : deleted) {
-        e->SetValue(QString());
-        e->SetSaved();
+    // The deleted exceptions are gone (the save emptied their texts): choosing the key again starts from
+    // the server's state.
+    for (TUdataGuiException *e : deleted)
         if (FRowed.contains(e))
             RowGone(e);
-    }
     FBinding->Refresh();
     return true;
 }

@@ -383,6 +383,25 @@ TEST_F(CampaignRecords, SearchesAndCopies)
     EXPECT_EQ(target.Count(), 1);
 }
 
+// A search value holding a NUL is sent whole and refused as an illegal search, never matched on the text
+// before the NUL.
+TEST_F(CampaignRecords, ASearchValueWithANulIsRefused)
+{
+    NewRecord(QStringLiteral("+4670502"), QStringLiteral("green"))->SaveToDB();
+    const QString nul = QStringLiteral("comment~=~green") + QChar(0) + QStringLiteral("x");
+    const int before = List->Count();
+    try {
+        List->SearchCampaignRecords(Sales, QStringLiteral("open"), nul, QStringLiteral("AND"), 100);
+        ADD_FAILURE() << "no exception";
+    } catch (const ERQException &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Illegal search criteria"))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(List->Count(), before);
+    const QList<QJsonObject> sent = Bed.Host().CallParams(QStringLiteral("OutboundCampaignGetSearchResult"));
+    ASSERT_FALSE(sent.isEmpty());
+    EXPECT_EQ(sent.last().value(QStringLiteral("search_constraint")).toString(), nul);
+}
+
 TEST_F(CampaignRecords, ADuplicatePhoneNumberOnlyWhenTheCampaignAllowsIt)
 {
     NewRecord(QStringLiteral("+4670777"))->SaveToDB();

@@ -231,7 +231,7 @@ TProactiveForm::TProactiveForm(QWidget *Owner) : TStandardForm(Owner)
     for (int i = 0; i < FRules->QualificationTypes().Count(); ++i) {
         const TQualificationType *type = FRules->QualificationTypes().GetItem(i);
         if (type->IsBehavioural())
-            cbQType->addItem(type->GuiName());
+            cbQType->addItem(type->GuiName(), type->DBName());
     }
     SetUpRuleGrid(rqgAuto, true);
     SetUpRuleGrid(rqgDirect, false);
@@ -366,14 +366,23 @@ void TProactiveForm::SetUpRuleGrid(TRQGridFrame *Grid, bool Behavioural)
         type.Required = true;
         type.CanEdit = NotDeleted;
         type.Text = [](const TRQObject &o) { return TRQObject::SafeGuiName(Rl(o).QualificationType()); };
+        // The chosen item's type, found by its key: two types of one name stay apart.
+        type.WriteItem = [this](TRQObject &o, const QVariant &Item) {
+            if (TQualificationType *t = BehaviouralType(Item.toString()))
+                Rl(o).SetQualificationType(t);
+        };
         type.Write = [this](TRQObject &o, const QString &v) {
-            for (int i = 0; i < FRules->QualificationTypes().Count(); ++i) {
-                TQualificationType *t = FRules->QualificationTypes().GetItem(i);
-                if (t->IsBehavioural() && t->GuiName() == v) {
-                    Rl(o).SetQualificationType(t);
-                    break;
-                }
+            const int index = cbQType->findText(v, Qt::MatchExactly);
+            if (TQualificationType *t = index >= 0 ? BehaviouralType(cbQType->itemData(index).toString()) : nullptr)
+                Rl(o).SetQualificationType(t);
+        };
+        // The drop-down opens on the item of the rule's own type.
+        binding->EditorFor = [this](const TRQObject &o, int ACol) -> QWidget * {
+            if (ACol == pacType) {
+                const TQualificationType *t = Rl(o).QualificationType();
+                cbQType->setCurrentIndex(t ? cbQType->findData(t->DBName()) : -1);
             }
+            return nullptr;
         };
         TEditorColumn pages = NumberColumn(
             QStringLiteral("X pages"), sedX, [](const TProactiveRule &r) { return r.PageViews(); },
@@ -429,14 +438,21 @@ void TProactiveForm::SetUpRuleGrid(TRQGridFrame *Grid, bool Behavioural)
 }
 
 
+TQualificationType *TProactiveForm::BehaviouralType(const QString &Key) const
+{
+    for (int i = 0; i < FRules->QualificationTypes().Count(); ++i) {
+        TQualificationType *t = FRules->QualificationTypes().GetItem(i);
+        if (t->IsBehavioural() && t->DBName() == Key)
+            return t;
+    }
+    return nullptr;
+}
+
 TRQObject *TProactiveForm::NewRule(bool Behavioural)
 {
     TQualificationType *type = nullptr;
     if (Behavioural) {
-        for (int i = 0; i < FRules->QualificationTypes().Count() && !type; ++i) {
-            if (FRules->QualificationTypes().GetItem(i)->GuiName() == cbQType->itemText(0))
-                type = FRules->QualificationTypes().GetItem(i);
-        }
+        type = cbQType->count() ? BehaviouralType(cbQType->itemData(0).toString()) : nullptr;
     } else {
         type = FRules->QualificationTypes().DirectType();
     }

@@ -28,6 +28,7 @@ class TListEditor;
 class TPrefixEdit;
 class TProactiveRule;
 class TProactiveRuleList;
+class TQualificationType;
 class TRQGridFrame;
 class TRQObject;
 class TSpinEdit;
@@ -156,6 +157,8 @@ private:
     void FillCustomEntrances();
     void ShowChatFirst(bool Value);
     TRQObject *NewRule(bool Behavioural);
+    // The behavioural qualification type of this key; null when there is none.
+    TQualificationType *BehaviouralType(const QString &Key) const;
     void RuleSelected();
     void FillUrls();
     void Renumber(TRQGridFrame *Grid);

@@ -115,6 +115,23 @@ TEST_F(UdataViewsServer, AreaTextsReplaceTheSystemsTexts)
     EXPECT_EQ(logged, (QStringList{"modify/udata/customerName", "modify/udata/prio"}));
 }
 
+// An exception deleted and saved is the system's key again: saved, not deleted, its area text gone.
+TEST_F(UdataViewsServer, ADeletedTextIsGoneAfterTheSave)
+{
+    TUdataExceptionList list;
+    list.LoadForOrgArea(North.get(), QStringLiteral("ivr"));
+    TUdataGuiException *customer = list.FindKey(QStringLiteral("customerName"));
+    ASSERT_TRUE(customer);
+    ASSERT_EQ(customer->DisplayText(), QStringLiteral("Caller name"));
+    customer->SetDeleted();
+    list.SaveToDB();
+    EXPECT_TRUE(list.IsSaved());
+    EXPECT_FALSE(customer->IsDeleted());
+    EXPECT_EQ(customer->Value(), QString());
+    EXPECT_EQ(customer->DisplayText(), QStringLiteral("Customer name"));
+    EXPECT_EQ(Texts(), QStringList());
+}
+
 TEST_F(UdataViewsServer, ARefusedTextRollsTheSaveBack)
 {
     TUdataExceptionList list;

@@ -307,7 +307,18 @@ void TTreatmentForm::LoadAndFill()
     QueueBinding->SetList(nullptr);
     ClearTreatmentGrids();
     FManager->SetOrgArea(AreaFilter->OrgArea());
-    TDomainTreatmentList *exceptions = FManager->GetExceptions();
+    TDomainTreatmentList *exceptions = nullptr;
+    try {
+        exceptions = FManager->GetExceptions();
+    } catch (...) {
+        // A failed read leaves nothing loaded: the grids stay empty and usable, the window shows no
+        // values, and the failure goes on to the main window's handler.
+        rqgDn->EndUpdate(true);
+        FFilling = false;
+        tcTabs->setCurrentIndex(tabDefault);
+        TabChange();
+        throw;
+    }
     QueueBinding->SetList(exceptions);
     QueueBinding->Fill(true);
     const bool queues = exceptions->Count() > 0;

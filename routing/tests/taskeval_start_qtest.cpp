@@ -8,6 +8,7 @@
 #include "shell/admin/tests/adminstart_helper.h"
 #include "testserver/fixture.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -127,6 +128,35 @@ private slots:
         TTaskEvalList *rows = FEval->GetData(QStringLiteral("emailserver"))->Rows();
         QCOMPARE(rows->Count(), 4);
         QCOMPARE(rows->GetItem(3)->Pattern(column), readBack);
+    }
+
+    // Two values of one name in a key's value set: the pattern, kept by display name, takes the first one
+    // and the log says so.
+    void aValueNameTwiceTakesTheFirstAndSaysSo()
+    {
+        Host().Exec("INSERT INTO udata_set_value (udata_key, orgarea_name, set_value, set_value_gui_desc, "
+                    "set_value_all_errands) VALUES ('language', 'nor', 'sv2', 'Swedish', 1)");
+        FEval = std::make_unique<TTaskEval>(ModelSession().FindArea(QStringLiteral("nor")));
+        TTaskEvalCST *table = Mail();
+        auto *row = new TTaskEvalRow(table);
+        row->SetPattern(1, QStringLiteral("Swedish"));
+        row->SetTaskType(QStringLiteral("ORD"));
+        table->Rows()->Add(row);
+        table->SetChanged();
+        const TRQObject *first = nullptr;
+        for (TRQObject *v : *FEval->GetData(QStringLiteral("emailserver"))->Columns().at(1)->ValueList())
+            if (!first && v->GetDisplayText() == QLatin1String("Swedish"))
+                first = v;
+        QVERIFY(first);
+        const QString taken = first->DBName();
+        const QString other = taken == QLatin1String("sv") ? QStringLiteral("sv2") : QStringLiteral("sv");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("two values named \"Swedish\" \\(%1 and "
+                                                                             "%2\\): the pattern takes %1")
+                                                                  .arg(taken, other)));
+        table->SaveToDB(true);
+        QCOMPARE(FBed.Column(QStringLiteral("SELECT pattern_list FROM errand_eval_row WHERE eval_row_id = %1")
+                                 .arg(row->RowId())),
+                 QStringList{QStringLiteral("~=") + taken});
     }
 
     void savesSendOnlyWhatChanged()

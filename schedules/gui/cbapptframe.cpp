@@ -116,25 +116,46 @@ void TApptGrid::SetColCount(int Value)
     update();
 }
 
+void TApptGrid::LetGoOfSpans()
+{
+    // Another frame may have edited the object shown (and freed the spans held here) since it was set:
+    // every setting, the same object's too, lets go of the menu's span and day, and keeps the selected
+    // span only while the days shown still hold it (compared by address, never read).
+    FMenuSpan = nullptr;
+    FMenuDay = nullptr;
+    if (!HoldsSpan(FSpan))
+        FSpan = nullptr;
+}
+
+bool TApptGrid::HoldsSpan(const TCBApptSpan *Span) const
+{
+    for (int c = 0; c < FColCount && Span; ++c)
+        if (const TCBApptDay *day = DayOfColumn(c))
+            for (int i = 0; i < day->Spans().Count(); ++i)
+                if (day->Spans().GetSpan(i) == Span)
+                    return true;
+    return false;
+}
+
 void TApptGrid::SetSchedule(TCBApptSchedule *Value)
 {
-    if (Value == FSchedule)
-        return;
+    if (Value != FSchedule)
+        FSpan = nullptr;
     FSchedule = Value;
-    FSpan = nullptr;
+    LetGoOfSpans();
     update();
 }
 
 void TApptGrid::SetDay(TCBApptDay *Value)
 {
-    if (Value == FDay)
-        return;
+    if (Value != FDay)
+        FSpan = nullptr;
     FDay = Value;
-    FSpan = nullptr;
     if (FDay && FDay->Schedule())
         FSchedule = FDay->Schedule();
     else if (!FDay)
         FSchedule = nullptr; // nothing shown: no schedule kept that may be freed
+    LetGoOfSpans();
     update();
 }
 
@@ -742,9 +763,10 @@ void TCBApptFrame::EditSpan(bool CreateSlot)
     } else if (FGrid->Schedule()) {
         dialog.EditWeek(FGrid->Schedule(), start, stop, sel.left(), sel.right(), span);
     }
-    // The edited span may have gone (cut out); join only one still in a list.
+    // The edited span may have gone (cut out, and freed): join only one a day shown still holds, found by
+    // its address without reading it.
     TCBApptSpan *edited = dialog.FSpan;
-    if (edited && edited->SpanList() && edited->SpanList()->IndexOfSpan(edited) >= 0)
+    if (edited && FGrid->HoldsSpan(edited))
         edited->JoinNeighbours();
     FGrid->SetSpan(nullptr);
     FGrid->update();

@@ -34,6 +34,8 @@ public:
     void SetColCount(int Value);
     int RowCount() const { return FRowCount; }
     TCBApptSchedule *Schedule() const { return FSchedule; }
+    // Both let go of the spans held (under the menu; the selected one unless the days shown still hold
+    // it), also when the object is the one shown: another frame may have edited it.
     void SetSchedule(TCBApptSchedule *Value);
     TCBApptDay *Day() const { return FDay; }
     // Also sets the schedule when the day belongs to one.
@@ -48,6 +50,8 @@ public:
     TCBApptSpan *Span() const { return FSpan; }
     void SetSpan(TCBApptSpan *Value);
     void SelectSpanAtCell();
+    // One of the days shown holds the span (compared by address: a freed span is never read).
+    bool HoldsSpan(const TCBApptSpan *Span) const;
 
     TCBApptNotify OnEdit;
     TCBApptNotify OnHelp;
@@ -90,6 +94,7 @@ protected:
     bool event(QEvent *Event) override;
 
 private:
+    void LetGoOfSpans();
     void PageSpan(bool Down, bool Extend);
     void RepaintSelection(const QRect &Sel);
     void Edit(QObject *Sender);

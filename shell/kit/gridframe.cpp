@@ -366,14 +366,14 @@ bool TRQGridFrame::RowIsBlank(int ARow) const
     return FModel->Row(ARow - FixedRows()).IsBlank();
 }
 
-void TRQGridFrame::MoveRow(int FromIndex, int ToIndex)
+bool TRQGridFrame::MoveRow(int FromIndex, int ToIndex)
 {
     if (FromIndex == ToIndex || FromIndex < FixedRows() || ToIndex < FixedRows() || FromIndex >= RowCount() ||
         ToIndex >= RowCount())
-        return;
+        return false;
     // The blank row stays last: it is not moved, and nothing moves below it.
     if (HasBlankRow() && (FromIndex == RowCount() - 1 || ToIndex == RowCount() - 1))
-        return;
+        return false;
     NoteSortDirty();
     FSyncing = true;
     FModel->MoveRow(FromIndex - FixedRows(), ToIndex - FixedRows());
@@ -389,6 +389,7 @@ void TRQGridFrame::MoveRow(int FromIndex, int ToIndex)
         ++FCurRow;
     ApplyCurrentToGrid();
     FOldSel = Selection();
+    return true;
 }
 
 TRQObject *TRQGridFrame::RQObjects(int ARow) const

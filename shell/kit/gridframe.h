@@ -272,7 +272,8 @@ public:
     bool HoldsObject(const TRQObject *Obj) const;
     // No object and every cell empty.
     bool RowIsBlank(int ARow) const;
-    void MoveRow(int FromIndex, int ToIndex);
+    // False when the move is refused (rows outside the grid, the blank row): nothing moved.
+    bool MoveRow(int FromIndex, int ToIndex);
 
     TRQObject *RQObjects(int ARow) const;
     TRQObject *GetRQObjects(int ARow) const { return RQObjects(ARow); }

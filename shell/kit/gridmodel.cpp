@@ -95,8 +95,11 @@ QVariant TRQGridModel::headerData(int section, Qt::Orientation orientation, int 
     if (orientation == Qt::Horizontal) {
         if (section < 0 || section >= FColCount)
             return QVariant();
+        const auto icon = FHeaderIcons.constFind(section);
         if (role == Qt::DisplayRole)
-            return Caption(section);
+            return icon != FHeaderIcons.cend() ? QString() : Caption(section);
+        if (role == Qt::DecorationRole)
+            return icon != FHeaderIcons.cend() ? QVariant(*icon) : QVariant();
         if (role == Qt::TextAlignmentRole)
             return QVariant::fromValue(FAlign[static_cast<std::size_t>(section)] | Qt::AlignVCenter);
         if (role == Qt::SizeHintRole && FHeaderHeight > 0)
@@ -239,6 +242,17 @@ void TRQGridModel::SetHeaderHeight(int Height)
 Qt::Alignment TRQGridModel::ColAlignment(int ACol) const
 {
     return ACol >= 0 && ACol < FColCount ? FAlign[static_cast<std::size_t>(ACol)] : Qt::AlignLeft;
+}
+
+void TRQGridModel::SetHeaderIcon(int ACol, const QIcon &Icon)
+{
+    if (ACol < 0 || ACol >= FColCount)
+        return;
+    if (Icon.isNull())
+        FHeaderIcons.remove(ACol);
+    else
+        FHeaderIcons.insert(ACol, Icon);
+    emit headerDataChanged(Qt::Horizontal, ACol, ACol);
 }
 
 void TRQGridModel::SetColAlignment(int ACol, Qt::Alignment Align)

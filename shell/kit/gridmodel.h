@@ -17,6 +17,8 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
+#include <QIcon>
 #include <QStringList>
 
 #include <algorithm>
@@ -193,6 +195,9 @@ public:
         return ACol >= 0 && ACol < FCaptions.size() ? FCaptions.at(ACol) : QString();
     }
     void SetCaption(int ACol, const QString &Text);
+    // A picture shown in the column's header in place of its caption (the caption stays its name, for
+    // the accessible grid and the hint); a null icon shows the caption again. Kept by column index.
+    void SetHeaderIcon(int ACol, const QIcon &Icon);
     // Height of the header row (0: as the style gives it).
     void SetHeaderHeight(int Height);
     int HeaderHeight() const { return FHeaderHeight; }
@@ -312,6 +317,7 @@ private:
     TGridCellStore FCells;
     int FSlotCount = 0;
     QStringList FCaptions;
+    QHash<int, QIcon> FHeaderIcons;
     std::vector<Qt::Alignment> FAlign;
     int FColCount = 1;
     int FHeaderHeight = 0;

@@ -3,6 +3,7 @@
 #include "accessiblegrid.h"
 #include "base/rqobject.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
@@ -13,12 +14,11 @@
 
 namespace {
 
-const QString kUpHint = QStringLiteral("Move row up one step");
-const QString kUpBlockHint = QStringLiteral("Move selected rows up one step");
-const QString kDownHint = QStringLiteral("Move row down one step");
-const QString kDownBlockHint = QStringLiteral("Move selected rows down one step");
-const QString kAddHint = QStringLiteral("Add a new row");
-const QString kDelHint = QStringLiteral("Delete row");
+// The hints, translatable in the frame's context.
+QString MoveHint(const char *Text)
+{
+    return QCoreApplication::translate("TGridRowMoveFrame", Text);
+}
 
 enum TGlyph { glUp, glDown, glAdd, glDel };
 
@@ -89,8 +89,8 @@ TGridRowMoveFrame::TGridRowMoveFrame(QWidget *Parent) : QFrame(Parent)
         *b.Button = btn;
     }
     FLayout->addStretch(1);
-    btnAdd->setToolTip(kAddHint + QLatin1Char('\n') + KeyLine(QStringLiteral("Ins")));
-    btnDel->setToolTip(kDelHint + QLatin1Char('\n') + KeyLine(QStringLiteral("Del")));
+    btnAdd->setToolTip(MoveHint("Add a new row") + QLatin1Char('\n') + KeyLine(QStringLiteral("Ins")));
+    btnDel->setToolTip(MoveHint("Delete row") + QLatin1Char('\n') + KeyLine(QStringLiteral("Del")));
     SetGrid(nullptr);
 }
 
@@ -117,10 +117,15 @@ void TGridRowMoveFrame::SetGrid(TRQGridFrame *Grid)
         return;
     Detach();
     FGrid = Grid;
+    // A button the form hid stays hidden; one the frame hid (no grid, or a grid without it) may show again.
+    const bool addWanted = !btnAdd->isHidden() || FAddHiddenHere;
+    const bool delWanted = !btnDel->isHidden() || FDelHiddenHere;
     if (!Grid) {
         FLayout->setContentsMargins(0, 0, 0, 0);
         btnAdd->hide();
         btnDel->hide();
+        FAddHiddenHere = addWanted;
+        FDelHiddenHere = delWanted;
         FAddShown = FDelShown = false;
         UpdateMoveButtons();
         return;
@@ -150,8 +155,12 @@ void TGridRowMoveFrame::SetGrid(TRQGridFrame *Grid)
     const int top = header->isHidden() ? 0 : std::max(header->height(), header->sizeHint().height());
     FLayout->setContentsMargins(0, top + Grid->Grid()->frameWidth(), 0, 0);
     // Add and Delete as the grid frame offers them.
-    FAddShown = (Grid->Buttons() & gbAdd) && Grid->OnAdd();
-    FDelShown = (Grid->Buttons() & gbDel) && Grid->OnDel();
+    const bool addOffered = (Grid->Buttons() & gbAdd) && Grid->OnAdd();
+    const bool delOffered = (Grid->Buttons() & gbDel) && Grid->OnDel();
+    FAddShown = addWanted && addOffered;
+    FDelShown = delWanted && delOffered;
+    FAddHiddenHere = addWanted && !addOffered;
+    FDelHiddenHere = delWanted && !delOffered;
     btnAdd->setVisible(FAddShown);
     btnDel->setVisible(FDelShown);
     show();
@@ -187,9 +196,9 @@ void TGridRowMoveFrame::UpdateMoveButtons()
     btnDown->setEnabled(active && sel.Bottom < FGrid->RowCount() - 1 && FGrid->RQObjects(sel.Bottom + 1));
     const bool block = FGrid && FGrid->RangeSelect() && sel.Bottom > sel.Top;
     const QString ctrl = KeyLine(QStringLiteral("Ctrl")) + QLatin1Char('+');
-    btnUp->setToolTip((block ? kUpBlockHint : kUpHint) + QLatin1Char('\n') + ctrl +
+    btnUp->setToolTip((block ? MoveHint("Move selected rows up one step") : MoveHint("Move row up one step")) + QLatin1Char('\n') + ctrl +
                       KeyLine(QStringLiteral("Up")));
-    btnDown->setToolTip((block ? kDownBlockHint : kDownHint) + QLatin1Char('\n') + ctrl +
+    btnDown->setToolTip((block ? MoveHint("Move selected rows down one step") : MoveHint("Move row down one step")) + QLatin1Char('\n') + ctrl +
                         KeyLine(QStringLiteral("Down")));
 }
 
@@ -221,11 +230,13 @@ void TGridRowMoveFrame::btnClick(QToolButton *Button)
             from = sel.Bottom + 1;
             to = sel.Top;
         }
-        // The block moves one step: the passed row goes to its other end.
-        FGrid->MoveRow(from, to);
-        FGrid->DoRowsReordered();
-        if (OnMove)
-            OnMove(this, from, to);
+        // The block moves one step: the passed row goes to its other end. A move the grid refuses (the
+        // blank row) reports nothing.
+        if (FGrid->MoveRow(from, to)) {
+            FGrid->DoRowsReordered();
+            if (OnMove)
+                OnMove(this, from, to);
+        }
     }
     UpdateAddDelButtons();
     UpdateMoveButtons();

@@ -58,6 +58,9 @@ private:
     bool FAllowMove = true;
     bool FAlignLeft = false;
     bool FAddShown = true;
+    // Hidden by the frame itself (no grid, or one without the button), not by the form.
+    bool FAddHiddenHere = false;
+    bool FDelHiddenHere = false;
     bool FDelShown = true;
     TGridKeyEvent FOldKeyDown;
     TNotifyEvent FOldSelChanged;

@@ -317,8 +317,17 @@ void TSelListFrame::FillBoxes()
     UpdateButtons();
 }
 
+void TSelListFrame::DropValueEdit()
+{
+    // The object being edited may be freed with the lists it came from: let go of it before the editor
+    // hides (its focus-out then writes nothing).
+    FEditing = nullptr;
+    sedValue->hide();
+}
+
 void TSelListFrame::Load(const TRQObjectList *Available, const TRQObjectList *Selected)
 {
+    DropValueEdit();
     FAvailable.Clear();
     FSelected.Clear();
     if (Available) {
@@ -337,6 +346,7 @@ void TSelListFrame::Load(const TRQObjectList *Available, const TRQObjectList *Se
 
 void TSelListFrame::SetItems(const TRQObjectList *Values)
 {
+    DropValueEdit();
     FAvailable.Clear();
     if (Values) {
         for (TRQObject *obj : *Values) {
@@ -356,6 +366,7 @@ void TSelListFrame::SetItems(const TRQObjectList *Values)
 
 void TSelListFrame::Clear()
 {
+    DropValueEdit();
     FAvailable.Clear();
     FSelected.Clear();
     lbAvailable->clear();
@@ -390,6 +401,9 @@ void TSelListFrame::SelectList(const TRQObjectList &List)
         RebuildSelected();
     }
     UpdateButtons();
+    if (moved && OnChange) {
+        OnChange(this);
+    }
 }
 
 void TSelListFrame::UnselectObject(TRQObject *Object)
@@ -824,7 +838,9 @@ void TSelListFrame::SetShowValues(bool Value)
     FShowValues = Value;
     lbSelected->setMouseTracking(true);
     if (!Value) {
+        // No value area any more: the default cursor and automatic dragging again.
         lbSelected->viewport()->unsetCursor();
+        lbSelected->setDragEnabled(!FReadOnly);
     }
     lbSelected->viewport()->update();
     Relayout();

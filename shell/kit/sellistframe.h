@@ -156,6 +156,8 @@ private:
     void Relayout();
     void FocusChanged(QWidget *old, QWidget *now);
     bool HandleListKey(QListWidget *box, QKeyEvent *key);
+    // Ends an open value edit without writing it (its object may be going with a reload).
+    void DropValueEdit();
 
     TRQObjectList FAvailable;
     TRQObjectList FSelected;

@@ -378,8 +378,8 @@ int TSNAccountForm::ValidateCell(TRQGridFrame *Grid, int Col, int Row) const
     if (Col == acPassword) {
         if (a->StoredPassword().isEmpty())
             return vsMissing;
-        // Only a password typed here is held to the rule; a stored one is the peer's.
-        if (a->IsSaved() || a->Predefined())
+        // Only a password typed here is held to the rule; a stored one is the peer's, and a rename keeps it.
+        if (a->IsSaved() || a->Predefined() || !a->PasswordSet())
             return vsNormal;
         return a->CheckPassword(a->GetPassword(), err) ? vsNormal : vsInvalid;
     }

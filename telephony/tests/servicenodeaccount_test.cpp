@@ -171,8 +171,7 @@ TEST_F(ServiceNodeAccountTest, AStoredFormThatIsNoWholeEncryptionIsReported)
     } cases[] = {
         {"the last digit of an encryption cut off", whole.left(whole.size() - 1)},
         {"an encryption with one digit too many", whole + QLatin1Char('7')},
-        {"a plain password of hexadecimal digits", QStringLiteral("123456")},
-        {"a longer plain password of hexadecimal digits", QStringLiteral("0123456789abcdef")},
+        {"a plain password of hexadecimal digits that gives no UTF-8", QStringLiteral("0123456789abcdef")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);
@@ -186,12 +185,29 @@ TEST_F(ServiceNodeAccountTest, AStoredFormThatIsNoWholeEncryptionIsReported)
         EXPECT_TRUE(as2->IsSaved());
         EXPECT_EQ(Warnings, QStringList{"Invalid encryption of password for AppSrv account as2!"});
     }
-    // The whole encryption reads back as it was typed.
-    Warnings.clear();
-    Bed.Exec(QStringLiteral("UPDATE sn_login SET password = :pwd WHERE login_id = 2"), {{QStringLiteral("pwd"), whole}});
-    TList l{std::make_unique<TSnAccountList>()};
-    EXPECT_EQ(Find(*l.List, 12, "as2")->GetPassword(), "secret-2");
-    EXPECT_TRUE(Warnings.isEmpty());
+    // What decrypts reads back as it was set, even a password today's rule refuses (too short, a character
+    // it does not take): it was set elsewhere and is kept.
+    const struct
+    {
+        const char *What;
+        QString Plain;
+    } kept[] = {{"a whole encryption", QStringLiteral("secret-2")},
+                {"too short for the rule", QStringLiteral("sGd")},
+                {"a character the rule refuses", QStringLiteral("pass\u20ACword")}};
+    for (const auto &c : kept) {
+        SCOPED_TRACE(c.What);
+        Warnings.clear();
+        Bed.Exec(QStringLiteral("UPDATE sn_login SET password = :pwd WHERE login_id = 2"),
+                 {{QStringLiteral("pwd"), XorToHex(c.Plain, QStringLiteral("as2"))}});
+        TList l{std::make_unique<TSnAccountList>()};
+        TSnAccount *as2 = Find(*l.List, 12, "as2");
+        ASSERT_TRUE(as2);
+        EXPECT_EQ(as2->GetPassword(), c.Plain);
+        EXPECT_EQ(as2->StoredPassword(), XorToHex(c.Plain, QStringLiteral("as2")));
+        EXPECT_TRUE(Warnings.isEmpty());
+    }
+    // The hexadecimal digits "123456" decrypt under "as2" to "sGd": kept as the password.
+    EXPECT_EQ(XorFromHex(QStringLiteral("123456"), QStringLiteral("as2")), QStringLiteral("sGd"));
 }
 
 TEST_F(ServiceNodeAccountTest, UserNamesAreUniquePerKind)

@@ -59,7 +59,7 @@ void TRoleGridFrame::GridDrawCell(QPainter *Painter, const QStyleOptionViewItem 
     Painter->setClipRect(Option.rect);
     if (role->IsPredefined()) {
         const QPixmap image = RoleSystemImage();
-        const int w = TRoleFrm::SystemImageWidth();
+        const int w = TRoleFrm::SystemImageWidth() + 2;
         Painter->drawPixmap(Option.rect.right() - w + 1, Option.rect.top() + (Option.rect.height() - image.height()) / 2,
                             image);
         textRect.setRight(Option.rect.right() - w - 2);
@@ -235,7 +235,7 @@ TRoleFrm::~TRoleFrm()
 
 int TRoleFrm::SystemImageWidth()
 {
-    return 16 + 2;
+    return 16;
 }
 
 TRole *TRoleFrm::RowRole(int ARow) const

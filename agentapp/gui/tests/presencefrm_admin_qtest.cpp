@@ -5,6 +5,7 @@
 #include "agentapp/gui/tests/gridcut_helper.h"
 
 #include "agentapp/presence.h"
+#include "base/exceptions.h"
 #include "shell/admin/mainfrm.h"
 #include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
@@ -14,6 +15,7 @@
 #include "shell/kit/listeditor.h"
 #include "shell/kit/spinedit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -197,6 +200,52 @@ private slots:
                  QStringLiteral("limited|day"));
     }
 
+    // What the spin edit shows after a unit change or Limited ticked is what OK stores.
+    void theDurationStoredIsTheOneShown()
+    {
+        const struct
+        {
+            const char *Name;
+            const char *Limit;
+            const char *Unit;
+            int Stored;
+            int UnitIndex; // -1: rbLimited ticked instead
+            const char *Expected;
+        } cases[] = {{"Minutes to days", "limited", "minute", 5000, 2, "day"},
+                     {"Zero made limited", "unlimited", "minute", 0, -1, "minute"}};
+        for (const auto &c : cases) {
+            Host().Exec(QStringLiteral("INSERT INTO presence_type (orgarea_name, gui_description, presence_duration_type, "
+                                       "presence_duration_unit, presence_duration) VALUES ('nor', '%1', '%2', '%3', %4)")
+                            .arg(QString::fromLatin1(c.Name), QString::fromLatin1(c.Limit), QString::fromLatin1(c.Unit))
+                            .arg(c.Stored));
+        }
+        QVERIFY(FBed.Start());
+        QStringList shown;
+        QVERIFY(InWindow([&](TPresenceFrm &form) {
+            Open(form);
+            for (const auto &c : cases) {
+                Select(form, QString::fromLatin1(c.Name));
+                if (c.UnitIndex >= 0) {
+                    form.cbUnit->setCurrentIndex(c.UnitIndex);
+                    emit form.cbUnit->activated(c.UnitIndex);
+                } else {
+                    form.rbLimited->click();
+                }
+                QVERIFY(form.sedDuration->isVisible());
+                shown << QStringLiteral("%1|limited|%2|%3")
+                             .arg(QString::fromLatin1(c.Name), QString::fromLatin1(c.Expected))
+                             .arg(form.sedDuration->Value());
+            }
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        QCOMPARE(shown.at(0).section(QLatin1Char('|'), 3).toInt(), int(EncodeDate(2037, 1, 1) - DateOf(Now())));
+        QCOMPARE(shown.at(1).section(QLatin1Char('|'), 3), QStringLiteral("1"));
+        QCOMPARE(FBed.Column("SELECT gui_description || '|' || presence_duration_type || '|' || presence_duration_unit || "
+                             "'|' || presence_duration FROM presence_type ORDER BY presence_type_id"),
+                 shown);
+    }
+
     void cancelAsksNothingAndAnAreaChangeAsks()
     {
         Store(QStringLiteral("Lunch"));
@@ -262,6 +311,123 @@ private slots:
         QCOMPARE(FBed.Column(QStringLiteral("SELECT presence_type_id || langname || '=' || gui_description FROM "
                                             "presence_type_gui_desc ORDER BY presence_type_id, langname")),
                  (QStringList{QStringLiteral("%1finnish=Lounas").arg(lunch), QStringLiteral("%1swedish=Möte").arg(meet)}));
+    }
+
+    // The language grid as an administrator uses it: Add opens the language list in the blank row, a
+    // language chosen there gets a row and its name editor, the row switched to another language (its
+    // own shown chosen, the first offered again), a name typed, OK: reopened and after a restart the
+    // grid shows what it showed, and the server holds it.
+    void aLanguageAddedSwitchedAndNamed()
+    {
+        UcType(QStringLiteral("zqf"));
+        const int lunch = Store(QStringLiteral("Lunch"));
+        Host().Exec(QStringLiteral("INSERT INTO presence_type_gui_desc VALUES (%1, 'swedish', 'Lunch')").arg(lunch));
+        QVERIFY(FBed.Start());
+        const auto rowsShown = [](TPresenceFrm &form) {
+            QStringList rows;
+            for (int r = 1; r < form.cggLang->RowCount(); ++r)
+                if (form.cggLang->RQObjects(r))
+                    rows << form.cggLang->Cells(TPresenceFrm::lcLanguage, r) + QLatin1Char('=') +
+                                form.cggLang->Cells(TPresenceFrm::lcName, r);
+            return rows;
+        };
+        QStringList shown;
+        QVERIFY(InWindow([&](TPresenceFrm &form) {
+            Open(form);
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            Select(form, QStringLiteral("Lunch"));
+            form.pcDetails->setCurrentWidget(form.tsLang);
+            TRQGridFrame *lang = form.cggLang;
+            // A blank row while languages are left; Add opens the language list there.
+            QVERIFY(!lang->RQObjects(lang->RowCount() - 1));
+            lang->StdAdd();
+            QTRY_COMPARE(lang->CurrentEditor(), static_cast<QWidget *>(form.cbLang));
+            QCOMPARE(lang->Row(), lang->RowCount() - 1);
+            QCOMPARE(form.cbLang->findText(QStringLiteral("Swedish")), -1);
+            form.cbLang->setCurrentIndex(form.cbLang->findText(QStringLiteral("Finnish")));
+            lang->CommitEditor();
+            const int row = GridRowOfName(lang, QStringLiteral("Finnish"));
+            QVERIFY(row > 0);
+            QTRY_COMPARE(lang->CurrentEditor(), static_cast<QWidget *>(form.edtLocalisedName));
+            QCOMPARE(lang->Row(), row);
+            lang->HideEditor();
+            // Opened on the added row: its own language chosen; another one switches the row.
+            QVERIFY(lang->IsCellEditable(TPresenceFrm::lcLanguage, row));
+            lang->GoToCell(TPresenceFrm::lcLanguage, row);
+            lang->Edit(TPresenceFrm::lcLanguage, row);
+            QCOMPARE(lang->CurrentEditor(), static_cast<QWidget *>(form.cbLang));
+            QCOMPARE(form.cbLang->currentText(), QStringLiteral("Finnish"));
+            form.cbLang->setCurrentIndex(form.cbLang->findText(QStringLiteral("German")));
+            lang->CommitEditor();
+            QCOMPARE(lang->Cells(TPresenceFrm::lcLanguage, row), QStringLiteral("German"));
+            QCOMPARE(GridRowOfName(lang, QStringLiteral("Finnish")), -1);
+            QTRY_COMPARE(lang->CurrentEditor(), static_cast<QWidget *>(form.edtLocalisedName));
+            form.edtLocalisedName->setText(QStringLiteral("Mittag"));
+            lang->CommitEditor();
+            lang->HideEditor();
+            // The stored row's language is fixed; Finnish is offered again in the blank row.
+            QVERIFY(!lang->IsCellEditable(TPresenceFrm::lcLanguage, row));
+            QVERIFY(!lang->IsCellEditable(TPresenceFrm::lcLanguage, GridRowOfName(lang, QStringLiteral("Swedish"))));
+            lang->GoToCell(TPresenceFrm::lcLanguage, lang->RowCount() - 1);
+            lang->Edit(TPresenceFrm::lcLanguage, lang->RowCount() - 1);
+            QVERIFY(form.cbLang->findText(QStringLiteral("Finnish")) > 0);
+            QCOMPARE(form.cbLang->findText(QStringLiteral("German")), -1);
+            lang->HideEditor();
+            shown = rowsShown(form);
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        shown.sort();
+        QCOMPARE(shown, (QStringList{QStringLiteral("German=Mittag"), QStringLiteral("Swedish=Lunch")}));
+        const auto again = [&] {
+            QVERIFY(InWindow([&](TPresenceFrm &form) {
+                Open(form);
+                Select(form, QStringLiteral("Lunch"));
+                QStringList now = rowsShown(form);
+                QStringList expected = shown;
+                now.sort();
+                expected.sort();
+                QCOMPARE(now, expected);
+            }));
+        };
+        again();
+        FBed.Main->close();
+        FBed.Main.reset();
+        QVERIFY(FBed.Start());
+        again();
+        QCOMPARE(FBed.Column(QStringLiteral("SELECT langname || '=' || gui_description FROM presence_type_gui_desc "
+                                            "ORDER BY langname")),
+                 (QStringList{QStringLiteral("german=Mittag"), QStringLiteral("swedish=Lunch")}));
+    }
+
+    // The UC configuration that cannot be read: the failure goes on to the main window, and the window does
+    // not open as if there were no UC system.
+    void aFailedUcReadOpensNoPlainWindow()
+    {
+        UcType(QStringLiteral("zqf"));
+        QVERIFY(FBed.Start());
+        TSpFault fault;
+        fault.ResultCode = 1;
+        fault.Times = 1;
+        Host().InjectFault(QStringLiteral("UcConfigGet2"), fault);
+        bool raised = false;
+        // A window that opens all the same is closed again (the test then fails on raised).
+        QTimer::singleShot(0, qApp, [] {
+            if (auto *form = qobject_cast<TPresenceFrm *>(QApplication::activeModalWidget()))
+                form->reject();
+        });
+        try {
+            // As the action's opener does.
+            FBed.Main->ShowEditorForm([this] { return new TPresenceFrm(FBed.Main.get()); });
+        } catch (const ERQException &) {
+            raised = true;
+        }
+        QVERIFY(raised);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<TPresenceFrm *>(w));
+        QCoreApplication::processEvents(); // the closing timer above runs out
+        // Read again, it opens with the UC system's columns.
+        QVERIFY(InWindow([](TPresenceFrm &form) { QCOMPARE(form.cggTypes->ColCount(), 4); }));
     }
 
     void aRefusedSaveKeepsTheWindow()

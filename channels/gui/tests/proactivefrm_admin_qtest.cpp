@@ -602,6 +602,42 @@ private slots:
         }));
     }
 
+    // Two qualification types of one name: the one chosen (and a new rule's first one) is stored by its key.
+    void qualificationTypesOfOneNameStayApart()
+    {
+        Host().Exec("INSERT INTO proactive_qualification_type (qualification_type, gui_description, info_text, "
+                    "uses_page_views, uses_time, sort) VALUES ('aDirectTwin', 'Pages visited', '', 0, 0, 0), "
+                    "('pagesTwin', 'Pages visited', '', 0, 1, 6)");
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.show();
+            ChooseArea(form.affArea, QStringLiteral("North"));
+            TRQGridFrame *grid = form.rqgAuto;
+            const int shop = PwRowOfKey(grid, "norShop");
+            // The drop-down opens on the rule's own type, then the second of the two is chosen.
+            grid->GoToCell(pacType, shop);
+            grid->Edit(pacType, shop);
+            QCOMPARE(grid->CurrentEditor(), static_cast<QWidget *>(form.cbQType));
+            QCOMPARE(form.cbQType->currentData().toString(), QStringLiteral("pageViews"));
+            const int twin = form.cbQType->findData(QStringLiteral("pagesTwin"));
+            QVERIFY(twin > 0);
+            QCOMPARE(form.cbQType->itemText(twin), QStringLiteral("Pages visited"));
+            form.cbQType->setCurrentIndex(twin);
+            grid->CommitEditor();
+            QCOMPARE(form.Rules()->ByName(QStringLiteral("norShop"))->QualificationType()->DBName(),
+                     QStringLiteral("pagesTwin"));
+            // The grid shows the time column of the type chosen.
+            QVERIFY(grid->IsCellEditable(pacY, shop));
+            // A new rule takes the first behavioural type, not a direct one of its name.
+            TypeRule(form, grid, QStringLiteral("Twin"), QStringLiteral("Twin rule"));
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        QCOMPARE(Stored(QStringLiteral("norShop"), QStringLiteral("qualification_type")), QStringLiteral("pagesTwin"));
+        QCOMPARE(FBed.Value("SELECT qualification_type FROM proactive_rule WHERE rule_gui_description = 'Twin rule'"),
+                 QStringLiteral("pageViews"));
+    }
+
     void textDroppedOnTheUrls()
     {
         QVERIFY(FBed.Start());

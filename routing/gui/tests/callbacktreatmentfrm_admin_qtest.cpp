@@ -6,6 +6,7 @@
 #include "routing/gui/callbacktreatmentfrm.h"
 
 #include "routing/callbacktreatment.h"
+#include "base/exceptions.h"
 #include "base/gui/messagedialogs.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
@@ -171,6 +172,56 @@ private slots:
         QCOMPARE(FBed.Column("SELECT rule_threshold FROM cb_rule_treatment WHERE domain_name = 'nout_rules' AND "
                              "rule_name = 'ruleBusy'"),
                  stored);
+    }
+
+    // A read that fails halfway (the rules after the feedbacks) leaves nothing loaded: the failure goes on
+    // to the main window's handler, the window shows no values and stays usable, and the area chosen again
+    // shows what the server holds.
+    void aFailedReadLeavesNothingLoaded()
+    {
+        QStringList held;
+        QVERIFY(InWindow([&](TTreatmentForm &form) {
+            Choose(form, "North");
+            for (const char *f : {"busy", "wrongNumber", "numberChanged", "reestablishLater"})
+                held << FeedbackRow(form, f);
+        }));
+        QVERIFY(InWindow([&](TTreatmentForm &form) {
+            Choose(form, "South");
+            TSpFault fault;
+            fault.ResultCode = 1;
+            fault.Times = 1;
+            FBed.Servers->Host().InjectFault(QStringLiteral("ACallbackRuleTreatmentGetProvider"), fault);
+            bool raised = false;
+            try {
+                Choose(form, "North");
+            } catch (const ERQException &) {
+                raised = true;
+            }
+            QVERIFY(raised);
+            QVERIFY(!form.Manager()->IsLoaded());
+            for (int k = 0; k < FeedbackTypeCount; ++k)
+                QVERIFY(form.Manager()->AllowedKinds(TFeedbackType(k)).IsEmpty());
+            QVERIFY(!form.rqgDn->IsUpdating());
+            const auto objects = [](TRQGridFrame *Grid) {
+                int n = 0;
+                for (int r = 0; r < Grid->RowCount(); ++r)
+                    n += Grid->RQObjects(r) ? 1 : 0;
+                return n;
+            };
+            QCOMPARE(objects(form.rqgFeedback), 0);
+            QCOMPARE(objects(form.rqgRule), 0);
+            QCOMPARE(objects(form.rqgDn), 0);
+            QVERIFY(!form.ShownEditable());
+            // The area chosen again reads again.
+            Choose(form, "South");
+            Choose(form, "North");
+            QStringList shown;
+            for (const char *f : {"busy", "wrongNumber", "numberChanged", "reestablishLater"})
+                shown << FeedbackRow(form, f);
+            QCOMPARE(shown, held);
+            form.btnOK->click();
+        }));
+        QCOMPARE(Calls("ACallbackFeedbackTreatmentChange"), 0);
     }
 
     // A change of one area's treatment is that area's alone: South's busy stays as it was, and each area

@@ -665,6 +665,55 @@ private slots:
         }));
     }
 
+    // A span selected in Today, then the day it shows edited on the Schedule tab (the week frame for a
+    // weekday, the exception-date frame for an exception date) so that the span is cut out: back on the
+    // current view, Page Down and Page Up read no freed span (the sanitizers see any read).
+    void todayLetsGoOfASpanTheScheduleTabFreed()
+    {
+        const struct
+        {
+            const char *What;
+            QDate Today;
+            bool Exception;
+        } cases[] = {{"a weekday", QDate(2026, 12, 17), false}, {"an exception date", QDate(2026, 12, 24), true}};
+        for (const auto &c : cases) {
+            for (const Qt::Key key : {Qt::Key_PageDown, Qt::Key_PageUp}) {
+                const QDateTime now(c.Today, QTime(10, 0));
+                SetDateTimeClock([now] { return now; });
+                QVERIFY(InWindow([&](TCBApptForm &form) {
+                    QVERIFY(Select(form, QStringLiteral("Mornings")));
+                    form.pcTime->setCurrentWidget(form.tsCurrent);
+                    TApptGrid *today = form.fmeToday->FGrid;
+                    QVERIFY2(today->Day(), c.What);
+                    QTest::keyClick(today, Qt::Key_PageDown);
+                    QVERIFY2(today->Span(), c.What);
+                    form.pcTime->setCurrentWidget(form.tsSchedule);
+                    TCBApptFrame *editor = form.fmeWeek;
+                    if (c.Exception) {
+                        for (int r = 1; r < form.rqgXDays->RowCount(); ++r)
+                            if (form.rqgXDays->Cells(0, r) == c.Today.toString(Qt::ISODate))
+                                form.rqgXDays->SelectRow(r);
+                        QCOMPARE(form.fmeXDay->FGrid->Day(), today->Day());
+                        editor = form.fmeXDay;
+                    }
+                    const int column = c.Exception ? 0 : c.Today.dayOfWeek() - 1;
+                    editor->FGrid->SetCell(QPoint(column, today->Span()->Start() / 30));
+                    QCOMPARE(editor->FGrid->Span(), today->Span());
+                    const bool cut = RunInEditor<TCBApptSetTimeForm>([&] { editor->EditSpan(false); },
+                                                                     [](TCBApptSetTimeForm &d) {
+                                                                         d.rbClosed->setChecked(true);
+                                                                         d.btnOK->click();
+                                                                     });
+                    QVERIFY2(cut, c.What);
+                    form.pcTime->setCurrentWidget(form.tsCurrent);
+                    QTest::keyClick(today, key);
+                    QVERIFY2(!today->Span() || today->Day()->Spans().IndexOfSpan(today->Span()) >= 0, c.What);
+                }));
+            }
+        }
+        SetDateTimeClock([] { return CBApptFormTestNow; });
+    }
+
     // The help windows: "?" on the timeline and the schedule control's help each open one window, found
     // again by its name.
     void helpWindows()

@@ -128,6 +128,50 @@ private slots:
         QCOMPARE(f.Moves, (QList<QPair<int, int>>{{6, 3}}));
     }
 
+    // A block reaching the blank row moves nowhere: no move is reported and the grid keeps its order.
+    void aRefusedMoveReportsNothing()
+    {
+        TRowMoveFixture f;
+        f.Grid->SetRangeSelect(true);
+        int reordered = 0;
+        f.Grid->OnReorder = [&](TRQGridFrame *) { ++reordered; };
+        const int blank = f.Grid->RowCount() - 1;
+        f.Grid->GoToCell(0, blank - 1);
+        QAbstractItemModel *m = f.Grid->Grid()->model();
+        f.Grid->Grid()->selectionModel()->select(
+            QItemSelection(m->index(blank - 2, 0), m->index(blank - 1, 1)), QItemSelectionModel::ClearAndSelect);
+        QCOMPARE(f.Grid->Selection().Bottom, blank);
+        f.Mover->UpdateMoveButtons();
+        QVERIFY(f.Mover->btnUp->isEnabled());
+        f.Mover->btnUp->click();
+        QCOMPARE(f.Order(), QStringLiteral("123456"));
+        QVERIFY(f.Moves.isEmpty());
+        QCOMPARE(reordered, 0);
+    }
+
+    // A button the form hid stays hidden when the frame is attached to a grid again, even one offering it.
+    void aButtonTheFormHidStaysHidden()
+    {
+        TRowMoveFixture f;
+        f.Mover->btnAdd->hide();
+        TRQGridFrame other(&f.Form);
+        other.SetOnAdd([](TRQGridFrame *, int, bool, TAddAction &) {});
+        other.SetOnDel([](TRQGridFrame *, int, bool, TDelAction &) {});
+        f.Mover->SetGrid(&other);
+        QVERIFY(f.Mover->btnAdd->isHidden());
+        QVERIFY(!f.Mover->btnDel->isHidden());
+        // Hidden by the frame (a grid without Delete), the button comes back with a grid that has it.
+        TRQGridFrame noDel(&f.Form);
+        noDel.SetButtons(gbAllButtons & ~gbDel);
+        noDel.SetOnDel([](TRQGridFrame *, int, bool, TDelAction &) {});
+        f.Mover->SetGrid(&noDel);
+        QVERIFY(f.Mover->btnDel->isHidden());
+        f.Mover->SetGrid(f.Grid);
+        QVERIFY(!f.Mover->btnDel->isHidden());
+        QVERIFY(f.Mover->btnAdd->isHidden());
+        f.Mover->SetGrid(nullptr);
+    }
+
     void addAndDeleteMirrorTheGridFrame()
     {
         TRowMoveFixture f;

@@ -543,6 +543,65 @@ private slots:
         QVERIFY(!frame.ShowsValue(a));
     }
 
+    // A reload while the value editor is open lets go of the edited object: the objects it came from may be
+    // freed with the old lists, and the editor's end writes into none of them (the sanitizers see any read).
+    void AReloadEndsTheValueEdit_data()
+    {
+        QTest::addColumn<int>("reload");
+        QTest::newRow("Load") << 0;
+        QTest::newRow("SetItems") << 1;
+        QTest::newRow("Clear") << 2;
+    }
+    void AReloadEndsTheValueEdit()
+    {
+        QFETCH(int, reload);
+        TSelListFrame frame;
+        frame.SetShowValues(true);
+        int changes = 0;
+        frame.OnChange = [&](QObject *) { ++changes; };
+        auto *edited = new TRQObject(QString(), QStringLiteral("a"), nullptr, QStringLiteral("a"));
+        edited->SetValue(QStringLiteral("3"));
+        TRQObjectList old;
+        old.Add(edited);
+        frame.Load(nullptr, &old);
+        frame.show();
+        Highlight(frame.lbSelected, {0});
+        frame.StartValueEdit();
+        QVERIFY(frame.sedValue->isVisible());
+        frame.sedValue->SetValue(7);
+        TRQObjectList fresh;
+        Make(QStringLiteral("b"), fresh);
+        if (reload == 0)
+            frame.Load(&fresh, nullptr);
+        else if (reload == 1)
+            frame.SetItems(&fresh);
+        else
+            frame.Clear();
+        old.Clear();
+        delete edited;
+        frame.EndValueEdit(true); // what the editor's focus-out runs
+        QCOMPARE(changes, 0);
+        QVERIFY(!frame.sedValue->isVisible());
+    }
+
+    // SelectList moves objects as a click does: OnChange once when anything moved, never when nothing did.
+    void SelectListReportsTheMove()
+    {
+        TSelListFrame frame;
+        TRQObject *a = Make(QStringLiteral("a"), available);
+        Make(QStringLiteral("b"), available);
+        frame.Load(&available, nullptr);
+        int changes = 0;
+        frame.OnChange = [&](QObject *) { ++changes; };
+        TRQObjectList pick;
+        pick.Add(a);
+        frame.SelectList(pick);
+        QCOMPARE(Texts(frame.lbSelected), QStringList({"a"}));
+        QCOMPARE(changes, 1);
+        frame.SelectList(pick); // already selected: nothing moves
+        QCOMPARE(changes, 1);
+    }
+
     // Moves of the mouse without a button, as the window system delivers them.
     void HotRowAndValueCursor()
     {
@@ -565,6 +624,12 @@ private slots:
         QCOMPARE(vp->cursor().shape(), Qt::PointingHandCursor); // over a value that may be edited
         QVERIFY(!frame.lbSelected->dragEnabled());
         QTest::mouseMove(vp, QPoint(5, row1.center().y()));
+        QVERIFY(frame.lbSelected->dragEnabled());
+        // Values switched off while the mouse rests on one: the default cursor and dragging come back.
+        QTest::mouseMove(vp, QPoint(vp->width() - 5, row1.center().y()));
+        QCOMPARE(vp->cursor().shape(), Qt::PointingHandCursor);
+        frame.SetShowValues(false);
+        QCOMPARE(vp->cursor().shape(), Qt::ArrowCursor);
         QVERIFY(frame.lbSelected->dragEnabled());
     }
 

@@ -295,6 +295,32 @@ private slots:
         QCOMPARE(Stored("SELECT last_name FROM sn_login WHERE user_name = 'gateway'"), QStringLiteral("AS west"));
     }
 
+    // A stored password that decrypts but that today's rule refuses (too short) belongs to the server: a
+    // rename keeps it, under the new name's key, with no question and no warning.
+    void aRenameKeepsAStoredPasswordTheRuleRefuses()
+    {
+        FBed.Servers->Host().Exec(QStringLiteral("UPDATE sn_login SET password = '%1' WHERE user_name = 'voicegw'")
+                                      .arg(XorToHex(QStringLiteral("gw1"), QStringLiteral("voicegw"))));
+        MessageBoxHook::Activate();
+        QVERIFY(Run([&](TSNAccountForm &Form) {
+            TRQGridFrame *g = Form.rqgAppSrv;
+            int row = -1;
+            for (int r = 1; r < g->RowCount(); ++r)
+                if (g->Cells(0, r) == QLatin1String("voicegw"))
+                    row = r;
+            QVERIFY(row > 0);
+            QCOMPARE(g->Cells(1, row), QStringLiteral("*******"));
+            AccType(g, 0, row, QStringLiteral("voicegw2"));
+            g->HideEditor();
+            QCOMPARE(g->Cells(1, row), QStringLiteral("*******"));
+            Form.accept();
+            QVERIFY(!Form.isVisible());
+        }));
+        QCOMPARE(MessageBoxHook::ShownTexts(), QStringList());
+        QCOMPARE(Stored("SELECT password FROM sn_login WHERE user_name = 'voicegw2'"),
+                 XorToHex(QStringLiteral("gw1"), QStringLiteral("voicegw2")));
+    }
+
     // A new IVR account takes the blank row and a new blank row follows: Add opens it, and what is typed
     // there is a second account rather than the first renamed.
     void theBlankRowFollowsEveryNewAccount()

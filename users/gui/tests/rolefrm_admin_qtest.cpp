@@ -7,6 +7,7 @@
 #include "model/accessfunc.h"
 #include "shell/admin/tests/windowtestbed.h"
 #include "shell/kit/accessiblegrid.h"
+#include "shell/kit/gridframe.h"
 #include "shell/kit/hintwindow.h"
 #include "shell/kit/sellistframe.h"
 #include "users/gui/rolefrm.h"
@@ -17,7 +18,9 @@
 #include <QTableView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -133,6 +136,41 @@ private slots:
         }));
     }
 
+    // The name of another role, in any case, is refused in the blank row and on a rename; nothing is sent.
+    void aNameOfAnotherRoleIsRefused()
+    {
+        QVERIFY(StartWithRoleRight(QStringLiteral("own")));
+        TSpHost &host = Bed.Servers->Host();
+        QVERIFY(InWindow([&host](TRoleFrm &form) {
+            TRQGridFrame *grid = form.rqgRoles;
+            const int agent = form.RowOfRole(RoleNamed(form, QStringLiteral("Agent")));
+            const struct
+            {
+                int Row;
+                const char *Name;
+            } cases[] = {{grid->RowCount() - 1, "AGENT"}, {agent, "supervisor"}};
+            for (const auto &c : cases) {
+                const int rows = grid->RowCount();
+                MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+                grid->GoToCell(0, c.Row);
+                grid->Edit(0, c.Row);
+                auto *edit = qobject_cast<QLineEdit *>(grid->CurrentEditor());
+                QVERIFY(edit);
+                edit->setText(QString::fromLatin1(c.Name));
+                grid->CommitEditor();
+                QCOMPARE(MessageBoxHook::ShownTexts().value(int(&c - cases)),
+                         QStringLiteral("The name of the role is not unique."));
+                QCOMPARE(grid->RowCount(), rows);
+            }
+            QCOMPARE(grid->Cells(0, agent), QStringLiteral("Agent"));
+            QCOMPARE(RoleNamed(form, QStringLiteral("Agent"))->GuiName(), QStringLiteral("Agent"));
+            host.ClearCallLog();
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        QVERIFY(host.CallLog().filter(QRegularExpression(QStringLiteral("^Role(Add|Change)$"))).isEmpty());
+    }
+
     // "[Others]" lists only the functions of no client type; the hint counts client types.
     void clientFilterAndHint()
     {
@@ -195,6 +233,11 @@ private slots:
                  QStringLiteral("This is a system role, and it cannot be deleted or modified.")},
                 {QPoint(cell.left() + 4, cell.center().y()),
                  QStringLiteral("This role have functions that are relevant for:")},
+                // The system hint covers the 16 pixels of the image and 2 more, no further.
+                {QPoint(cell.right() - 17, cell.center().y()),
+                 QStringLiteral("This is a system role, and it cannot be deleted or modified.")},
+                {QPoint(cell.right() - 18, cell.center().y()),
+                 QStringLiteral("This role have functions that are relevant for:")},
             };
             for (const auto &c : cases) {
                 QHelpEvent help(QEvent::ToolTip, c.At, view->viewport()->mapToGlobal(c.At));
@@ -222,8 +265,9 @@ private slots:
             form.btnOK->click();
             QVERIFY(!form.isVisible());
         }));
-        QCOMPARE(host.CallLog().filter(QStringLiteral("RoleAccessFunctionRevoke")).size(), 1);
-        QCOMPARE(host.CallLog().filter(QStringLiteral("RoleAccessFunctionGrant")).size(), 1);
+        // The grants go first, then the revokes: the server relies on that order.
+        QCOMPARE(host.CallLog().filter(QRegularExpression(QStringLiteral("^RoleAccessFunction(Grant|Revoke)$"))),
+                 (QStringList{QStringLiteral("RoleAccessFunctionGrant"), QStringLiteral("RoleAccessFunctionRevoke")}));
         QCOMPARE(Bed.Column("SELECT right_name || ' ' || object_class_name FROM role_access_function WHERE role_id = 3"),
                  QStringList{QStringLiteral("view group")});
         QVERIFY(MessageBoxHook::ShownTexts().isEmpty());

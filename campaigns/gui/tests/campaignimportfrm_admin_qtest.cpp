@@ -782,6 +782,39 @@ private slots:
         }));
     }
 
+    // Add with its key cell left by Escape gives the new mapping no key: it is gone, and OK stores the
+    // mappings as they were. Add with the offered key taken keeps it.
+    void aMappingAddedAndEscapedIsNotStored()
+    {
+        QVERIFY(Start(QStringLiteral("phoneNumber1~1~customerName~2"), 0));
+        const QString file = WriteFile(QStringLiteral("escaped.csv"), CsvRows({{"0701234567", "Anna"}}));
+        QVERIFY(InImport([&](TCampaignImportForm &Form) {
+            QVERIFY(OpenThroughDialog(Form, file));
+            QVERIFY(RunInModal<TCampaignConfigForm>([&] { Form.btnFileFormat->click(); }, [&](TCampaignConfigForm &C) {
+                const int rows = C.cggMappings->RowCount();
+                C.btnAdd->click();
+                QCOMPARE(C.cggMappings->CurrentEditor(), static_cast<QWidget *>(C.cbKey));
+                QTest::keyClick(C.cbKey, Qt::Key_Escape);
+                QTRY_COMPARE(C.cggMappings->RowCount(), rows);
+                QCOMPARE(C.Config()->Mappings().Count(), 2);
+                QVERIFY(C.btnOK->isEnabled());
+                C.btnOK->click();
+            }));
+            QCOMPARE(FBed.Value(QStringLiteral("SELECT mapping_list FROM campaign_import_config WHERE campaign_name = "
+                                               "'northSales'")),
+                     QStringLiteral("phoneNumber1~1~customerName~2"));
+            QVERIFY(RunInModal<TCampaignConfigForm>([&] { Form.btnFileFormat->click(); }, [&](TCampaignConfigForm &C) {
+                C.btnAdd->click();
+                const QString offered = C.cbKey->currentData().toString();
+                QTest::keyClick(C.cbKey, Qt::Key_Return);
+                SettleEvents();
+                QCOMPARE(C.Config()->Mappings().Count(), 3);
+                QVERIFY(C.MappingRow(offered) > 0);
+                C.btnCancel->click();
+            }));
+        }));
+    }
+
     void theFormatWindowPreviewsAndSaves()
     {
         QVERIFY(Start(QString(), 0));

@@ -19,7 +19,6 @@ public:
 
 protected:
     // The caption is "Dialogue object".
-    void showEvent(QShowEvent *Event) override;
     // The "Drop", "Routing" and "Goto" pictures for types 2, 11 and 14; the base form's picture otherwise.
     QPixmap SymbolPicture() const override;
 };

@@ -175,7 +175,7 @@ private slots:
         QVERIFY2(MessageBoxHook::ShownTexts().isEmpty(), qPrintable(MessageBoxHook::ShownTexts().join(QLatin1Char('\n'))));
     }
     // A new object applied, then its own choices changed and OK: the second save stores the choices, which
-    // its editor shows again on reopening.
+    // its editor shows again on reopening; the editor is titled by the object's type and address throughout.
     void appliedThenChoicesChangedAndSavedAgain_data() { appliedThenEveryPageClickedAndSavedAgain_data(); }
     void appliedThenChoicesChangedAndSavedAgain()
     {
@@ -193,12 +193,19 @@ private slots:
             if (Form.tmrSelDelay->isActive())
                 Form.tmrSelDelayTimer();
             QVERIFY(AddNewObject<TDlgObjBaseForm>(Form, type, [&](TDlgObjBaseForm &Editor) {
+                // Titled by its type and address, new and after Apply.
+                const auto title = [&] {
+                    return QStringLiteral("%1 (%2)").arg(Editor.Object()->GetTypeName(), Editor.Object()->GetDisplayText());
+                };
+                SettleEvents();
+                QCOMPARE(Editor.windowTitle(), title());
                 Editor.edtName->setText(name);
                 ChooseWhatIsRequired(Editor);
                 Editor.btnApply->click();
                 QTRY_VERIFY(Form.PendingLoads().isEmpty());
                 SettleEvents();
                 QVERIFY(Editor.isVisible());
+                QCOMPARE(Editor.windowTitle(), title());
                 changed = ChangeOwnChoices(Editor);
                 chosen = ChoicesShown(Editor, changed);
                 Editor.btnOK->click();
@@ -211,6 +218,10 @@ private slots:
             QVERIFY(RunInEditor<TDlgObjBaseForm>([&] { QTest::keyClick(Form.rqgObjects->Grid(), Qt::Key_Return); },
                                                  [&](TDlgObjBaseForm &Editor) {
                                                      SettleEvents();
+                                                     QCOMPARE(Editor.windowTitle(),
+                                                              QStringLiteral("%1 (%2)").arg(
+                                                                  Editor.Object()->GetTypeName(),
+                                                                  Editor.Object()->GetDisplayText()));
                                                      QCOMPARE(ChoicesShown(Editor, changed), chosen);
                                                  }));
         }));

@@ -214,6 +214,8 @@ void TSwitchObject::BatchMod(IBatchCallList *Batch)
                                return;
                            SetHasCron(FSwitchControl != swcManual);
                            KeepOutletTexts();
+                           // The server holds what the switch holds: a later save has nothing to read first.
+                           FDetailsRead = true;
                            // A new object's insert had its own completion; a stored one's update is its change.
                            if (!wasNew)
                                TFlowObject::BatchModDone(Call);

@@ -163,11 +163,8 @@ void TProvision::Provision(bool Retry)
                        QStringLiteral("work_place_id=") + workPlace};
     if (Retry)
         params << QStringLiteral("orgarea_name=") + DBName();
-    // The tables hold no meaning of this method's codes: the general text of an unknown code, never a
-    // missing text.
-    const bool unknown = code > 0 && code != 1000 && code != 2000 && !HasErrorTexts(ProvisionMethod);
-    const QString text = unknown ? QStringLiteral("Unknown error for procedure %1 (%2).").arg(ProvisionMethod).arg(code)
-                                 : ErrorCodeText(ProvisionMethod, code);
+    // The tables hold no texts for this method: its codes read as the tables make them (a missing text).
+    const QString text = ErrorCodeText(ProvisionMethod, code);
     throw ERQDatabaseException::CreateWithText(code, text, ClassName(), operation, ProvisionMethod,
                                                params.join(QStringLiteral(", ")), this);
 }

@@ -9,6 +9,8 @@
 #include "shell/kit/spinedit.h"
 
 #include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -24,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -245,6 +248,8 @@ TCampaignConfigForm::TCampaignConfigForm(QWidget *Owner)
             cbKey->setCurrentIndex(cbKey->findData(mapping->DBName()));
     });
     cggMappings->OnEditDone = [this](TRQGridFrame *, int ACol, int ARow, const QString &, const QString &NewVal) {
+        if (ACol == 0 && cggMappings->RQObjects(ARow) == FAddedMapping && !FAddEscaped)
+            FAddedMapping = nullptr;
         if (ACol == 0) {
             const int i = cbKey->findText(NewVal);
             if (i >= 0)
@@ -253,6 +258,12 @@ TCampaignConfigForm::TCampaignConfigForm(QWidget *Owner)
             SetRowColumn(ARow, NewVal.toInt());
         }
     };
+    // The key Add offered, taken as it is: the new mapping is chosen.
+    cggMappings->OnEditUnchanged = [this](TRQGridFrame *, int ACol, int ARow, const QString &) {
+        if (ACol == 0 && cggMappings->RQObjects(ARow) == FAddedMapping && !FAddEscaped)
+            FAddedMapping = nullptr;
+    };
+    cbKey->installEventFilter(this);
     cggMappings->OnValueCheck = [this](TRQGridFrame *, int, int ARow, TValueState &State) {
         if (const auto *m = dynamic_cast<const TKeyIndex *>(cggMappings->RQObjects(ARow)); m && m->LineError() != 0)
             State = vsInvalid;
@@ -275,6 +286,8 @@ void TCampaignConfigForm::Prepare(TCampaignImportConfig &Config, TInputFileHandl
     FConfig = &Config;
     FInputFile = &InputFile;
     FChanged = false;
+    FAddedMapping = nullptr;
+    FAddEscaped = false;
     setWindowTitle(QStringLiteral("Quor Admin campaign file format configuration: ") + Config.DisplayText() +
                    QStringLiteral(" ") + InputFile.DisplayText());
     FUpdating = true;
@@ -367,11 +380,41 @@ void TCampaignConfigForm::AddMapping()
     if (!key)
         return;
     TKeyIndex *m = FConfig->Mappings().AddMapping(*key, FConfig->Mappings().MaxDataColumn() + 1);
+    FAddedMapping = m;
+    FAddEscaped = false;
     const int row = cggMappings->AddRow(m, QStringList{m->DisplayText(), QString::number(m->Column())}, true);
     cggMappings->GoToCell(0, row);
     Preview();
     // The new mapping's key is the one to choose next.
     cggMappings->Edit(0, row);
+}
+
+bool TCampaignConfigForm::eventFilter(QObject *Watched, QEvent *Event)
+{
+    // Escape in the key cell of the mapping Add made: the mapping goes once the grid has ended the edit.
+    if (Watched == cbKey && Event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Escape && FAddedMapping &&
+        cggMappings->RQObjects(cggMappings->Row()) == FAddedMapping) {
+        FAddEscaped = true;
+        QMetaObject::invokeMethod(this, [this] { DropEscapedMapping(); }, Qt::QueuedConnection);
+    }
+    return TStandardForm::eventFilter(Watched, Event);
+}
+
+void TCampaignConfigForm::DropEscapedMapping()
+{
+    if (!FAddedMapping || !FAddEscaped)
+        return;
+    FAddEscaped = false;
+    TKeyIndex *m = std::exchange(FAddedMapping, nullptr);
+    for (int row = 1; row < cggMappings->RowCount(); ++row)
+        if (cggMappings->RQObjects(row) == m) {
+            cggMappings->DelRow(row);
+            FConfig->Mappings().Delete(m);
+            break;
+        }
+    UpdateButtons();
+    Preview();
 }
 
 void TCampaignConfigForm::DeleteMapping()
@@ -380,6 +423,8 @@ void TCampaignConfigForm::DeleteMapping()
     if (!CanDeleteRow(row))
         return;
     TRQObject *m = cggMappings->RQObjects(row);
+    if (m == FAddedMapping)
+        FAddedMapping = nullptr;
     cggMappings->DelRow(row);
     FConfig->Mappings().Delete(m);
     Preview();

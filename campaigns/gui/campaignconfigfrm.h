@@ -102,6 +102,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     void SetDelimiterControls(QChar Delimiter);
@@ -115,6 +116,9 @@ private:
     void ApplyMarks(QTableWidget *Grid, const TGridMarks &Marks);
     bool CanDeleteRow(int Row) const;
     QString FirstFreeKey() const;
+    // The mapping Add made while its key is not taken yet (Return, another key or the cell left); one
+    // whose key cell Escape left goes.
+    void DropEscapedMapping();
 
     TCampaignImportConfig *FConfig = nullptr;
     TInputFileHandler *FInputFile = nullptr;
@@ -125,4 +129,6 @@ private:
     bool FChanged = false;
     bool FUpdating = false;
     int FCode = 0;
+    TKeyIndex *FAddedMapping = nullptr;
+    bool FAddEscaped = false;
 };

@@ -766,8 +766,6 @@ void TCampaignImportForm::RunImport()
 
     std::array<int, ImportResultCount> counters{};
     std::array<int, ImportResultCount> unsent{};
-    // The lines an earlier run sent and this one leaves out, by the result they hold.
-    std::array<int, ImportResultCount> held{};
     QStringList details;
     QString errorMessage;
     QString errorRecordText;
@@ -910,11 +908,8 @@ void TCampaignImportForm::RunImport()
                 sendBundle(i);
             }
             TCampaignImportRecord &record = *FRecords->GetItem(i);
-            if (verdict[size_t(i)] == 0) {
-                if (const int r = record.Result(); r >= 0 && r < ImportResultCount)
-                    ++held[size_t(r == 17 || r == 18 ? 15 : r)];
+            if (verdict[size_t(i)] == 0)
                 continue;
-            }
             const QString keyValue = !adding && closeKey ? record.GetKeyValue(closeKey->DBName()) : QString();
             const int result = record.Result();
             ++processed;
@@ -1000,10 +995,22 @@ void TCampaignImportForm::RunImport()
     if (FErrorFile) {
         log(QStringLiteral("Error file name      : %1").arg(FErrorFile->DBName()));
         FErrorFile->CloseFile();
-        log(QStringLiteral("Errors in file       :"));
+        // The records stored and the lines never sent are no errors: each count stands on a line of its
+        // own, the stored ones under the counter's caption of the run's mode; the failures are listed under
+        // the errors' heading.
+        if (const int stored = counters[size_t(irImported)] + unsent[size_t(irImported)]; stored > 0)
+            log(QStringLiteral("%1: %2").arg(FCounterPanels[0]->Caption()).arg(stored));
+        if (const int notSent = counters[size_t(irLineOk)] + unsent[size_t(irLineOk)]; notSent > 0)
+            log(QStringLiteral("%1: %2").arg(ImportResultText(irLineOk)).arg(notSent));
+        QStringList errors;
         for (int c = 0; c < ImportResultCount; ++c)
-            if (const int n = counters[size_t(c)] + unsent[size_t(c)]; n > 0)
-                log(QStringLiteral("\t%1: %2").arg(ImportResultText(c)).arg(n));
+            if (const int n = counters[size_t(c)] + unsent[size_t(c)]; n > 0 && c != irImported && c != irLineOk)
+                errors << QStringLiteral("\t%1: %2").arg(ImportResultText(c)).arg(n);
+        if (!errors.isEmpty()) {
+            log(QStringLiteral("Errors in file       :"));
+            for (const QString &line : errors)
+                log(line);
+        }
     }
     const double seconds = elapsed.elapsed() / 1000.0;
     const QString at = QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
@@ -1020,19 +1027,10 @@ void TCampaignImportForm::RunImport()
         FPanels[7]->SetValue(QStringLiteral("0"));
         FPanels[8]->SetValue(QStringLiteral("import finished after %1 seconds at %2").arg(SecondsText(seconds), at));
     }
-    QString outcome = FPanels[8]->Value();
+    // The status is this run's outcome, as logged: what an earlier run sent is not this run's.
+    const QString outcome = FPanels[8]->Value();
     log(QString());
     log(outcome);
-    if (count > 0 && processed == 0 && !aborted && !failed) {
-        // Nothing sent: the lines hold the results of the runs that sent them, which say why.
-        QStringList why;
-        for (int c = 0; c < ImportResultCount; ++c)
-            if (held[size_t(c)] > 0)
-                why << QStringLiteral("%1: %2").arg(ImportResultText(c)).arg(held[size_t(c)]);
-        if (!why.isEmpty())
-            outcome = why.join(QStringLiteral(", "));
-        FPanels[8]->SetValue(outcome);
-    }
     if (!details.isEmpty()) {
         details.prepend(QString());
         details.prepend(QStringLiteral("Error details: "));

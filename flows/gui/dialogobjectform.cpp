@@ -57,12 +57,6 @@ QPixmap TfrmDialogObject::SymbolPicture() const
     return DrawSymbol(type, QString::fromLatin1(name), [type](QPainter &Painter) { DialogObjectOutline(Painter, type); });
 }
 
-void TfrmDialogObject::showEvent(QShowEvent *Event)
-{
-    TDlgObjBaseForm::showEvent(Event);
-    setWindowTitle(QStringLiteral("Dialogue object"));
-}
-
 int TfrmDialogObject::SetObject(TBrowseList *List)
 {
     TFlowObject *o = List ? List->Current() : nullptr;
@@ -77,6 +71,8 @@ int TfrmDialogObject::SetObject(TBrowseList *List)
     // change to them could not be stored (its exits can).
     if (!FlowObjectTypeInfo(o->TypeId()))
         LockHeader();
+    // The base names the window after the object's type and address.
+    setWindowTitle(QStringLiteral("Dialogue object"));
     TOutletList *outlets = o->GetOutlets();
     if (outlets && outlets->Count() > 0) {
         fmeExits->SetObject(o);

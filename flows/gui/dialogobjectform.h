@@ -18,8 +18,6 @@ public:
     int SetObject(TBrowseList *List) override;
 
 protected:
-    // The caption is "Dialogue object".
-    void showEvent(QShowEvent *Event) override;
     // The "Drop", "Routing" and "Goto" pictures for types 2, 11 and 14; the base form's picture otherwise.
     QPixmap SymbolPicture() const override;
 };

@@ -182,6 +182,12 @@ TDlgExitsFrame::TDlgExitsFrame(QWidget *Parent, int ColCount, int NextCol, int S
         SetLink(FSecondLinkCol, true);
     SetNoLinkPrefix(QString(QChar(0x200D)));
 
+    // A new outlet whose name is typed here needs one, however its editor was left: the window's OK and
+    // Apply stop at the empty cell.
+    SetColRequired(1, [this](int) {
+        return Control(1) == edtName ? QStringLiteral("Missing value for %1").arg(Captions(1)) : QString();
+    });
+
     OnEditChecked = [this](TRQGridFrame *, int ACol, int ARow, const QString &OldVal, const QString &NewVal,
                            TValueState) { EditorLeft(ACol, ARow, OldVal, NewVal); };
     OnGridKeyDown = [this](TRQGridFrame *, int &Key, Qt::KeyboardModifiers Shift) {

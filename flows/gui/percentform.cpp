@@ -344,6 +344,8 @@ void DrawPercentPie(QPainter &Painter, const QRect &Box, int Sum, int Outlets)
 TfrmDialogPercent::TfrmDialogPercent(QWidget *Owner) : TDlgObjBaseForm(Owner)
 {
     setObjectName(QStringLiteral("frmDialogPercent"));
+    // Until an object is shown: the base then names the window after the object's type and address.
+    setWindowTitle(QStringLiteral("Percentage distribution"));
     pbxPercent = new TPercentPaintBox(this, pnlHeader);
     pbxPercent->setObjectName(QStringLiteral("pbxPercent"));
     pbxPercent->setFixedSize(48, 48);
@@ -366,8 +368,6 @@ int TfrmDialogPercent::SetObject(TBrowseList *List)
         ReloadObjectForEditor(FPercent);
         fmeExits->SetObject(FPercent);
         UpdateSumHint();
-        QMetaObject::invokeMethod(
-            this, [this] { setWindowTitle(QStringLiteral("Percentage distribution")); }, Qt::QueuedConnection);
     }
     return TDlgObjBaseForm::SetObject(List);
 }

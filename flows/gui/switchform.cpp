@@ -277,8 +277,8 @@ int TfrmDlgSwitch::SetObject(TBrowseList *List)
         fmeExits->OnNameChanged = [this](TDlgExitsFrame *) { UpdateExitCaptions(); };
         UpdateExitCaptions();
         SelectControl();
-        // The base names the window after the object; the form's own caption follows once it shows.
-        QMetaObject::invokeMethod(this, [this] { setWindowTitle(QStringLiteral("Switch object")); }, Qt::QueuedConnection);
+        // The base names the window after the object's type and address.
+        setWindowTitle(QStringLiteral("Switch object"));
     }
     return TDlgObjBaseForm::SetObject(List);
 }

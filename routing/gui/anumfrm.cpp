@@ -17,6 +17,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <optional>
+#include <utility>
+
 namespace {
 
 const QString AnInUse = QStringLiteral("The number is in use.");
@@ -111,7 +114,17 @@ TANumForm::TANumForm(QWidget *Owner) : TStandardForm(Owner)
 
     Binding = new TListEditor(rqgNumbers);
     if (FElevated)
-        Binding->CreateObject = [this] { return new TANum(QString(), AreaFilter->OrgArea()); };
+        Binding->CreateObject = [this] {
+            auto *made = new TANum(QString(), AreaFilter->OrgArea());
+            FMade = made;
+            return made;
+        };
+    // A number made on the blank row: its description is typed next.
+    Binding->OnChanged = [this] {
+        const TRQObject *made = std::exchange(FMade, nullptr);
+        if (made && rqgNumbers->RowOf(made) > 0)
+            rqgNumbers->EditLater(made, 1, std::nullopt);
+    };
     Binding->CanDelete = [this](const TRQObject &o) {
         return FElevated && !o.GuiName().isEmpty() && !AnNum(o).InUse();
     };

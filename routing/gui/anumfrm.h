@@ -11,6 +11,7 @@ class TANumList;
 class TAreaFilterFrame;
 class TListEditor;
 class TRQGridFrame;
+class TRQObject;
 
 // The number edit's text while typing: a "+" only as the first kept character, every digit, a blank
 // or "-" only directly after a kept digit; Caret (0-based) stays behind the same kept characters.
@@ -50,4 +51,6 @@ private:
 
     std::unique_ptr<TANumList> FNumbers;
     bool FElevated = false;
+    // The number the blank row made last, until the binding says what became of it (compared, never read).
+    const TRQObject *FMade = nullptr;
 };

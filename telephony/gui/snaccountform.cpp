@@ -12,9 +12,11 @@
 #include "shell/kit/imagelists.h"
 #include "telephony/servicenodeaccount.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
@@ -211,6 +213,19 @@ TSNAccountForm::TSNAccountForm(QWidget *Owner) : TStandardForm(Owner)
     for (QLineEdit *e : {edtIvrUsername, edtIvrPwd})
         connect(e, &QLineEdit::textChanged, this, [e] { AccFilterTyped(e, AccKeypadChars(), false, CodePageDefault); });
 
+    // Shown on the screen only, after a question, and never kept: each opening starts masked, and the
+    // exports keep the mask.
+    auto showItem = [this](const char *Name) {
+        auto *item = new QAction(QStringLiteral("Show passwords"), this);
+        item->setObjectName(QString::fromLatin1(Name));
+        item->setCheckable(true);
+        return item;
+    };
+    miShowAppSrvPwd = showItem("miShowAppSrvPwd");
+    miShowIvrPwd = showItem("miShowIvrPwd");
+    connect(miShowAppSrvPwd, &QAction::triggered, this, [this] { ShowPasswordsClicked(rqgAppSrv, miShowAppSrvPwd); });
+    connect(miShowIvrPwd, &QAction::triggered, this, [this] { ShowPasswordsClicked(rqgIVR, miShowIvrPwd); });
+
     BuildGrid(rqgAppSrv, true);
     BuildGrid(rqgIVR, false);
 
@@ -258,6 +273,18 @@ void TSNAccountForm::BuildGrid(TRQGridFrame *Grid, bool AppSrv)
         Grid->SetControl(3, edtIvrLastName);
         Grid->SetExportFileName(lblIvr->text());
     }
+    QAction *showItem = AppSrv ? miShowAppSrvPwd : miShowIvrPwd;
+    Grid->OnMenuPopup = [showItem](QMenu *Menu) {
+        if (!Menu->actions().contains(showItem)) {
+            Menu->addSeparator();
+            Menu->addAction(showItem);
+        }
+    };
+    // A password shown stays out of the file: the export has the mask.
+    Grid->SetOnExportRow([](TRQGridFrame *Sender, int ARow, QStringList &Items) {
+        if (ARow >= Sender->FixedRows() && Items.size() > acPassword && !Items.at(acPassword).isEmpty())
+            Items[acPassword] = AccPasswordMask;
+    });
     Grid->SetElastic(5, 1);
     Grid->SetEmptyEnding(true);
     Grid->SetButtons(gbAdd | gbDel | gbExport);
@@ -312,13 +339,34 @@ TSnAccount *TSNAccountForm::AccountOfRow(TRQGridFrame *Grid, int Row) const
 
 QStringList TSNAccountForm::RowTexts(TRQGridFrame *Grid, TSnAccount *A) const
 {
-    // The mask only: the stored form is never decrypted for the cell.
-    const QString password = A->StoredPassword().isEmpty() ? QString() : AccPasswordMask;
+    // The mask, unless the grid shows its passwords: only then is the stored form decrypted for the cell.
+    const QString password = A->StoredPassword().isEmpty() ? QString()
+                             : ShowsPasswords(Grid)        ? A->GetPassword()
+                                                           : AccPasswordMask;
     if (IsAppSrvGrid(Grid))
         return {A->GuiName(), password, A->LastName(), AccTimeText(A->LastLogin()), AccTimeText(A->LastLogout()),
                 A->WorkPlace()};
     return {A->GuiName(), password, A->FirstName(), A->LastName(), AccTimeText(A->LastLogin()),
             AccTimeText(A->LastLogout())};
+}
+
+bool TSNAccountForm::ShowsPasswords(const TRQGridFrame *Grid) const
+{
+    const QAction *item = Grid == rqgAppSrv ? miShowAppSrvPwd : Grid == rqgIVR ? miShowIvrPwd : nullptr;
+    return item && item->isChecked();
+}
+
+void TSNAccountForm::ShowPasswordsClicked(TRQGridFrame *Grid, QAction *Item)
+{
+    if (Item->isChecked() && !AskYesNo(QStringLiteral("Really show passwords?"))) {
+        Item->setChecked(false);
+        return;
+    }
+    Grid->HideEditor();
+    QLineEdit *editor = Grid == rqgAppSrv ? edtAppSrvPwd : edtIvrPwd;
+    editor->setEchoMode(Item->isChecked() ? QLineEdit::Normal : QLineEdit::Password);
+    for (int row = Grid->FixedRows(); row < Grid->RowCount(); ++row)
+        RefreshRow(Grid, row);
 }
 
 void TSNAccountForm::RefreshRow(TRQGridFrame *Grid, int Row)

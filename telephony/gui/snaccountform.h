@@ -5,6 +5,7 @@
 
 #include "shell/kit/standardform.h"
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QSplitter;
@@ -36,6 +37,10 @@ public:
     QLineEdit *edtIvrPwd = nullptr;
     QLineEdit *edtIvrFirstName = nullptr;
     QLineEdit *edtIvrLastName = nullptr;
+    // The pop-up menus' check items: the grid's passwords shown on the screen.
+    QAction *miShowAppSrvPwd = nullptr;
+    QAction *miShowIvrPwd = nullptr;
+    bool ShowsPasswords(const TRQGridFrame *Grid) const;
 
     TSnAccountList *Accounts() const { return FList; }
     TSnAccount *AccountOfRow(TRQGridFrame *Grid, int Row) const;
@@ -59,6 +64,7 @@ protected:
 
 private:
     void BuildGrid(TRQGridFrame *Grid, bool AppSrv);
+    void ShowPasswordsClicked(TRQGridFrame *Grid, QAction *Item);
     bool IsAppSrvGrid(const TRQGridFrame *Grid) const { return Grid == rqgAppSrv; }
     QStringList RowTexts(TRQGridFrame *Grid, TSnAccount *Account) const;
     void RefreshRow(TRQGridFrame *Grid, int Row);

@@ -325,7 +325,8 @@ private slots:
                                                  "Campaign             : North sales",
                                                  "Records in input file: 5"}));
             QCOMPARE(log.at(5), "Error file name      : " + Form.ErrorFile()->DBName());
-            QCOMPARE(log.mid(6, 5), (QStringList{"Errors in file       :", "\tSuccessfully imported to database: 2",
+            // The records stored are no errors: their count stands on its own line.
+            QCOMPARE(log.mid(6, 5), (QStringList{"Successfully imported to database: 2", "Errors in file       :",
                                                  "\tInvalid phone number: 3", "", Form.Panel(8)->Value()}));
             QCOMPARE(log.mid(11, 9),
                      (QStringList{"", "Error details: ", "", "Invalid phone number",
@@ -443,15 +444,15 @@ private slots:
         }));
     }
 
-    // A run that sends nothing says why, with the results its lines hold from the run that sent them, and
-    // shows no speed of the run before.
-    void aRunThatSendsNothingSaysWhy_data()
+    // A run that sends nothing is no success: its status is its own outcome, as logged, its counter 0, and
+    // it shows no speed of the run before.
+    void aRunThatSendsNothingIsNoSuccess_data()
     {
         QTest::addColumn<bool>("closing");
         QTest::newRow("the same file added again") << false;
         QTest::newRow("closing right after adding") << true;
     }
-    void aRunThatSendsNothingSaysWhy()
+    void aRunThatSendsNothingIsNoSuccess()
     {
         QFETCH(bool, closing);
         QVERIFY(Start(QStringLiteral("phoneNumber1~1~customerName~2"), 0));
@@ -470,7 +471,12 @@ private slots:
                 for (const QString &proc : r.Procedures)
                     QVERIFY2(!proc.startsWith(QStringLiteral("OutboundCampaign")), qPrintable(proc));
             QCOMPARE(Form.Panel(1)->Value(), QStringLiteral("0 of 2"));
-            QCOMPARE(Form.Panel(8)->Value(), QStringLiteral("Successfully imported to database: 2"));
+            QCOMPARE(Form.CounterPanel(0)->Value(), QStringLiteral("0"));
+            QVERIFY2(Form.Panel(8)->Value().startsWith(QStringLiteral("import finished after ")),
+                     qPrintable(Form.Panel(8)->Value()));
+            const QStringList log = ReadLinesWithPython(Form.LogFile()->DBName());
+            QVERIFY(log.contains(Form.Panel(8)->Value()));
+            QVERIFY(!log.join(u'\n').contains(QStringLiteral("Success")));
             QCOMPARE(Form.Panel(6)->Value(), QString());
             QCOMPARE(Form.Panel(7)->Value(), QStringLiteral("0"));
         }));
@@ -547,9 +553,13 @@ private slots:
             QStringList errors = ReadLinesWithPython(Form.ErrorFile()->DBName());
             QCOMPARE(errors.size(), 151);
             QCOMPARE(errors.first(), QStringLiteral("0701000100;C100"));
-            // The log counts the lines never sent.
-            QVERIFY(ReadLinesWithPython(Form.LogFile()->DBName())
-                        .contains(QStringLiteral("\tLine format is OK: 150")));
+            // The log counts the records stored and the lines never sent, each on its own line: neither is
+            // an error.
+            const QStringList log = ReadLinesWithPython(Form.LogFile()->DBName());
+            QCOMPARE(log.mid(5, 5), (QStringList{"Error file name      : " + Form.ErrorFile()->DBName(),
+                                                 "Successfully imported to database: 100", "Line format is OK: 150",
+                                                 "", Form.Panel(8)->Value()}));
+            QVERIFY(!log.contains(QStringLiteral("Errors in file       :")));
 
             // A refusal ends the run after its bundle, whose other records keep their results; the error
             // file holds the refused record and the ones never sent, and resumes the run.
@@ -644,6 +654,11 @@ private slots:
             const QStringList errors = ReadLinesWithPython(Form.ErrorFile()->DBName());
             QCOMPARE(errors.size(), n - sent + 1); // and the file's last line end
             QCOMPARE(errors.first(), QStringLiteral("0702%1;C%2").arg(sent, 6, 10, QChar(u'0')).arg(sent));
+            // The records closed are counted under the caption of closing, the lines never sent on their own.
+            const QStringList log = ReadLinesWithPython(Form.LogFile()->DBName());
+            QCOMPARE(log.mid(6, 2), (QStringList{QStringLiteral("Successfully closed in database: %1").arg(sent),
+                                                 QStringLiteral("Line format is OK: %1").arg(n - sent)}));
+            QVERIFY(!log.contains(QStringLiteral("Errors in file       :")));
         }));
     }
 
@@ -764,6 +779,39 @@ private slots:
             QVERIFY(OpenThroughDialog(Form, adds));
             Form.btnImport->click();
             QCOMPARE(StoredStatus(QStringLiteral("0701112223")), QStringLiteral("closed"));
+        }));
+    }
+
+    // Add with its key cell left by Escape gives the new mapping no key: it is gone, and OK stores the
+    // mappings as they were. Add with the offered key taken keeps it.
+    void aMappingAddedAndEscapedIsNotStored()
+    {
+        QVERIFY(Start(QStringLiteral("phoneNumber1~1~customerName~2"), 0));
+        const QString file = WriteFile(QStringLiteral("escaped.csv"), CsvRows({{"0701234567", "Anna"}}));
+        QVERIFY(InImport([&](TCampaignImportForm &Form) {
+            QVERIFY(OpenThroughDialog(Form, file));
+            QVERIFY(RunInModal<TCampaignConfigForm>([&] { Form.btnFileFormat->click(); }, [&](TCampaignConfigForm &C) {
+                const int rows = C.cggMappings->RowCount();
+                C.btnAdd->click();
+                QCOMPARE(C.cggMappings->CurrentEditor(), static_cast<QWidget *>(C.cbKey));
+                QTest::keyClick(C.cbKey, Qt::Key_Escape);
+                QTRY_COMPARE(C.cggMappings->RowCount(), rows);
+                QCOMPARE(C.Config()->Mappings().Count(), 2);
+                QVERIFY(C.btnOK->isEnabled());
+                C.btnOK->click();
+            }));
+            QCOMPARE(FBed.Value(QStringLiteral("SELECT mapping_list FROM campaign_import_config WHERE campaign_name = "
+                                               "'northSales'")),
+                     QStringLiteral("phoneNumber1~1~customerName~2"));
+            QVERIFY(RunInModal<TCampaignConfigForm>([&] { Form.btnFileFormat->click(); }, [&](TCampaignConfigForm &C) {
+                C.btnAdd->click();
+                const QString offered = C.cbKey->currentData().toString();
+                QTest::keyClick(C.cbKey, Qt::Key_Return);
+                SettleEvents();
+                QCOMPARE(C.Config()->Mappings().Count(), 3);
+                QVERIFY(C.MappingRow(offered) > 0);
+                C.btnCancel->click();
+            }));
         }));
     }
 

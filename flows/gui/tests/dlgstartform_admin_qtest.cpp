@@ -206,14 +206,15 @@ private slots:
         }));
     }
 
-    // The generic editor of an object without outlets shows no exits frame, and its caption.
+    // The generic editor of an object without outlets shows no exits frame, and the object's type and address.
     void genericEditorWithoutExits()
     {
         QVERIFY(StartAs(QStringLiteral("own")));
         QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(OpenObjectEditor<TfrmDialogObject>(Form, QStringLiteral("Support line"), QStringLiteral("Support end"),
                                                        [&](TfrmDialogObject &Dlg) {
-                                                           QCOMPARE(Dlg.windowTitle(), QStringLiteral("Dialogue object"));
+                                                           QCOMPARE(Dlg.windowTitle(), QStringLiteral("%1 (%2)").arg(Dlg.Object()->GetTypeName(),
+                                                                                                                Dlg.Object()->GetDisplayText()));
                                                            QVERIFY(!Dlg.fmeExits->isVisible());
                                                        }));
         }));

@@ -178,6 +178,55 @@ private slots:
         }));
     }
 
+    // A new outlet's name is required however its editor was left: OK is refused with the missing name, the
+    // name's cell opens, and nothing is stored.
+    void aNewOutletWithoutANameStopsOk_data()
+    {
+        QTest::addColumn<int>("left"); // 0 the id editor still open, 1 the id editor left, 2 the name's Escape
+        QTest::newRow("id editor open") << 0;
+        QTest::newRow("id editor left") << 1;
+        QTest::newRow("name editor escaped") << 2;
+    }
+    void aNewOutletWithoutANameStopsOk()
+    {
+        QFETCH(int, left);
+        QVERIFY(StartAs(QStringLiteral("own"), true));
+        QString outlets;
+        QString stored;
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
+            QVERIFY(InEditor(Form, QStringLiteral("Main line"), QStringLiteral("Main choice"), [&](TfrmDialogObject &Dlg) {
+                TDlgExitsFrame &f = *Dlg.fmeExits;
+                outlets = QStringLiteral("SELECT COUNT(*) FROM object_outlet WHERE dialog_flow_id = %1 AND "
+                                         "dialog_object_id = %2")
+                              .arg(Dlg.Object()->FlowId())
+                              .arg(Dlg.Object()->Id());
+                stored = Bed.Value(outlets);
+                f.StdAdd();
+                SettleEvents();
+                const int row = OutletRow(f, "3");
+                QVERIFY(row > 0);
+                QVERIFY(f.CurrentEditor());
+                if (left >= 1)
+                    f.CommitEditor();
+                if (left == 2) {
+                    f.GoToCell(1, row);
+                    f.Edit(1, row);
+                    QVERIFY(f.CurrentEditor());
+                    QTest::keyClick(f.CurrentEditor(), Qt::Key_Escape);
+                }
+                MessageBoxHook::Activate();
+                Dlg.btnOK->click();
+                QVERIFY(Dlg.isVisible());
+                QCOMPARE(MessageBoxHook::ShownTexts(), QStringList{"Missing value for Name"});
+                QCOMPARE(f.Row(), row);
+                QCOMPARE(f.Col(), 1);
+                QCOMPARE(Bed.Value(outlets), stored);
+                MessageBoxHook::SetNextAnswers({QMessageBox::No});
+            }));
+        }));
+        QCOMPARE(Bed.Value(outlets), stored);
+    }
+
     // Clipboard texts: only an exact "flow.object" of an existing object is offered; the flow tree's copied
     // reference is taken too. With elevated access any object of the own flow may be pasted.
     void pasteFromTheClipboard()

@@ -6,11 +6,13 @@
 #include "billingline_helper.h"
 #include "base/logger.h"
 
+#include "flows/accessnumber.h"
 #include "flows/dialogflow.h"
 #include "flows/gui/accessnrpanel.h"
 #include "flows/gui/copyflowform.h"
 #include "flows/gui/dlgstartform.h"
 #include "flows/gui/startobjectsform.h"
+#include "flows/gui/subroutinesform.h"
 #include "flows/gui/dlgqueryform.h"
 #include "flows/gui/jumpforms.h"
 #include "flows/gui/menuforms.h"
@@ -52,12 +54,17 @@ private slots:
     void init() { QVERIFY(Bed.Begin()); }
     void cleanup() { Bed.EndChecked(); }
 
-    // The start on the demo's rows and the opening of the flow editor log no error: an error entry is for
-    // the administrator to look at, never routine.
+    // The start on the demo's rows, the opening of the flow editor and of its routines log no error: an
+    // error entry is for the administrator to look at, never routine.
     void aDemoStartLogsNoError()
     {
         QVERIFY(StartElevated());
-        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) { QVERIFY(Form.rqgFlowsGrid->RowCount() > 1); }));
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
+            QVERIFY(Form.rqgFlowsGrid->RowCount() > 1);
+            QVERIFY(Form.btnRoutines->isVisible() && Form.btnRoutines->isEnabled());
+            QVERIFY(RunInModal<TSubroutinesForm>([&] { Form.btnRoutines->click(); },
+                                                 [&](TSubroutinesForm &Dlg) { QVERIFY(Dlg.rqgRoutines->RowCount() > 1); }));
+        }));
         TRQLogger *log = MyLog();
         QVERIFY(log);
         QFile file(log->FileName());
@@ -69,6 +76,34 @@ private slots:
             if (entry.startsWith(QLatin1String("ERROR")))
                 errors << entry.simplified();
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+    }
+
+    // The demo's access numbers pass the program's own checks: no cell of the numbers grid is refused, and
+    // every number is stored as the program writes it.
+    void theDemoNumbersPassTheOwnChecks()
+    {
+        QVERIFY(StartElevated());
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
+            TRQGridFrame &g = *Form.AccessPanel()->Grid();
+            QVERIFY(g.RowCount() > 2);
+            bool found = false;
+            int col = 0, row = 0;
+            g.FindInvalidCell(found, col, row);
+            QVERIFY2(!found, qPrintable(QStringLiteral("%1: %2").arg(g.Captions(col), g.Cells(col, row))));
+            for (int r = 1; r < g.RowCount(); ++r) {
+                if (!g.RQObjects(r))
+                    continue; // the blank row
+                QString err;
+                QVERIFY2(TAccessNumber::ValidValue(g.Cells(TAccessNrPanel::anNumber, r), err),
+                         qPrintable(g.Cells(TAccessNrPanel::anNumber, r) + QLatin1Char(' ') + err));
+                for (int c : {int(TAccessNrPanel::anAlias), int(TAccessNrPanel::anEmergency)})
+                    QVERIFY2(Form.AccessPanel()->CellHint(c, r, false).isEmpty(),
+                             qPrintable(g.Cells(c, r) + QLatin1Char(' ') + Form.AccessPanel()->CellHint(c, r, false)));
+            }
+        }));
+        QCOMPARE(Bed.Value(QStringLiteral("SELECT COUNT(*) FROM b_number WHERE b_no LIKE '% %' OR alias_no LIKE '% %' "
+                                          "OR redirect_no LIKE '% %'")),
+                 QStringLiteral("0"));
     }
 
     // A new menu object's Apply stores it with its outlets; the exits grid then shows the outlets the save

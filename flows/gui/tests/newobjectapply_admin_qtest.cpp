@@ -6,6 +6,8 @@
 #include "base/gui/messagedialogs.h"
 #include "flows/dialogflow.h"
 
+#include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -54,6 +56,49 @@ class TNewObjectApplyAdminTest : public QObject
                         break;
                     }
         QCoreApplication::processEvents();
+    }
+
+    // The choices of the editor's own panel (outside its header and its grids' in-place editors) that can be
+    // changed: each shown box takes its next item and each shown check box is toggled, boxes shown by an
+    // earlier choice too. The controls changed, by name.
+    static QStringList ChangeOwnChoices(TDlgObjBaseForm &Editor)
+    {
+        QStringList changed;
+        const auto own = [&](QWidget *w) {
+            return !w->objectName().isEmpty() && w->isVisibleTo(&Editor) && w->isEnabled() &&
+                   !Editor.pnlHeader->isAncestorOf(w) && !qobject_cast<QAbstractItemView *>(w->parentWidget()) &&
+                   !(w->parentWidget() && qobject_cast<QAbstractItemView *>(w->parentWidget()->parentWidget()));
+        };
+        for (bool more = true; more;) {
+            more = false;
+            for (QComboBox *box : Editor.findChildren<QComboBox *>())
+                if (own(box) && !changed.contains(box->objectName()) && box->count() > 1) {
+                    box->setCurrentIndex((box->currentIndex() + 1) % box->count());
+                    QCoreApplication::processEvents();
+                    changed << box->objectName();
+                    more = true;
+                }
+            for (QCheckBox *check : Editor.findChildren<QCheckBox *>())
+                if (own(check) && !changed.contains(check->objectName())) {
+                    check->click();
+                    QCoreApplication::processEvents();
+                    changed << check->objectName();
+                    more = true;
+                }
+        }
+        return changed;
+    }
+    // What the named controls show: a box's text, a check box's state.
+    static QStringList ChoicesShown(QWidget &Editor, const QStringList &Names)
+    {
+        QStringList shown;
+        for (const QString &name : Names) {
+            if (auto *box = Editor.findChild<QComboBox *>(name))
+                shown << name + QLatin1Char('=') + box->currentText();
+            else if (auto *check = Editor.findChild<QCheckBox *>(name))
+                shown << name + QLatin1Char('=') + (check->isChecked() ? QLatin1Char('x') : QLatin1Char('-'));
+        }
+        return shown;
     }
 
 private slots:
@@ -127,6 +172,59 @@ private slots:
                  QStringLiteral("1"));
         QCOMPARE(Bed.Value(QStringLiteral("SELECT COUNT(*) FROM dialog_object WHERE dialog_object_name = '%1'").arg(first)),
                  QStringLiteral("0"));
+        QVERIFY2(MessageBoxHook::ShownTexts().isEmpty(), qPrintable(MessageBoxHook::ShownTexts().join(QLatin1Char('\n'))));
+    }
+    // A new object applied, then its own choices changed and OK: the second save stores the choices, which
+    // its editor shows again on reopening; the editor is titled by the object's type and address throughout.
+    void appliedThenChoicesChangedAndSavedAgain_data() { appliedThenEveryPageClickedAndSavedAgain_data(); }
+    void appliedThenChoicesChangedAndSavedAgain()
+    {
+        QFETCH(int, type);
+        GrantDialogueFlows(Bed, QStringLiteral("own"));
+        QString error;
+        QVERIFY2(Bed.Servers->LoadDemoData(&error), qPrintable(error));
+        Bed.ExtraArguments = {QStringLiteral("-t"), QStringLiteral("T-4711")};
+        QVERIFY(Bed.Start());
+        MessageBoxHook::Activate();
+        const QString name = QStringLiteral("Chosen again %1").arg(type);
+        QStringList changed, chosen;
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
+            Form.rqgFlowsGrid->GoToCell(1, 1);
+            if (Form.tmrSelDelay->isActive())
+                Form.tmrSelDelayTimer();
+            QVERIFY(AddNewObject<TDlgObjBaseForm>(Form, type, [&](TDlgObjBaseForm &Editor) {
+                // Titled by its type and address, new and after Apply.
+                const auto title = [&] {
+                    return QStringLiteral("%1 (%2)").arg(Editor.Object()->GetTypeName(), Editor.Object()->GetDisplayText());
+                };
+                SettleEvents();
+                QCOMPARE(Editor.windowTitle(), title());
+                Editor.edtName->setText(name);
+                ChooseWhatIsRequired(Editor);
+                Editor.btnApply->click();
+                QTRY_VERIFY(Form.PendingLoads().isEmpty());
+                SettleEvents();
+                QVERIFY(Editor.isVisible());
+                QCOMPARE(Editor.windowTitle(), title());
+                changed = ChangeOwnChoices(Editor);
+                chosen = ChoicesShown(Editor, changed);
+                Editor.btnOK->click();
+                QVERIFY2(!Editor.isVisible(), qPrintable(MessageBoxHook::ShownTexts().join(QLatin1Char('\n'))));
+            }));
+            QTRY_VERIFY(Form.PendingLoads().isEmpty());
+            const int row = GridRowOf(*Form.rqgObjects, 1, name);
+            QVERIFY(row > 0);
+            Form.rqgObjects->GoToCell(1, row);
+            QVERIFY(RunInEditor<TDlgObjBaseForm>([&] { QTest::keyClick(Form.rqgObjects->Grid(), Qt::Key_Return); },
+                                                 [&](TDlgObjBaseForm &Editor) {
+                                                     SettleEvents();
+                                                     QCOMPARE(Editor.windowTitle(),
+                                                              QStringLiteral("%1 (%2)").arg(
+                                                                  Editor.Object()->GetTypeName(),
+                                                                  Editor.Object()->GetDisplayText()));
+                                                     QCOMPARE(ChoicesShown(Editor, changed), chosen);
+                                                 }));
+        }));
         QVERIFY2(MessageBoxHook::ShownTexts().isEmpty(), qPrintable(MessageBoxHook::ShownTexts().join(QLatin1Char('\n'))));
     }
 };

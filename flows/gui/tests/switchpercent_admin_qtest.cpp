@@ -128,7 +128,7 @@ private slots:
         QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InBilling<TfrmDlgSwitch>(Form, "Office switch", [&](TfrmDlgSwitch &Dlg) {
                 QCoreApplication::sendPostedEvents();
-                QCOMPARE(Dlg.windowTitle(), QStringLiteral("Switch object"));
+                QCOMPARE(Dlg.windowTitle(), QStringLiteral("Switch object (%1)").arg(Dlg.Object()->GetDisplayText()));
                 QCOMPARE(Dlg.cbControl->currentText(), QStringLiteral("Schedule"));
                 QCOMPARE(Dlg.cbController->currentText(), QStringLiteral("Billing hours"));
                 QCOMPARE(Dlg.btnEditSchedule->toolTip(), QStringLiteral("Edit schedule"));
@@ -320,7 +320,7 @@ private slots:
         QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
             QVERIFY(InBilling<TfrmDialogPercent>(Form, "Split calls", [&](TfrmDialogPercent &Dlg) {
                 QCoreApplication::sendPostedEvents();
-                QCOMPARE(Dlg.windowTitle(), QStringLiteral("Percentage distribution"));
+                QCOMPARE(Dlg.windowTitle(), QStringLiteral("Percentage object (%1)").arg(Dlg.Object()->GetDisplayText()));
                 TPercentExitsFrame &f = *Dlg.fmeExits;
                 QCOMPARE(f.Captions(TPercentExitsFrame::pcPercent), QStringLiteral("%"));
                 QCOMPARE(f.Captions(TPercentExitsFrame::pcRelative), QStringLiteral("(Relative distribution)"));

@@ -121,6 +121,35 @@ private slots:
         QCOMPARE(Stored(), (QStringList{"+46 8 100|Switchboard", "+46 8 200|Sales", "+46 70-1|"}));
     }
 
+    // A number typed on the blank row and Return: the new row's description opens next and takes what is
+    // typed, which OK stores with the number.
+    void aNewNumberGoesOnToItsDescription()
+    {
+        QVERIFY(Start(true));
+        QVERIFY(InWindow([&](TANumForm &form) {
+            ChooseArea(form.AreaFilter, "North");
+            TRQGridFrame *g = form.rqgNumbers;
+            const int blank = g->RowCount() - 1;
+            g->GoToCell(0, blank);
+            g->Edit(0, blank);
+            QCOMPARE(g->CurrentEditor(), form.edtNumber);
+            QTRY_VERIFY(form.edtNumber->hasFocus());
+            QTest::keyClicks(form.edtNumber, QStringLiteral("+46 8 123 452"));
+            QTest::keyClick(form.edtNumber, Qt::Key_Return);
+            int row = -1;
+            QTRY_VERIFY((row = RowOf(form, "+46 8 123 452")) > 0);
+            QTRY_COMPARE(g->CurrentEditor(), form.edtComment);
+            QCOMPARE(g->Row(), row);
+            QCOMPARE(g->Col(), 1);
+            QTRY_VERIFY(form.edtComment->hasFocus());
+            QTest::keyClicks(form.edtComment, QStringLiteral("Desk"));
+            QTest::keyClick(form.edtComment, Qt::Key_Return);
+            QCOMPARE(g->Cells(1, row), QStringLiteral("Desk"));
+            QVERIFY(form.SaveChanges(false));
+        }));
+        QCOMPARE(Stored(), (QStringList{"+46 8 100|Switchboard", "+46 8 200|Sales", "+46 8 123 452|Desk"}));
+    }
+
     void numberInUseIsLocked()
     {
         QVERIFY(Start(true));

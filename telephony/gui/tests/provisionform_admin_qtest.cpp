@@ -151,10 +151,10 @@ private slots:
             QVERIFY(TProvisionForm::ResultText(first).startsWith(QStringLiteral("Fail during step 0: ")));
             QVERIFY(Form.btnCreate->isVisible());
             QVERIFY(!Form.btnRetry->isVisible());
-            // The tables hold no meaning of the method's codes: the general text of an unknown code.
+            // The tables hold no texts for the method: its code reads as a missing text.
             QCOMPARE(MessageBoxHook::ShownTexts(),
-                     QStringList{"Failed to provision org. area North. Error message: \"Unknown error for procedure "
-                                 "ATenantAddFromTemplate (3).\""});
+                     QStringList{"Failed to provision org. area North. Error message: \"Text missing for procedure "
+                                 "ATenantAddFromTemplate and error 3\""});
 
             // The company name in URLs another area has: stopped in step 2, nothing after step 1.
             PvType(Form.edtGuiName, QStringLiteral("Taken Ltd"));

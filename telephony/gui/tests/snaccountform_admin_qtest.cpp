@@ -27,6 +27,8 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QAction>
+#include <QMenu>
 #include <QTest>
 
 #include <memory>
@@ -464,6 +466,83 @@ private slots:
             for (const QString &s : secrets)
                 QVERIFY2(!text.contains(s), qPrintable(s));
         }
+    }
+
+    // Each grid's pop-up menu has its own "Show passwords": asked first (No leaves the mask), then the grid's
+    // passwords on the screen and in its editor, the other grid masked; its export keeps the mask; unchecked
+    // the mask again, and a new opening starts masked.
+    // The grid menu's "Show passwords" as it pops up.
+    static QAction *ShowPasswordsItem(TRQGridFrame *Grid)
+    {
+        Grid->PrepareGridMenu();
+        for (QAction *a : Grid->GridMenu()->actions())
+            if (a->text() == QLatin1String("Show passwords"))
+                return a;
+        return nullptr;
+    }
+    void eachGridShowsItsPasswordsOnAsking_data()
+    {
+        QTest::addColumn<bool>("appSrv");
+        QTest::addColumn<QStringList>("plain");
+        QTest::newRow("application server") << true << QStringList{"Gateway#1", "Nordic-9"};
+        QTest::newRow("IVR") << false << QStringList{"000000", "123456", "808080"};
+    }
+    void eachGridShowsItsPasswordsOnAsking()
+    {
+        QFETCH(bool, appSrv);
+        QFETCH(QStringList, plain);
+        const QStringList masked(plain.size(), QStringLiteral("*******"));
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("shown.csv"));
+        QVERIFY(Run([&](TSNAccountForm &Form) {
+            TRQGridFrame *g = appSrv ? Form.rqgAppSrv : Form.rqgIVR;
+            TRQGridFrame *other = appSrv ? Form.rqgIVR : Form.rqgAppSrv;
+            QLineEdit *editor = appSrv ? Form.edtAppSrvPwd : Form.edtIvrPwd;
+            QAction *item = ShowPasswordsItem(g);
+            QVERIFY(item);
+            QVERIFY(item->isCheckable() && !item->isChecked());
+            MessageBoxHook::Reset();
+            MessageBoxHook::Activate();
+            MessageBoxHook::SetNextAnswers({QMessageBox::No});
+            item->trigger();
+            QCOMPARE(MessageBoxHook::ShownTexts(), QStringList{"Really show passwords?"});
+            QVERIFY(!item->isChecked());
+            QCOMPARE(AccColumn(g, 1), masked);
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            item->trigger();
+            QVERIFY(item->isChecked());
+            QCOMPARE(AccColumn(g, 1), plain);
+            QCOMPARE(editor->echoMode(), QLineEdit::Normal);
+            for (const QString &c : AccColumn(other, 1))
+                QCOMPARE(c, QStringLiteral("*******"));
+            SetExportDialogHook([&](TExportDialogRequest &Request) {
+                Request.ChosenFile = file;
+                Request.ChosenFilter = int(Request.TypeMap.indexOf(ftCSV));
+                return Request.ChosenFilter >= 0;
+            });
+            g->StdExport();
+            SetExportDialogHook(nullptr);
+            QFile raw(file);
+            QVERIFY(raw.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(raw.readAll());
+            QVERIFY(text.contains(QStringLiteral("*******")));
+            for (const QString &p : plain)
+                QVERIFY2(!text.contains(p), qPrintable(p));
+            item->trigger();
+            QVERIFY(!item->isChecked());
+            QCOMPARE(MessageBoxHook::ShownTexts().size(), 2);
+            QCOMPARE(AccColumn(g, 1), masked);
+            QCOMPARE(editor->echoMode(), QLineEdit::Password);
+            item->trigger();
+            QVERIFY(item->isChecked());
+            Form.reject();
+        }));
+        QVERIFY(Run([&](TSNAccountForm &Form) {
+            TRQGridFrame *g = appSrv ? Form.rqgAppSrv : Form.rqgIVR;
+            QCOMPARE(AccColumn(g, 1), masked);
+            QAction *item = ShowPasswordsItem(g);
+            QVERIFY(item && !item->isChecked());
+        }));
     }
 
     // Opened four times: the splitter and the two grids as they were the first time, within the window, the

@@ -11,16 +11,13 @@
 
 #include "base/gui/messagedialogs.h"
 #include "shell/admin/tests/adminstart_helper.h"
-#include "shell/kit/areafilterframe.h"
+#include "shell/admin/tests/windowpages_helper.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/spinedit.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QSet>
-#include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 #include <limits>
@@ -141,53 +138,11 @@ void CheckShownGrids(QDialog &W, TLeaving How, QSet<QString> &Seen, QStringList 
     }
 }
 
-// Every page of every tab widget of the window in turn, and every organisation area of its area filter
-// (the first few), so that the grids shown only there are checked too.
+// Every page and the first areas of the window (see OnEveryPageAndArea), each number column once.
 void CheckWindow(QDialog &W, TLeaving How, QStringList &Faults, int &Cells)
 {
-    // A cell whose editor is a dialog of its own (a queue's sub areas) opens it while the cells are looked
-    // at: it is closed unused.
-    QTimer others;
-    others.setInterval(10);
-    QObject::connect(&others, &QTimer::timeout, &W, [&W] {
-        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()); d && d != &W && d->isVisible())
-            d->reject();
-    });
-    others.start();
     QSet<QString> seen;
-    const auto pages = [&] {
-        CheckShownGrids(W, How, seen, Faults, Cells);
-        for (QTabWidget *tabs : W.findChildren<QTabWidget *>()) {
-            if (!tabs->isVisibleTo(&W))
-                continue;
-            const int current = tabs->currentIndex();
-            for (int i = 0; i < tabs->count(); ++i) {
-                if (i == current || !tabs->isTabEnabled(i))
-                    continue;
-                MessageBoxHook::SetNextAnswers({QMessageBox::No});
-                tabs->setCurrentIndex(i);
-                SettleEvents();
-                CheckShownGrids(W, How, seen, Faults, Cells);
-            }
-            MessageBoxHook::SetNextAnswers({QMessageBox::No});
-            tabs->setCurrentIndex(current);
-            SettleEvents();
-        }
-    };
-    pages();
-    auto *filter = W.findChild<TAreaFilterFrame *>();
-    if (!filter || !filter->isVisibleTo(&W))
-        return;
-    const int areas = std::min(filter->cbOrgArea->count(), 4);
-    for (int i = 0; i < areas; ++i) {
-        if (i == filter->cbOrgArea->currentIndex())
-            continue;
-        MessageBoxHook::SetNextAnswers({QMessageBox::No});
-        filter->cbOrgArea->setCurrentIndex(i);
-        filter->ChooseOrgIndex(i);
-        SettleEvents();
-        pages();
-    }
+    OnEveryPageAndArea(W, [&] { CheckShownGrids(W, How, seen, Faults, Cells); });
 }
 
 } // namespace

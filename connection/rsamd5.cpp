@@ -120,6 +120,11 @@ bool TRSACrypto::CanEncrypt(const QString &Text) const
     return m && BN_cmp(m.get(), d->N.get()) < 0;
 }
 
+int TRSACrypto::TextLimit() const
+{
+    return std::max(0, (BN_num_bits(d->N.get()) - 1) / 8);
+}
+
 QString TRSACrypto::EncryptText(const QString &Text) const
 {
     QByteArray bytes;

@@ -27,6 +27,8 @@ public:
     static bool CanEncryptText(const QString &Text);
     // Whether EncryptText takes the text under this key: its characters, and its integer below n.
     bool CanEncrypt(const QString &Text) const;
+    // The most characters of which every text of single-byte characters is taken under this key.
+    int TextLimit() const;
     // Throws ERQException when the bytes' integer is not below n; empty bytes
     // give "0".
     QString EncryptBytes(const QByteArray &Bytes) const;

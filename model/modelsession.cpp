@@ -102,6 +102,11 @@ bool TModelSession::ServerKeyTakes(const QString &Text) const
     return TRSACrypto::CanEncryptText(Text);
 }
 
+int TModelSession::ServerKeyTextLimit() const
+{
+    return 0;
+}
+
 bool TModelSession::XKQConfigured() const
 {
     return false;

@@ -69,6 +69,8 @@ public:
     // Whether EncryptWithServerKey takes the text: a secret too long for the key (or with a character it
     // cannot hold) is refused where it is typed. The default knows no key and asks the characters only.
     virtual bool ServerKeyTakes(const QString &Text) const;
+    // The most characters of which the server's key takes every text (0: no key known).
+    virtual int ServerKeyTextLimit() const;
 
     // --- The second (IVR) database ---
     virtual bool XKQConfigured() const;

@@ -345,7 +345,11 @@ void TConnectionFrm::CellEdited(int ACol, int ARow, const QString &OldVal, const
             // Kept only encrypted under the server's key, which takes single-byte characters alone and no
             // more of them than the key holds.
             rqgConnections->SetCells(ACol, ARow, OldVal);
-            Ask(QStringLiteral("Invalid value for %1").arg(CfCaptions().value(ACol)), ACol, ARow, NewVal);
+            const int limit = ModelSession().ServerKeyTextLimit();
+            Ask(limit > 0 && NewVal.size() > limit
+                    ? QStringLiteral("Value is too long; it can be no more than %1 characters.").arg(limit)
+                    : QStringLiteral("Invalid value for %1").arg(CfCaptions().value(ACol)),
+                ACol, ARow, NewVal);
             return;
         }
         if (c) {

@@ -330,6 +330,8 @@ void TUcConfigForm::BuildControls()
 
 void TUcConfigForm::SetUpPasswordEdit(QLineEdit *Edit)
 {
+    // A password past the field's most characters is refused key by key, never cut.
+    RefuseBeyondMaxLength(Edit);
     // The allowed characters only; anything else is named in a message and dropped.
     connect(Edit, &QLineEdit::textEdited, this, [this, Edit](const QString &Text) {
         const TCharSet &set = PasswordChars(UsesJQW());

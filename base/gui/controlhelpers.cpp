@@ -6,6 +6,9 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -1115,4 +1118,40 @@ void KeepTypedChars(QLineEdit *Edit, std::function<bool(char16_t)> Allowed, bool
                          if (OnKept)
                              OnKept(kept);
                      });
+}
+
+namespace {
+
+class TMaxLengthGuard : public QObject
+{
+public:
+    explicit TMaxLengthGuard(QLineEdit *Edit) : QObject(Edit), FEdit(Edit) { Edit->installEventFilter(this); }
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Watched != FEdit || Event->type() != QEvent::KeyPress || FEdit->isReadOnly())
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(Event);
+        QString added;
+        if (key->matches(QKeySequence::Paste))
+            added = QGuiApplication::clipboard() ? QGuiApplication::clipboard()->text() : QString();
+        else if (!key->text().isEmpty() && key->text().at(0).isPrint() &&
+                 !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+            added = key->text();
+        const qsizetype kept = FEdit->text().size() - FEdit->selectedText().size();
+        if (added.isEmpty() || kept + added.size() <= FEdit->maxLength())
+            return false;
+        Beep();
+        return true;
+    }
+
+private:
+    QLineEdit *FEdit;
+};
+
+} // namespace
+
+void RefuseBeyondMaxLength(QLineEdit *Edit)
+{
+    if (Edit)
+        new TMaxLengthGuard(Edit);
 }

@@ -133,6 +133,9 @@ bool FilterEditText(const TCharSet &set, QLineEdit *edit, int mode, int caseMode
 // From now on typing into the edit keeps only the characters Allowed takes; the caret stays behind
 // the same characters, and a removed keystroke beeps when Beep is set. Returns the kept text of the
 // last change to OnKept (when given), also when nothing was removed.
+// From now on a key or a paste that would take the edit past its most characters (maxLength) is refused
+// whole with a beep: the edit keeps what it holds, never a text cut to its first characters.
+void RefuseBeyondMaxLength(QLineEdit *Edit);
 void KeepTypedChars(QLineEdit *Edit, std::function<bool(char16_t)> Allowed, bool Beep,
                     std::function<void(const QString &Kept)> OnKept = {});
 // The same for an editable combo box (other boxes are left alone), no case change, the program's ANSI code

@@ -15,18 +15,97 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QValidator>
 #include <QVBoxLayout>
 
 namespace {
 
-// What a password edit takes from the keyboard; a stored password (the server's encrypted form) is kept
-// whole.
+// The most characters of a typed account password.
 constexpr int TypedPasswordLength = 32;
 
-QLineEdit *EafEdit(QWidget *Parent, const char *Name, int MaxLength = 0, bool Secret = false)
+// The stored secret a password field shows (the server's encrypted form), until it is typed over.
+const char *const kStoredSecret = "quorStoredSecret";
+
+bool ShowsStoredSecret(const QLineEdit *Edit)
+{
+    const QString stored = Edit->property(kStoredSecret).toString();
+    return !stored.isEmpty() && Edit->text() == stored;
+}
+
+// A typed password longer than the field's limit is refused key by key with a beep: the field keeps what
+// was typed before, never cut or emptied. The stored secret the field shows is not measured.
+class TTypedSecretValidator : public QValidator
+{
+public:
+    TTypedSecretValidator(QLineEdit *Edit, int Limit) : QValidator(Edit), FEdit(Edit), FLimit(Limit) {}
+    State validate(QString &Input, int &) const override
+    {
+        if (Input.size() <= FLimit || ShowsStoredSecret(FEdit))
+            return Acceptable;
+        Beep();
+        return Invalid;
+    }
+
+private:
+    QLineEdit *FEdit;
+    int FLimit;
+};
+
+// Typing, pasting, dropping or composing into a field that shows the stored secret replaces that secret:
+// the field is emptied first, so that it holds what is typed, whole.
+class TStoredSecretFilter : public QObject
+{
+public:
+    explicit TStoredSecretFilter(QLineEdit *Edit) : QObject(Edit), FEdit(Edit) { Edit->installEventFilter(this); }
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Watched != FEdit || FEdit->isReadOnly() || !ShowsStoredSecret(FEdit))
+            return false;
+        bool edits = false;
+        switch (Event->type()) {
+        case QEvent::KeyPress: {
+            const auto *key = static_cast<QKeyEvent *>(Event);
+            edits = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete ||
+                    key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut) ||
+                    (!key->text().isEmpty() && key->text().at(0).isPrint() &&
+                     !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)));
+            break;
+        }
+        case QEvent::InputMethod:
+            edits = !static_cast<QInputMethodEvent *>(Event)->commitString().isEmpty();
+            break;
+        case QEvent::Drop:
+            edits = true;
+            break;
+        default:
+            break;
+        }
+        if (edits) {
+            FEdit->setProperty(kStoredSecret, QString());
+            FEdit->clear();
+        }
+        return false;
+    }
+
+private:
+    QLineEdit *FEdit;
+};
+
+// Puts a stored secret (or none) into a password field.
+void ShowStoredSecret(QLineEdit *Edit, const QString &Stored)
+{
+    Edit->setProperty(kStoredSecret, Stored);
+    Edit->setText(Stored);
+}
+
+// Secret: a password field of at most SecretLimit typed characters (0: no limit). Typing into the stored
+// secret it shows replaces that secret whole with what was typed; what is typed is kept whole.
+QLineEdit *EafEdit(QWidget *Parent, const char *Name, int MaxLength = 0, bool Secret = false, int SecretLimit = 0)
 {
     auto *edit = new QLineEdit(Parent);
     edit->setObjectName(QString::fromLatin1(Name));
@@ -34,15 +113,9 @@ QLineEdit *EafEdit(QWidget *Parent, const char *Name, int MaxLength = 0, bool Se
         edit->setMaxLength(MaxLength);
     if (Secret) {
         edit->setEchoMode(QLineEdit::Password);
-        // Typing into a stored password replaces it; what is typed is bounded.
-        QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &Text) {
-            if (Text.size() > TypedPasswordLength) {
-                const QSignalBlocker block(edit);
-                edit->setText(Text.right(1));
-                edit->setModified(true);
-                emit edit->textChanged(edit->text());
-            }
-        });
+        if (SecretLimit > 0)
+            edit->setValidator(new TTypedSecretValidator(edit, SecretLimit));
+        new TStoredSecretFilter(edit);
     }
     return edit;
 }
@@ -166,8 +239,8 @@ TfrmFrame::TfrmFrame(QWidget *Parent) : QFrame(Parent)
     setObjectName(QStringLiteral("frmInfo"));
     MarkAsFrame(this);
     edtUsername = EafEdit(this, "edtUsername", 80);
-    edtPassword = EafEdit(this, "edtPassword", 0, true);
-    edtConfirmPass = EafEdit(this, "edtConfirmPass", 0, true);
+    edtPassword = EafEdit(this, "edtPassword", 0, true, TypedPasswordLength);
+    edtConfirmPass = EafEdit(this, "edtConfirmPass", 0, true, TypedPasswordLength);
     sedPopPort = EafSpin(this, "sedPopPort", 110);
     edtPOPSrvName = EafEdit(this, "edtPOPSrvName", 80);
     cbSMTPSrvName = new QComboBox(this);
@@ -358,7 +431,7 @@ void TfrmFrame::Reset()
 {
     FFilling = true;
     for (QLineEdit *e : {edtUsername, edtPassword, edtConfirmPass, edtPOPSrvName, edtReturnAddress, edtAltAddr}) {
-        e->setText(QString());
+        ShowStoredSecret(e, QString());
         e->setModified(false);
     }
     sedPopPort->SetValue(110);
@@ -378,8 +451,8 @@ void TfrmFrame::SetAccount(TAccountEmail *Account)
     }
     FFilling = true;
     edtUsername->setText(Account->UserId());
-    edtPassword->setText(Account->Password());
-    edtConfirmPass->setText(Account->Password());
+    ShowStoredSecret(edtPassword, Account->Password());
+    ShowStoredSecret(edtConfirmPass, Account->Password());
     edtPOPSrvName->setText(Account->PopName());
     sedPopPort->SetValue(Account->PopPort());
     edtReturnAddress->setText(Account->ReturnAddress());
@@ -614,7 +687,7 @@ void TSmtpFrame::Reset()
 {
     FFilling = true;
     for (QLineEdit *e : {edtSMTPSrvName, edtAuthUserName, edtAuthPassword, edtConfirmPass2}) {
-        e->setText(QString());
+        ShowStoredSecret(e, QString());
         e->setModified(false);
     }
     sedSMTPPort->SetValue(25);
@@ -646,8 +719,8 @@ void TSmtpFrame::SetServer(TSmtpServer *Server)
     sedSMTPPort->SetValue(Server->Port());
     cbSMTPAuthentication->setChecked(Server->Auth());
     edtAuthUserName->setText(Server->UserId());
-    edtAuthPassword->setText(Server->Password());
-    edtConfirmPass2->setText(Server->Password());
+    ShowStoredSecret(edtAuthPassword, Server->Password());
+    ShowStoredSecret(edtConfirmPass2, Server->Password());
     for (QLineEdit *e : {edtSMTPSrvName, static_cast<QLineEdit *>(sedSMTPPort), edtAuthUserName, edtAuthPassword,
                          edtConfirmPass2})
         e->setModified(false);

@@ -343,6 +343,17 @@ bool TSessionRights::ServerKeyTakes(const QString &text) const
     }
 }
 
+int TSessionRights::ServerKeyTextLimit() const
+{
+    if (FPublicKey.isEmpty())
+        return 0;
+    try {
+        return TRSACrypto(FPublicKey).TextLimit();
+    } catch (const std::exception &) {
+        return 0;
+    }
+}
+
 // ---- Service node ---------------------------------------------------------------------------------------
 
 TAppSrvConn *TSessionRights::AppSrv() const

@@ -113,6 +113,7 @@ public:
     // The text encrypted with the server's public key (RSA); ERQException without a usable key.
     QString EncryptWithServerKey(const QString &text) const override;
     bool ServerKeyTakes(const QString &text) const override;
+    int ServerKeyTextLimit() const override;
 
     // --- Service node ---
     // AXKQIsConfigured at log-in: configured when it answers 0.

@@ -16,6 +16,16 @@
 
 namespace {
 
+// Why an empty value of the parameter is missing: the parameter's own missing text where its check
+// gives one (an integer's), else the column named.
+QString MissingValueText(TCallParameter *P, const QString &Caption)
+{
+    QString message;
+    if (TfmeCallParamEditor::ValidateText(P, QString(), message) == 2 && !message.isEmpty())
+        return message;
+    return QStringLiteral("Missing value for %1").arg(Caption);
+}
+
 // The parameters an access number of the agent tool's flow may take without elevated access.
 bool AfAgentToolParameter(int Id)
 {
@@ -79,13 +89,13 @@ TDlgAssignmentFrame::TDlgAssignmentFrame(QWidget *Parent) : QFrame(Parent)
     g->OnCellHint = [this](TRQGridFrame *, int ACol, int ARow, TGridHintInfo &Info) {
         Info.HintStr = GetCellHint(ACol, ARow);
     };
-    // A value the parameter's check refuses empty is missing: OK and Apply stop on it.
-    g->SetColRequired(acValue, [this](int ARow) {
+    // A value the parameter's check refuses empty is missing, named by its column: OK and Apply stop on it.
+    g->SetColRequired(acValue, [this, g](int ARow) {
         TParamAssignment *a = RowAssignment(ARow);
         QString message;
         if (TCallParameter *p = a ? a->CallParameter() : nullptr;
             p && TfmeCallParamEditor::ValidateText(p, QString(), message) != 0)
-            return message;
+            return MissingValueText(p, g->Captions(acValue));
         return QString();
     });
     g->OnGridKeyDown = [this](TRQGridFrame *Sender, int &Key, Qt::KeyboardModifiers) {
@@ -420,8 +430,10 @@ QString TDlgAssignmentFrame::GetCellHint(int Col, int Row) const
         return DataTypeText(rqgAssignments->Cells(acDataType, Row));
     case acValue: {
         QString message;
-        if (p && TfmeCallParamEditor::ValidateText(p, rqgAssignments->Cells(acValue, Row), message) != 0)
-            return QStringLiteral("\r\n") + message;
+        const QString value = rqgAssignments->Cells(acValue, Row);
+        if (p && TfmeCallParamEditor::ValidateText(p, value, message) != 0)
+            return QStringLiteral("\r\n") +
+                   (value.trimmed().isEmpty() ? MissingValueText(p, rqgAssignments->Captions(acValue)) : message);
         return QString();
     }
     default:
@@ -436,8 +448,11 @@ int TDlgAssignmentFrame::ValidateCell(int Col, int Row) const
     if (Col == acParameter)
         return NotOffered(p) ? 1 : 0;
     if (Col == acValue && p) {
+        // An empty value that the parameter's check refuses is missing.
         QString message;
-        return TfmeCallParamEditor::ValidateText(p, rqgAssignments->Cells(acValue, Row), message);
+        const QString value = rqgAssignments->Cells(acValue, Row);
+        const int result = TfmeCallParamEditor::ValidateText(p, value, message);
+        return result != 0 && value.trimmed().isEmpty() ? 2 : result;
     }
     return 0;
 }

@@ -301,6 +301,8 @@ TfrmDlgQuery::TfrmDlgQuery(QWidget *Owner) : TDlgObjBaseForm(Owner)
                 Editor = cpeValue->BindObject(Sender, Sender->RQObjects(ARow), ARow, ACol);
             }
         });
+        // An output parameter's default is optional: emptied, it is no default.
+        rqgOutParams->OnNumberMayBeEmpty = [](int ACol, int) { return ACol == pcDefault; };
         // The value editor's own handler writes the value: only one that passes the value rule reaches it.
         TEditCheckedEvent valueDone = rqgOutParams->OnEditChecked;
         rqgOutParams->OnEditChecked = [this, valueDone](TRQGridFrame *Sender, int ACol, int ARow, const QString &OldVal,

@@ -241,6 +241,12 @@ TEscConstrForm::TEscConstrForm(QWidget *Owner) : TStandardForm(Owner)
     rqgValues->OnEditDone = [this](TRQGridFrame *, int, int ARow, const QString &OldVal, const QString &NewVal) {
         edtValueExit(ARow, OldVal, NewVal);
     };
+    // A value the parameter's own check refuses empty (an integer's) is missing, with that check's text.
+    rqgValues->SetColRequired(1, [this](int ARow) {
+        QString err;
+        const auto *p = EscRowObject<TEscConstrParam>(rqgValues, ARow);
+        return p && !p->IsValidForType(QString(), err) ? err : QString();
+    });
 
     rqgBase->SetColCount(2);
     rqgBase->SetCaptions({QStringLiteral("Base constraint"), QStringLiteral("Parameters")});

@@ -3,25 +3,27 @@
 #include "base/gui/messagedialogs.h"
 #include "schedules/cbappt.h"
 #include "shell/kit/hmedit.h"
+#include "shell/kit/spinedit.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <cmath>
 
 namespace {
 
-QSpinBox *CBApptSpin(QWidget *Parent, const QString &Name, int Min, int Max, int Value)
+// A number past a limit typed into it is refused with its limit as the edit is left, never cut.
+TSpinEdit *CBApptSpin(QWidget *Parent, const QString &Name, int Min, int Max, int Value)
 {
-    auto *s = new QSpinBox(Parent);
+    auto *s = new TSpinEdit(Parent);
     s->setObjectName(Name);
-    s->setRange(Min, Max);
-    s->setValue(Value);
+    s->SetMinValue(Min);
+    s->SetMaxValue(Max);
+    s->SetValue(Value);
     return s;
 }
 
@@ -108,8 +110,8 @@ TCBApptSetTimeForm::TCBApptSetTimeForm(QWidget *Owner) : TOpenHourSetTimeForm(Ow
     column->addWidget(lblEditing);
     pnlMain->setLayout(column);
 
-    connect(sedLength, &QSpinBox::valueChanged, this, [this](int Value) {
-        if (sedLength->hasFocus() && Value != GetStepSize())
+    connect(sedLength, &TSpinEdit::OnChange, this, [this] {
+        if (sedLength->hasFocus() && sedLength->Value() != GetStepSize())
             SetStepSize(1);
         ShowSlotInfo();
     });
@@ -150,9 +152,9 @@ void TCBApptSetTimeForm::Prepare(int &Start, int &Stop)
         Start = r.Start;
     if (Start >= Stop)
         Stop = r.Stop;
-    sedCapacity->setValue(r.Capacity);
-    sedLength->setValue(r.Length);
-    sedHorizon->setValue(r.Horizon);
+    sedCapacity->SetValue(r.Capacity);
+    sedLength->SetValue(r.Length);
+    sedHorizon->SetValue(r.Horizon);
 }
 
 int TCBApptSetTimeForm::EditDayAt(TCBApptDay *Day, int Start, int Stop, TCBApptSpan *Span, TDateTime Date)
@@ -190,9 +192,9 @@ int TCBApptSetTimeForm::EditWeek(TCBApptSchedule *Schedule, int Start, int Stop,
 
 void TCBApptSetTimeForm::SetSpins(const TCBApptSpan *Span)
 {
-    sedCapacity->setValue(Span->SlotsInParallel());
-    sedLength->setValue(std::max(1, Span->SlotLength()));
-    sedHorizon->setValue(Span->BookingHorizon());
+    sedCapacity->SetValue(Span->SlotsInParallel());
+    sedLength->SetValue(std::max(1, Span->SlotLength()));
+    sedHorizon->SetValue(Span->BookingHorizon());
 }
 
 void TCBApptSetTimeForm::showEvent(QShowEvent *Event)
@@ -260,7 +262,7 @@ void TCBApptSetTimeForm::ShowSlotInfo()
     if (!lblSlots)
         return;
     const int span = FStopEdit->Value() - FStartEdit->Value();
-    const int length = sedLength->value();
+    const int length = sedLength->Value();
     const int slotCount = length > 0 ? span / length : 0;
     const int trailing = length > 0 ? span % length : 0;
     if (slotCount < 1) {
@@ -292,7 +294,7 @@ bool TCBApptSetTimeForm::FormCloseQuery()
     const int stop = FStopEdit->Value();
     if (start >= stop)
         return TOpenHourSetTimeForm::FormCloseQuery();
-    const int length = sedLength->value();
+    const int length = sedLength->Value();
     if (stop - start < length) {
         const QString text =
             QStringLiteral("Slot length (%1 minutes) exceeds the time span (%2 minutes), which means no "
@@ -320,9 +322,9 @@ bool TCBApptSetTimeForm::FormCloseQuery()
     if (data) {
         data->Start = start;
         data->Stop = stop;
-        data->Capacity = sedCapacity->value();
-        data->Length = sedLength->value();
-        data->Horizon = sedHorizon->value();
+        data->Capacity = sedCapacity->Value();
+        data->Length = sedLength->Value();
+        data->Horizon = sedHorizon->Value();
     }
     return true;
 }
@@ -330,7 +332,7 @@ bool TCBApptSetTimeForm::FormCloseQuery()
 void TCBApptSetTimeForm::ApplyToDay(TCBApptDay *Day, bool Open, int Start, int Stop)
 {
     if (Open)
-        Day->Spans().AddSpan(Start, Stop, sedCapacity->value(), sedHorizon->value(), sedLength->value());
+        Day->Spans().AddSpan(Start, Stop, sedCapacity->Value(), sedHorizon->Value(), sedLength->Value());
     else
         Day->Spans().ClearRange(Start, Stop);
 }
@@ -344,9 +346,9 @@ void TCBApptSetTimeForm::ApplyToOtherTarget(bool Open, int Start, int Stop)
         }
         FSpan->SetStart(Start);
         FSpan->SetEnd(Stop);
-        FSpan->SetSlotsInParallel(sedCapacity->value());
-        FSpan->SetBookingHorizon(sedHorizon->value());
-        FSpan->SetSlotLength(sedLength->value());
+        FSpan->SetSlotsInParallel(sedCapacity->Value());
+        FSpan->SetBookingHorizon(sedHorizon->Value());
+        FSpan->SetSlotLength(sedLength->Value());
         return;
     }
     if (FCBDay) {

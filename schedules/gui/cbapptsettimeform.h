@@ -5,7 +5,7 @@
 
 #include "openhoursettimeform.h"
 
-class QSpinBox;
+class TSpinEdit;
 class TCBApptDay;
 class TCBApptSchedule;
 class TCBApptSpan;
@@ -28,14 +28,14 @@ public:
     explicit TCBApptSetTimeForm(QWidget *Owner = nullptr);
 
     QLabel *lblCapacity;
-    QSpinBox *sedCapacity;
+    TSpinEdit *sedCapacity;
     QLabel *lblMinutes;
     QLabel *lblMins;
-    QSpinBox *sedLength;
+    TSpinEdit *sedLength;
     QLabel *lblSlots;
     QLabel *lblHorizon;
     QLabel *lblDays;
-    QSpinBox *sedHorizon;
+    TSpinEdit *sedHorizon;
     QLabel *lblEditing;
 
     // The span being edited (or none) and the date the edit is for (0: none).

@@ -216,6 +216,9 @@ struct TSuperCaption
     int LastCol = 0;
 };
 
+// A cell's spin edit with this property set holds an optional number: emptied, the cell stays empty.
+inline constexpr const char *kNumberMayBeEmptyProperty = "quorNumberMayBeEmpty";
+
 class TRQGridFrame : public QFrame
 {
     Q_OBJECT
@@ -746,6 +749,10 @@ public:
     void SetColRequired(int ACol, std::function<QString(int ARow)> Reason = {});
     // Why the cell is missing: empty when it is filled, not required, or its row's object saved or deleted.
     QString MissingReason(int ACol, int ARow) const;
+    // Why a number cell emptied in Editor (a spin edit) may not stay empty: the required column's reason
+    // for the row (none: the row may leave it empty), else "Missing value for" and the caption; empty for
+    // an editor with the property kNumberMayBeEmptyProperty set, or a cell OnNumberMayBeEmpty lets be empty.
+    QString EmptyNumberReason(int ACol, int ARow, const QWidget *Editor) const;
     // The first missing cell of the shown rows (an open editor holding a text fills its cell): its reason
     // is shown, the cell opened, and the result is false. True when no required cell is missing.
     bool RequiredCellsFilled();
@@ -872,6 +879,10 @@ public:
     // the typed text goes on as any value, to OnValueCheck, OnEditChecked and OnEditDone). Without it,
     // or false, the edit's refusal is shown and the cell keeps its value.
     std::function<bool(int ACol, int ARow, const QString &Typed)> OnOwnNumberRule;
+    // A number cell emptied: whether the row may leave it empty (true: the cell stays empty and goes on as
+    // any value). Without it, or false, the missing text is shown and the cell keeps its number (see
+    // EmptyNumberReason).
+    std::function<bool(int ACol, int ARow)> OnNumberMayBeEmpty;
     // Keys of the grid, seen first (a row-move frame takes this over and calls the previous handler).
     TGridKeyEvent OnGridKeyDown;
     // The grid's own select-cell question (GoToCell asks it).

@@ -489,9 +489,15 @@ void TRQGridFrame::FinishEdit(QWidget *Ctrl)
     // A number typed past its editor's limits that no rule of the form's own judges is refused, never
     // kept as another number: the editor closes on the cell's value; OK reopens it on the typed one,
     // Cancel leaves it.
+    // A number cell emptied is missing, never a number nobody typed: refused with the column's missing
+    // text as a number past a limit is, the cell keeps its value.
     if (auto *spin = qobject_cast<TSpinEdit *>(Ctrl); spin && !escaped) {
-        const QString refusal = spin->RangeRefusal();
-        if (!refusal.isEmpty() && !DoOwnNumberRule(col, row, spin->text())) {
+        QString refusal = spin->RangeRefusal();
+        const bool emptied = refusal.isEmpty() && spin->text().trimmed().isEmpty() &&
+                             !SelectedCell().trimmed().isEmpty() && RQObjects(row);
+        if (emptied)
+            refusal = EmptyNumberReason(col, row, spin);
+        if (!refusal.isEmpty() && (emptied || !DoOwnNumberRule(col, row, spin->text()))) {
             const QString typed = spin->text();
             const TRQObject *obj = RQObjects(row);
             spin->setText(SelectedCell());
@@ -838,6 +844,17 @@ void TRQGridFrame::SetColRequired(int ACol, std::function<QString(int ARow)> Rea
         Reason = [this, ACol](int) { return QStringLiteral("Missing value for %1").arg(Captions(ACol)); };
     ColumnProp(ACol)->Required = std::move(Reason);
     Invalidate();
+}
+
+QString TRQGridFrame::EmptyNumberReason(int ACol, int ARow, const QWidget *Editor) const
+{
+    if ((Editor && Editor->property(kNumberMayBeEmptyProperty).toBool()) ||
+        (OnNumberMayBeEmpty && OnNumberMayBeEmpty(ACol, ARow)))
+        return QString();
+    const TColumnProp *prop = ACol >= 0 && ACol < ColCount() ? ColumnProp(ACol) : nullptr;
+    if (prop && prop->Required)
+        return ARow >= FixedRows() && ARow < RowCount() ? prop->Required(ARow) : QString();
+    return QStringLiteral("Missing value for %1").arg(Captions(ACol));
 }
 
 QString TRQGridFrame::MissingReason(int ACol, int ARow) const

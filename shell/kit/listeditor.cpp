@@ -198,6 +198,17 @@ void TListEditor::SetColumns(std::vector<TEditorColumn> Columns)
         QString err;
         return obj && c.Rule && !c.Rule(*obj, Typed.trimmed(), err);
     };
+    // A number emptied may stay empty where the column neither requires a value nor refuses none.
+    FGrid->OnNumberMayBeEmpty = [this](int ACol, int ARow) {
+        const TRQObject *obj = Object(ARow);
+        if (!obj || ACol < 0 || ACol >= ColumnCount())
+            return false;
+        const TEditorColumn &c = Column(ACol);
+        if (c.Required || (c.RequiredFor && c.RequiredFor(*obj)))
+            return false;
+        QString err;
+        return c.Rule && c.Rule(*obj, QString(), err);
+    };
     FGrid->OnCheckToggle = [this](TRQGridFrame *, int ACol, int ARow, bool &Checked) {
         ToggleCheck(ACol, ARow, Checked);
     };

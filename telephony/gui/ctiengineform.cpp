@@ -587,12 +587,11 @@ void TCTIEngineForm::SetLinkColumns(bool Six)
                     Err = QStringLiteral("Missing value for %1").arg(caption);
                     return false;
                 }
+                // A number past the edit's limits is refused without a text of its own: the binding names
+                // the limit.
                 bool ok = false;
                 const int n = v.trimmed().toInt(&ok);
-                if (ok && n >= 1 && n <= CtiMaxPort)
-                    return true;
-                Err = QStringLiteral("Invalid value for %1").arg(QStringLiteral("Port number"));
-                return false;
+                return ok && n >= 1 && n <= CtiMaxPort;
             };
             // An empty other port takes the same number.
             port.Write = [this, index](TRQObject &o, const QString &v) {

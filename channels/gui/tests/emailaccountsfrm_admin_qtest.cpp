@@ -9,6 +9,7 @@
 #include "base/logger.h"
 #include "base/masterlogger.h"
 #include "channels/emailaccount.h"
+#include "model/modelsession.h"
 #include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
 #include "shell/kit/accessiblegrid.h"
@@ -365,6 +366,63 @@ private slots:
                          qPrintable(shown));
             }
         }));
+    }
+
+    // Forty different characters typed into a password and its confirmation, as the administrator types
+    // them into the stored secret the fields show: the account's password takes at most 32 (each key after
+    // them refused with a beep), the SMTP server's takes them all; neither field empties itself, and OK
+    // stores the secret the fields hold.
+    void aTypedPasswordIsKeptWhole_data()
+    {
+        QTest::addColumn<bool>("smtp");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("account password") << false << 32;
+        QTest::newRow("SMTP server password") << true << 40;
+    }
+    void aTypedPasswordIsKeptWhole()
+    {
+        QFETCH(bool, smtp);
+        QFETCH(int, kept);
+        Grant("email");
+        Grant("emailAccount");
+        QVERIFY(FBed.Start());
+        const QString typed = QStringLiteral("AbCdEfGhIjKlMnOpQrStUvWxYz0123456789!#%&");
+        QStringList held;
+        int refused = -1;
+        QString expected;
+        QVERIFY(InWindow([&](TEmailAccountConfigForm &form) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            QLineEdit *password = nullptr, *confirm = nullptr;
+            if (smtp) {
+                form.pcTabs->setCurrentWidget(form.tsSmtpServer);
+                form.rqgSmtpServers->GoToCell(0, EafRowOfKey(form.rqgSmtpServers, "smtp.a.example"));
+                password = form.fmeSmtp->edtAuthPassword;
+                confirm = form.fmeSmtp->edtConfirmPass2;
+            } else {
+                form.rqgSrvAccounts->GoToCell(0, EafRowOfKey(form.rqgSrvAccounts, "a@pop.example"));
+                password = form.frmInfo->edtPassword;
+                confirm = form.frmInfo->edtConfirmPass;
+            }
+            const int beeps = BeepCount();
+            for (QLineEdit *edit : {password, confirm}) {
+                QVERIFY(edit->isEnabled());
+                edit->setFocus();
+                QTRY_VERIFY(edit->hasFocus());
+                edit->end(false);
+                QTest::keyClicks(edit, typed);
+                held << edit->text();
+                emit edit->editingFinished();
+            }
+            refused = BeepCount() - beeps;
+            expected = ModelSession().EncryptWithServerKey(typed.left(kept));
+            Ok(form);
+        }));
+        QCOMPARE(held, QStringList({typed.left(kept), typed.left(kept)}));
+        QCOMPARE(refused, 2 * (int(typed.size()) - kept));
+        QCOMPARE(FBed.Value(smtp ? "SELECT smtp_pwd FROM email_smtp_server WHERE smtp_name = 'smtp.a.example'"
+                                 : "SELECT pwd FROM email_account WHERE account = 'a@pop.example'"),
+                 expected);
     }
 
     void smtpServersAndNodes()

@@ -22,10 +22,14 @@
 
 #include <QAction>
 #include <QComboBox>
+#include "shell/kit/spinedit.h"
+
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <utility>
 
 class TAccessNrPanelAdminTest : public QObject
 {
@@ -154,6 +158,65 @@ private slots:
             QCOMPARE(p.RowBNumber(main)->Number(), QStringLiteral("+468555100"));
             g.HideEditor();
         }));
+    }
+
+    // A number cell of the main number typed past its limit, or emptied, and left by Return or Tab: refused
+    // with the limit named (or the value missing), the cell keeps its number and nothing is changed.
+    void aRefusedNumberCellNamesWhy_data()
+    {
+        QTest::addColumn<int>("col");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("refusal");
+        const QString past180 = QStringLiteral("Integer is too large: it can be no larger than 180.");
+        const QString pastLines = QStringLiteral("Integer is too large: it can be no larger than 2147483647.");
+        for (const auto &[key, name] : {std::pair{int(Qt::Key_Return), "Return"}, std::pair{int(Qt::Key_Tab), "Tab"}}) {
+            QTest::addRow("Internal ring time 500, %s", name) << int(TAccessNrPanel::anRingTime) << "500" << key << past180;
+            QTest::addRow("Lines 99999999999, %s", name)
+                << int(TAccessNrPanel::anLines) << "99999999999" << key << pastLines;
+            QTest::addRow("Internal ring time emptied, %s", name)
+                << int(TAccessNrPanel::anRingTime) << "" << key << "Missing value for Internal";
+        }
+    }
+    void aRefusedNumberCellNamesWhy()
+    {
+        QFETCH(int, col);
+        QFETCH(QString, typed);
+        QFETCH(int, key);
+        QFETCH(QString, refusal);
+        QVERIFY(StartAs(QStringLiteral("own")));
+        QStringList shown;
+        QString before, after;
+        bool applied = true;
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
+            Form.show();
+            QVERIFY(QTest::qWaitForWindowActive(&Form));
+            TAccessNrPanel &p = *Form.AccessPanel();
+            TRQGridFrame &g = *p.Grid();
+            const int main = Row(p, QStringLiteral("+468555100"));
+            QVERIFY(main > 0);
+            before = g.Cells(col, main);
+            g.GoToCell(col, main);
+            g.Edit(col, main);
+            auto *spin = qobject_cast<TSpinEdit *>(g.CurrentEditor());
+            QVERIFY(spin);
+            spin->setFocus();
+            QTRY_VERIFY(spin->hasFocus());
+            spin->selectAll();
+            QTest::keyClick(spin, Qt::Key_Delete);
+            QTest::keyClicks(spin, typed);
+            MessageBoxHook::Reset();
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel, QMessageBox::Cancel});
+            QTest::keyClick(spin, Qt::Key(key));
+            SettleEvents();
+            shown = MessageBoxHook::ShownTexts();
+            MessageBoxHook::Reset();
+            after = g.Cells(col, main);
+            applied = Form.btnApply->isEnabled();
+        }));
+        QCOMPARE(shown, QStringList{refusal});
+        QCOMPARE(after, before);
+        QVERIFY(!applied);
     }
 
     // Without a start object of the category BNoStart nothing can be added, and the Object header tells why.

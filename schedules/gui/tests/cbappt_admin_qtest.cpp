@@ -4,6 +4,7 @@
 // right-click menu and the read-only grid.
 #include "schedules/gui/cbapptframe.h"
 #include "schedules/gui/cbapptsettimeform.h"
+#include "shell/kit/spinedit.h"
 
 #include "base/gui/messagedialogs.h"
 #include "flows/gui/tests/objecteditor_helper.h"
@@ -119,7 +120,7 @@ private slots:
                         for (const TCase &c : cases) {
                             d.FStartEdit->SetValue(c.Start);
                             d.FStopEdit->SetValue(c.Stop);
-                            d.sedLength->setValue(c.Length);
+                            d.sedLength->SetValue(c.Length);
                             QCOMPARE(d.lblSlots->text(), QString::fromLatin1(c.Text));
                             QCOMPARE(d.lblSlots->toolTip(), QString::fromLatin1(c.Hint));
                         }
@@ -149,15 +150,15 @@ private slots:
                         [&](TCBApptSetTimeForm &d) {
                             QCOMPARE(d.FStartEdit->Value(), 480);
                             QCOMPARE(d.FStopEdit->Value(), 1020);
-                            QCOMPARE(d.sedCapacity->value(), 1);
-                            QCOMPARE(d.sedLength->value(), 5);
-                            QCOMPARE(d.sedHorizon->value(), 0);
+                            QCOMPARE(d.sedCapacity->Value(), 1);
+                            QCOMPARE(d.sedLength->Value(), 5);
+                            QCOMPARE(d.sedHorizon->Value(), 0);
                             QVERIFY(!d.lblEditing->isVisible());
                             d.FStartEdit->SetValue(540);
                             d.FStopEdit->SetValue(600);
-                            d.sedCapacity->setValue(4);
-                            d.sedLength->setValue(15);
-                            d.sedHorizon->setValue(3);
+                            d.sedCapacity->SetValue(4);
+                            d.sedLength->SetValue(15);
+                            d.sedHorizon->SetValue(3);
                             d.btnOK->click();
                         });
         }
@@ -167,9 +168,9 @@ private slots:
                     [&](TCBApptSetTimeForm &d) {
                         QCOMPARE(d.FStartEdit->Value(), 540);
                         QCOMPARE(d.FStopEdit->Value(), 600);
-                        QCOMPARE(d.sedCapacity->value(), 4);
-                        QCOMPARE(d.sedLength->value(), 15);
-                        QCOMPARE(d.sedHorizon->value(), 3);
+                        QCOMPARE(d.sedCapacity->Value(), 4);
+                        QCOMPARE(d.sedLength->Value(), 15);
+                        QCOMPARE(d.sedHorizon->Value(), 3);
                     });
     }
 
@@ -183,7 +184,7 @@ private slots:
         WhileDialog([&] { dialog.EditDayAt(day, 1200, 1260, nullptr, today); },
                     [&](TCBApptSetTimeForm &d) {
                         QCOMPARE(d.lblEditing->text(), QStringLiteral("Create exception for today"));
-                        d.sedLength->setValue(30);
+                        d.sedLength->SetValue(30);
                         d.btnOK->click();
                     });
         QCOMPARE(CBApptDaySpans(day), week);
@@ -209,8 +210,8 @@ private slots:
                         QCOMPARE(d.FStartEdit->Value(), 600);
                         QCOMPARE(d.FStopEdit->Value(), 645);
                         QCOMPARE(d.GetStepSize(), 15);
-                        QCOMPARE(d.sedCapacity->value(), 2);
-                        QCOMPARE(d.sedHorizon->value(), 14);
+                        QCOMPARE(d.sedCapacity->Value(), 2);
+                        QCOMPARE(d.sedHorizon->Value(), 14);
                         QCOMPARE(d.FStopEdit->StepSize(), 15);
                     });
     }

@@ -11,6 +11,7 @@
 #include "schedules/gui/appttimeline.h"
 #include "schedules/gui/cbapptframe.h"
 #include "schedules/gui/cbapptsettimeform.h"
+#include "shell/kit/spinedit.h"
 #include "schedules/gui/holidayfetchsettingsform.h"
 #include "schedules/holidays.h"
 #include "shell/admin/tests/windowtestbed.h"
@@ -512,7 +513,7 @@ private slots:
                                                     [](TCBApptSetTimeForm &d) {
                                                         QCOMPARE(d.windowTitle(),
                                                                  QStringLiteral("Edit bookable time"));
-                                                        d.sedCapacity->setValue(4);
+                                                        d.sedCapacity->SetValue(4);
                                                         d.btnOK->click();
                                                     }));
             QCOMPARE(mornings->GetDay(0)->DBString(), week);
@@ -527,6 +528,66 @@ private slots:
                         "exception_date = '20261221'"),
                  QStringList{"15~08:00~12:00~4~14"});
         QCOMPARE(Stored("SELECT schedule_weekday1 FROM appt_schedule WHERE appt_schedule_name = 'Mornings'"),
+                 QStringList{"15~08:00~12:00~2~14"});
+    }
+
+    // The span dialog's numbers typed past their limits (the keys as the administrator types them, the
+    // edit left by Tab): each refused with its limit, the number from before kept (never the typed one cut
+    // to its leading digits), and OK stores the span as it was.
+    void aSpanNumberPastItsLimitIsRefusedWithItsLimit_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("Booking horizon") << "sedHorizon" << "30" << "Integer is too large: it can be no larger than 28.";
+        QTest::newRow("Concurrent appointments")
+            << "sedCapacity" << "70000" << "Integer is too large: it can be no larger than 64000.";
+        QTest::newRow("Slot length") << "sedLength" << "5000" << "Integer is too large: it can be no larger than 3600.";
+    }
+    void aSpanNumberPastItsLimitIsRefusedWithItsLimit()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, typed);
+        QFETCH(QString, refusal);
+        QStringList shown;
+        QString before, after;
+        QVERIFY(InWindow([&](TCBApptForm &form) {
+            form.pcTime->setCurrentWidget(form.tsCurrent);
+            TCBApptSchedule *mornings = Select(form, QStringLiteral("Mornings"));
+            QVERIFY(mornings);
+            TApptTimeLine *line = form.fmeTimeLine->FTimeLine;
+            const TDateTime monday = QDateToDateTime(QDate(2026, 12, 21));
+            line->SetView(QDateToDateTime(CBApptFormTestNow.date()) + 7, QDateToDateTime(CBApptFormTestNow.date()));
+            line->SetAutoscale(false);
+            line->SetYMax(4);
+            line->PrepareMenu(QPoint(int(line->XOf(monday + 10.0 / 24)), int(line->YOf(1))));
+            QVERIFY(RunInEditor<TCBApptSetTimeForm>([&] { line->BlockItem()->trigger(); }, [&](TCBApptSetTimeForm &d) {
+                TSpinEdit *spin = edit == QLatin1String("sedHorizon")    ? d.sedHorizon
+                                  : edit == QLatin1String("sedCapacity") ? d.sedCapacity
+                                                                         : d.sedLength;
+                QCOMPARE(spin->objectName(), edit);
+                d.activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&d));
+                before = spin->text();
+                spin->setFocus(Qt::TabFocusReason);
+                QTRY_VERIFY(spin->hasFocus());
+                spin->selectAll();
+                MessageBoxHook::Reset();
+                MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+                QTest::keyClicks(spin, typed);
+                QTest::keyClick(spin, Qt::Key_Tab);
+                QTRY_VERIFY(!spin->hasFocus());
+                shown = MessageBoxHook::ShownTexts();
+                after = spin->text();
+                MessageBoxHook::Reset();
+                d.btnOK->click();
+            }));
+            form.done(ModalResultOk);
+        }));
+        QCOMPARE(shown, QStringList{refusal});
+        QCOMPARE(after, before);
+        QCOMPARE(Stored("SELECT schedule FROM appt_exception WHERE appt_schedule_name = 'Mornings' AND "
+                        "exception_date = '20261221'"),
                  QStringList{"15~08:00~12:00~2~14"});
     }
 

@@ -120,8 +120,8 @@ TRequiredCase MenuAssignmentCase(const char *Window, bool New, bool OtherShown, 
                         InOrderLine<TfrmDialogMenu>(Form, "Order menu", inside);
                 });
             },
-            // Priority takes the values of its value set: an empty one is none of them.
-            "Invalid value",
+            // Priority takes the values of its value set: an empty one is missing, named by its column.
+            "Missing value for Value",
             "SELECT COUNT(*) FROM outlet_assignment WHERE call_parameter_id = 2 AND COALESCE(call_parameter_value, '') "
             "= ''"};
 }

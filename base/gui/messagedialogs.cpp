@@ -3,6 +3,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QWidget>
+
+#include <utility>
 
 namespace {
 
@@ -11,6 +14,7 @@ bool GUnattended = false;
 quint64 GBoxesAsked = 0;
 QList<QMessageBox::StandardButton> GQueuedAnswers;
 QList<MessageBoxHook::TShownBox> GShownBoxes;
+std::function<void(const MessageBoxHook::TShownBox &)> GWhileShown;
 
 QString Tr(const char *text)
 {
@@ -91,7 +95,7 @@ QMessageBox::StandardButton RunMessageBox(QMessageBox::Icon icon, const QString 
     }
 
     QMessageBox box(icon, QGuiApplication::applicationDisplayName(), OneBreakPerLine(text), buttons,
-                    QApplication::activeWindow());
+                    MessageBoxOwner());
     // Texts may come from a server: never read them as markup.
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(defaultButton);
@@ -101,6 +105,21 @@ QMessageBox::StandardButton RunMessageBox(QMessageBox::Icon icon, const QString 
     box.exec();
     const QMessageBox::StandardButton answer = box.standardButton(box.clickedButton());
     return answer == QMessageBox::NoButton ? escape : answer;
+}
+
+QWidget *MessageBoxOwner()
+{
+    const auto usable = [](QWidget *w) {
+        return w && w->isVisible() && !w->isMinimized() && !(w->windowType() == Qt::Popup) &&
+               !(w->windowType() == Qt::ToolTip);
+    };
+    if (QWidget *modal = QApplication::activeModalWidget(); usable(modal))
+        return modal;
+    if (QWidget *active = QApplication::activeWindow(); usable(active))
+        return active;
+    if (QWidget *focus = QApplication::focusWidget(); focus && usable(focus->window()))
+        return focus->window();
+    return nullptr;
 }
 
 void SetBoxesUnattended(bool unattended)
@@ -186,9 +205,15 @@ QStringList MessageBoxHook::ShownTexts()
     return texts;
 }
 
+void MessageBoxHook::SetWhileShown(std::function<void(const TShownBox &)> While)
+{
+    GWhileShown = std::move(While);
+}
+
 void MessageBoxHook::Reset()
 {
     GHookActive = false;
+    GWhileShown = nullptr;
     GQueuedAnswers.clear();
     GShownBoxes.clear();
 }
@@ -197,6 +222,8 @@ bool MessageBoxHook::Intercept(TShownBox &box)
 {
     if (!GHookActive)
         return false;
+    if (GWhileShown)
+        GWhileShown(box);
     if (!GQueuedAnswers.isEmpty()) {
         box.Answer = GQueuedAnswers.takeFirst();
         box.Queued = true;

@@ -15,7 +15,10 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 #include <concepts>
+#include <functional>
 #include <type_traits>
 
 // Information icon, OK.
@@ -40,6 +43,11 @@ template <typename... Args> bool AskOkCancelFmt(const QString &format, const Arg
 QMessageBox::StandardButton RunMessageBox(QMessageBox::Icon icon, const QString &text,
                                           QMessageBox::StandardButtons buttons,
                                           QMessageBox::StandardButton defaultButton);
+
+// The window a box belongs to, which it opens over: the modal window being worked in (whether or not the
+// window system made it active: without a window manager nothing does), else the active window, else the
+// window of the control with the focus; none when no window is shown.
+QWidget *MessageBoxOwner();
 
 // While the program ends by itself (the system asked it to, its connection was lost) no one is there to
 // answer: every box gives at once the answer Escape would give (the default when it has none), so
@@ -81,7 +89,10 @@ public:
     // Boxes asked for since the last Reset, in order.
     static QList<TShownBox> Shown();
     static QStringList ShownTexts();
-    // Deactivates the hook and forgets queued answers and recorded boxes.
+    // Runs While for every box the hook answers, as the box would be up (before its answer is taken): a
+    // test reads what the window shows behind the question. Reset forgets it.
+    static void SetWhileShown(std::function<void(const TShownBox &)> While);
+    // Deactivates the hook and forgets queued answers, recorded boxes and the While of SetWhileShown.
     static void Reset();
 
     // Used by RunMessageBox: when active, records the box and gives its answer.

@@ -12,6 +12,7 @@
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/editleft.h"
 #include "shell/kit/gridframe.h"
+#include "shell/kit/tableaving.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -213,7 +214,8 @@ TEmailAccountConfigForm::TEmailAccountConfigForm(QWidget *Owner) : TStandardForm
     connect(pcTabs, &QTabWidget::currentChanged, this, [this](int Index) {
         if (FSwitching || !FShown)
             return;
-        if (FCurrentTab >= 0 && Index != FCurrentTab && !TabChanging(FCurrentTab)) {
+        if (FCurrentTab >= 0 && Index != FCurrentTab &&
+            !AskLeavingTab(pcTabs, FCurrentTab, [this] { return TabChanging(FCurrentTab); })) {
             FSwitching = true;
             pcTabs->setCurrentIndex(FCurrentTab);
             FSwitching = false;

@@ -8,6 +8,7 @@
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/spinedit.h"
+#include "shell/kit/tableaving.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -826,20 +827,17 @@ void TEscConstrForm::pcTabsChange(int Index)
 {
     if (Index == FPage)
         return;
-    bool left = true;
-    if (FPage == 0) {
-        rqgValues->CommitEditor();
-        left = LeaveObject(FConstr);
-    } else {
+    const bool left = AskLeavingTab(pcTabs, FPage, [this] {
+        if (FPage == 0) {
+            rqgValues->CommitEditor();
+            return LeaveObject(FConstr);
+        }
         memBaseTypeDescExit();
         rqgParams->CommitEditor();
-        left = LeaveObject(FBase);
-    }
-    if (!left) {
-        const QSignalBlocker block(pcTabs);
-        pcTabs->setCurrentIndex(FPage);
+        return LeaveObject(FBase);
+    });
+    if (!left)
         return;
-    }
     FPage = Index;
     if (Index == 1) {
         FillBasePage();

@@ -12,6 +12,7 @@
 #include "model/sysparams.h"
 #include "model/udata.h"
 #include "shell/kit/areafilterframe.h"
+#include "shell/kit/tableaving.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -353,11 +354,8 @@ void TRoutingFrm::tcServiceChange(int Index)
     if (Index == FTab)
         return;
     GridFrame->HideEditor();
-    if (!AskSave()) {
-        const QSignalBlocker block(tcService);
-        tcService->setCurrentIndex(FTab);
+    if (!AskLeavingTab(tcService, FTab, [this] { return AskSave(); }))
         return;
-    }
     StoreWidths(FTab);
     FTab = Index;
     LoadGrid();

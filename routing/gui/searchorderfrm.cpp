@@ -8,6 +8,7 @@
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/gridrowmoveframe.h"
+#include "shell/kit/tableaving.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -282,13 +283,11 @@ void TRoutSearchOrderFrm::tcTabsChange(int Index)
         return;
     // A click on the tab takes no focus from an open editor: its choice goes into the order first, as
     // leaving the editor puts it there, so the question asks about it and Cancel keeps it.
-    rqgOrder->CommitEditor();
-    if (AskSave()) {
+    if (AskLeavingTab(tcTabs, FTab, [this] {
+            rqgOrder->CommitEditor();
+            return AskSave();
+        }))
         LoadCurrentTab();
-        return;
-    }
-    const QSignalBlocker block(tcTabs);
-    tcTabs->setCurrentIndex(FTab);
 }
 
 void TRoutSearchOrderFrm::done(int Result)

@@ -10,6 +10,7 @@
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/gridrowmoveframe.h"
+#include "shell/kit/tableaving.h"
 
 #include <QApplication>
 #include <QScopedValueRollback>
@@ -779,13 +780,10 @@ void TTaskEvalForm::TypeChange(int Index)
     if (Index == FType)
         return;
     rqgEval->HideEditor();
-    if (SaveTable()) {
+    if (AskLeavingTab(tcTypes, FType, [this] { return SaveTable(); })) {
         FType = Index;
         LoadTable();
-        return;
     }
-    const QSignalBlocker block(tcTypes);
-    tcTypes->setCurrentIndex(FType);
 }
 
 void TTaskEvalForm::PopupMenu(QMenu *Menu)

@@ -14,6 +14,7 @@
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/listeditor.h"
 #include "shell/kit/spinedit.h"
+#include "shell/kit/tableaving.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -386,13 +387,8 @@ void TServiceLevelFrm::TabChanging(int Index)
         return;
     rqgArea->HideEditor();
     rqgDyn->HideEditor();
-    if (!SaveThresholds()) {
-        FSwitching = true;
-        pgcTabs->setCurrentIndex(FCurrentTab);
-        FSwitching = false;
-        return;
-    }
-    ShowTab(Index);
+    if (AskLeavingTab(pgcTabs, FCurrentTab, [this] { return SaveThresholds(); }))
+        ShowTab(Index);
 }
 
 void TServiceLevelFrm::LoadAreaTab()

@@ -312,6 +312,10 @@ TOpenHourForm::TOpenHourForm(QWidget *Owner) : TStandardForm(Owner)
         FMenuTab = tcTabs->addTab(QStringLiteral("Menu choices"));
         tcTabs->setTabData(FMenuTab, OpenHourMenuKind);
     }
+    AreaFilter->OnAreaChanging = [this](QObject *, bool IsOrg, bool &Allow, TRQObject *New) {
+        if (IsOrg)
+            Allow = MayLeaveArea(New);
+    };
     AreaFilter->OnAreaChange = [this](QObject *, bool IsOrg) {
         if (IsOrg)
             OrgAreaChanged();
@@ -598,20 +602,17 @@ bool TOpenHourForm::AskSaveChanges()
     }
 }
 
+bool TOpenHourForm::MayLeaveArea(const TRQObject *New)
+{
+    // A date left in the editor on the way here is tested first; Retry at its question stays.
+    const bool retried = TakeXDateExits(false) && rqgXDays->CurrentEditor();
+    return !FOpenHours || FOpenHours->OrgArea() == New ||
+           (!retried && (ItemListsSaved() || AskSaveChanges()));
+}
+
 void TOpenHourForm::OrgAreaChanged()
 {
     auto *area = static_cast<TRQObject *>(AreaFilter->OrgArea());
-    // A date left in the editor on the way here is tested first; Retry at its question stays.
-    const bool retried = TakeXDateExits(false) && rqgXDays->CurrentEditor();
-    if (FOpenHours && FOpenHours->OrgArea() != area &&
-        (retried || (!ItemListsSaved() && !AskSaveChanges()))) {
-        // The filter goes back to the area shown, without telling the form.
-        auto change = std::move(AreaFilter->OnAreaChange);
-        AreaFilter->OnAreaChange = nullptr;
-        AreaFilter->SetOrgArea(static_cast<TOrgArea *>(FOpenHours->OrgArea()));
-        AreaFilter->OnAreaChange = std::move(change);
-        return;
-    }
     rqgItems->HideEditor();
     rqgXDays->HideEditor();
     FLoading = true;

@@ -126,6 +126,8 @@ public:
     // The item list of a tab (null past the last tab).
     TRQObjectList *TabList(int Tab) const;
 
+    // Whether the area shown may be left for New (its unsaved changes asked about).
+    bool MayLeaveArea(const TRQObject *New);
     void OrgAreaChanged();
     void ItemTypeClick();
     void ItemSelected();

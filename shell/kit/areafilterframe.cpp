@@ -220,11 +220,19 @@ void TAreaFilterFrame::ChooseOrgIndex(int Index)
     }
     bool allow = true;
     if (OnAreaChanging) {
+        // The list closed on its new item: while the form asks (its unsaved changes), the area being left
+        // is shown.
+        {
+            const QSignalBlocker block(cbOrgArea);
+            cbOrgArea->setCurrentIndex(IndexOfOrg(FOrgArea));
+        }
         OnAreaChanging(this, true, allow, chosen);
     }
-    if (!allow) {
+    {
         const QSignalBlocker block(cbOrgArea);
-        cbOrgArea->setCurrentIndex(IndexOfOrg(FOrgArea));
+        cbOrgArea->setCurrentIndex(!allow ? IndexOfOrg(FOrgArea) : chosen ? IndexOfOrg(chosen) : Index);
+    }
+    if (!allow) {
         return;
     }
     FOrgArea = chosen;
@@ -250,11 +258,17 @@ void TAreaFilterFrame::ChooseSubIndex(int Index)
     }
     bool allow = true;
     if (OnAreaChanging) {
+        {
+            const QSignalBlocker block(cbSubArea);
+            cbSubArea->setCurrentIndex(IndexOfSub(FSubArea));
+        }
         OnAreaChanging(this, false, allow, chosen);
     }
-    if (!allow) {
+    {
         const QSignalBlocker block(cbSubArea);
-        cbSubArea->setCurrentIndex(IndexOfSub(FSubArea));
+        cbSubArea->setCurrentIndex(!allow ? IndexOfSub(FSubArea) : chosen ? IndexOfSub(chosen) : Index);
+    }
+    if (!allow) {
         return;
     }
     if (!chosen) {

@@ -14,6 +14,8 @@
 #include <QScreen>
 #include <QStyle>
 
+#include <utility>
+
 namespace {
 
 constexpr int ButtonKindCount = 12;
@@ -22,6 +24,12 @@ QList<MessageDlgExHook::TAnswer> &HookAnswers()
 {
     static QList<MessageDlgExHook::TAnswer> answers;
     return answers;
+}
+
+std::function<void(const MessageDlgExHook::TAsked &)> &HookWhileShown()
+{
+    static std::function<void(const MessageDlgExHook::TAsked &)> whileShown;
+    return whileShown;
 }
 
 QList<MessageDlgExHook::TAsked> &HookAsked()
@@ -89,7 +97,7 @@ QString MsgDlgCaption(TMsgDlgType type)
 TMessageForm::TMessageForm(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons,
                            TMsgDlgBtn defaultButton, const QString &checkHint, const QString &checkCaption,
                            QWidget *parent)
-    : QDialog(parent ? parent : QApplication::activeWindow())
+    : QDialog(parent ? parent : MessageBoxOwner())
 {
     setWindowTitle(MsgDlgCaption(type));
     setFont(QApplication::font("QMessageBox"));
@@ -271,8 +279,10 @@ int MessageDlgEx(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, T
         checked = false;
         return form.ModalResult();
     }
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        form.move(screen->availableGeometry().center() - form.rect().center());
+    // Over its owner (Qt centres a dialog on the window it belongs to); on the screen's centre without one.
+    if (!form.parentWidget())
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            form.move(screen->availableGeometry().center() - form.rect().center());
     form.exec();
     checked = form.Checked->isChecked();
     return form.ModalResult();
@@ -289,8 +299,14 @@ QList<MessageDlgExHook::TAsked> MessageDlgExHook::Asked()
     return HookAsked();
 }
 
+void MessageDlgExHook::SetWhileShown(std::function<void(const TAsked &)> While)
+{
+    HookWhileShown() = std::move(While);
+}
+
 void MessageDlgExHook::Reset()
 {
+    HookWhileShown() = nullptr;
     HookAnswers().clear();
     HookAsked().clear();
 }
@@ -299,6 +315,8 @@ bool MessageDlgExHook::Intercept(const TAsked &asked, TAnswer &answer)
 {
     if (HookAnswers().isEmpty())
         return false;
+    if (HookWhileShown())
+        HookWhileShown()(asked);
     HookAsked().append(asked);
     answer = HookAnswers().takeFirst();
     return true;

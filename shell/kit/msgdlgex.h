@@ -11,6 +11,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -96,6 +98,9 @@ public:
     };
     static void SetNextAnswers(const QList<TAnswer> &answers);
     static QList<TAsked> Asked();
+    // Runs While for every dialog the hook answers, as the dialog would be up: a test reads what the
+    // window shows behind the question. Reset forgets it.
+    static void SetWhileShown(std::function<void(const TAsked &)> While);
     static void Reset();
     static bool Intercept(const TAsked &asked, TAnswer &answer);
 };

@@ -35,12 +35,20 @@ protected:
         }
         if (w->hasFocus())
             return false;
-        if (QWidget *parent = w->parentWidget()) {
-            const auto *wheel = static_cast<QWheelEvent *>(Event);
-            QWheelEvent passed(w->mapTo(parent, wheel->position()), wheel->globalPosition(),
-                               wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(), wheel->modifiers(),
-                               wheel->phase(), wheel->inverted(), wheel->source());
+        // To the page under the control: up its parents until one takes the wheel (a scroll area's
+        // viewport scrolls), as the wheel goes up from a control that ignores it. A wheel sent by the
+        // program goes to its receiver alone, so each parent is given it in turn.
+        const auto *wheel = static_cast<QWheelEvent *>(Event);
+        QPointF at = wheel->position();
+        for (QWidget *from = w, *parent = w->parentWidget(); parent && !from->isWindow();
+             from = parent, parent = parent->parentWidget()) {
+            at = from->mapTo(parent, at);
+            QWheelEvent passed(at, wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(),
+                               wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted(),
+                               wheel->source());
             QApplication::sendEvent(parent, &passed);
+            if (passed.isAccepted())
+                break;
         }
         return true;
     }

@@ -12,6 +12,7 @@
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/selectionlistframe.h"
 #include "shell/kit/spinedit.h"
+#include "shell/kit/tableaving.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -86,10 +87,8 @@ TGroupSkillAgentFrm::TGroupSkillAgentFrm(QWidget *Owner) : TStandardForm(Owner)
     connect(tcTabs, &QTabBar::currentChanged, this, [this](int Index) {
         if (FIgnoreTab)
             return;
-        if (!ChangeTab(Index)) {
-            const QSignalBlocker block(tcTabs);
-            tcTabs->setCurrentIndex(FTab);
-        }
+        if (AskLeavingTab(tcTabs, FTab, [this] { return LeaveTab(); }))
+            ShowTab(Index);
     });
     AreaFilter->OnAreaChanging = [this](QObject *, bool IsOrg, bool &Allow, TRQObject *New) {
         if (!IsOrg) {
@@ -491,7 +490,7 @@ void TGroupSkillAgentFrm::ChooseGroupSkill(int Index)
     FillLists();
 }
 
-bool TGroupSkillAgentFrm::ChangeTab(int Index)
+bool TGroupSkillAgentFrm::LeaveTab()
 {
     const QMessageBox::StandardButton answer = AskSave();
     if (answer == QMessageBox::Cancel)
@@ -500,12 +499,16 @@ bool TGroupSkillAgentFrm::ChangeTab(int Index)
         SaveCurrent();
     else if (answer == QMessageBox::No)
         DiscardCurrent();
+    return true;
+}
+
+void TGroupSkillAgentFrm::ShowTab(int Index)
+{
     FTab = Index;
     SelectionList->lblValue->setVisible(Index == 1);
     SelectionList->sedtValue->setVisible(Index == 1);
     FillGroupSkillCombo();
     FillLists();
-    return true;
 }
 
 bool TGroupSkillAgentFrm::ChangeSubArea(TSubArea *SubArea)

@@ -51,7 +51,8 @@ public:
     void DiscardCurrent();
     // Leaving the current group or skill for another combo entry, tab, sub area or area.
     void ChooseGroupSkill(int Index);
-    bool ChangeTab(int Index);
+    bool LeaveTab();
+    void ShowTab(int Index);
     bool ChangeSubArea(TSubArea *SubArea);
 
     TGroupSkill *Current() const { return FCurrent; }

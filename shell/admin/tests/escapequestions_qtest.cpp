@@ -1,6 +1,7 @@
 // Escape (or the close box) on a window's question about unsaved changes answers Cancel: the window
 // stays as it was, with its changes, its area, its page or kind, and asks again the next time it is
-// left. One table over the windows that ask, in Admin against the test servers with the demo's rows.
+// left. While it asks, it shows the area and the tab being left, not those asked for. One table over the
+// windows that ask, in Admin against the test servers with the demo's rows.
 #include "shell/admin/mainfrm.h"
 
 #include "base/gui/messagedialogs.h"
@@ -22,6 +23,7 @@
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/gridsformdata.h"
+#include "shell/kit/msgdlgex.h"
 #include "shell/kit/spinedit.h"
 
 #include <QApplication>
@@ -33,6 +35,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 
@@ -65,6 +68,27 @@ struct TEscapeCase
     // Admin started with elevated access (the windows only a ticket opens).
     bool Elevated = false;
 };
+
+// The areas and tabs the window shows: every area filter's two lists, every tab bar's tab and every tab
+// widget's page.
+QStringList ShownAreasAndTabs(QWidget &W)
+{
+    QStringList shown;
+    for (TAreaFilterFrame *f : W.findChildren<TAreaFilterFrame *>())
+        if (f->isVisibleTo(&W))
+            shown << QStringLiteral("%1: %2 / %3").arg(f->objectName(), f->cbOrgArea->currentText(),
+                                                      f->cbSubArea->currentText());
+    for (QTabBar *bar : W.findChildren<QTabBar *>())
+        if (bar->isVisibleTo(&W))
+            shown << QStringLiteral("%1: tab %2").arg(bar->objectName()).arg(bar->currentIndex());
+    for (QTabWidget *tabs : W.findChildren<QTabWidget *>())
+        if (tabs->isVisibleTo(&W))
+            shown << QStringLiteral("%1: page %2 of %3 shown")
+                         .arg(tabs->objectName())
+                         .arg(tabs->currentIndex())
+                         .arg(tabs->currentWidget() && tabs->currentWidget()->isVisible() ? 1 : 0);
+    return shown;
+}
 
 // The grid of the window by its name (none: the window's only grid): the first one shown.
 TRQGridFrame *ShownGrid(QDialog &W, const QString &Name)
@@ -308,6 +332,28 @@ QList<TEscapeCase> EscapeCases()
         return [Area](QDialog &w) { ChooseArea(As<T>(w).AreaFilter, QString::fromLatin1(Area)); };
     };
     const auto kind = [](QDialog &w) { As<TEmailAccountConfigForm>(w).rbWIAccounts->click(); };
+    // The tab of a tab bar or tab widget clicked on its bar, as the administrator clicks it.
+    const auto clickTab = [](QTabBar *Bar, int Index) {
+        QVERIFY(Bar && Index < Bar->count());
+        QTest::mouseClick(Bar, Qt::LeftButton, {}, Bar->tabRect(Index).center());
+    };
+    const auto smtpTab = [clickTab](QDialog &w) {
+        auto &form = As<TEmailAccountConfigForm>(w);
+        clickTab(form.pcTabs->tabBar(), form.pcTabs->indexOf(form.tsSmtpServer));
+    };
+    const auto accountTabKept = [accountKept](QDialog &w) {
+        auto &form = As<TEmailAccountConfigForm>(w);
+        QCOMPARE(form.pcTabs->currentWidget(), form.tsAccountInfo);
+        accountKept(w);
+    };
+    const auto orderTab = [clickTab](QDialog &w) {
+        auto &form = As<TRoutSearchOrderFrm>(w);
+        clickTab(form.tcTabs, form.tcTabs->currentIndex() + 1);
+    };
+    const auto orderTabKept = [orderKept](QDialog &w) {
+        QCOMPARE(As<TRoutSearchOrderFrm>(w).tcTabs->currentIndex(), 0);
+        orderKept(w);
+    };
 
     return {
         {"actOpenHours", "Escape", hoursChange, EscapeKey, hours, hoursKept},
@@ -315,12 +361,14 @@ QList<TEscapeCase> EscapeCases()
         {"actApptSchedule", "area", scheduleChange, toArea((TCBApptForm *)nullptr, "North"), save, scheduleKept},
         {"actDomains", "area", queueChange, toArea((TDomainFrm *)nullptr, "South"), save, queueKept},
         {"actEmailAccounts", "kind", accountChange, kind, "Do you want to save?", accountKept},
+        {"actEmailAccounts", "tab", accountChange, smtpTab, "Do you want to save?", accountTabKept},
         {"actCategorizationAlgs", "category", keywordsChange, keywordsLeave, "Do you want to save the keywords?",
          keywordsKept},
         {"actAutoReply", "page", answerChange, answerLeave, save, answerKept},
         {"actBorrowAgents", "area", borrowChange, toArea((TBorrowAgentsFrm *)nullptr, "South"), hours, borrowKept},
         {"actRoutSearchOrder", "area", orderChange, toArea((TRoutSearchOrderFrm *)nullptr, "South"), save,
          orderKept},
+        {"actRoutSearchOrder", "tab", orderChange, orderTab, save, orderTabKept},
         {"actWebSDK", "Escape", sdkChange, EscapeKey, save, sdkKept,
          {"INSERT INTO appsrv_user_function (agent_name, right_name, right_gui_description, object_class_name, "
           "object_class_gui_description) VALUES ('admin', 'own', 'Own', 'websdk', 'Web SDK')",
@@ -440,6 +488,126 @@ QList<TEscapeCase> OpenEditorTabCases()
     return cases;
 }
 
+// Every registered window, as its administrator leaves it with a change made: the window's first saved
+// grid row given a typed text (as TypedInGrid does; in North where the window has an area filter), then
+// each other area of its area filter and each other tab of its tab bars asked for, one after the other.
+// Every question asked on the way (answered as Escape) is asked while the window still shows the area and
+// the tab being left, and after it the window shows them still. Returns the faults, "action: what"; Tried
+// gets the actions that asked.
+QStringList LeavingQuestionFaults(TMainFrm &Main, QStringList &Tried)
+{
+    QStringList faults;
+    for (const QString &action : WindowActionNames(Main, true)) {
+        qInfo("leaving %s", qPrintable(action));
+        RunInOpenedWindow(Main, action, [&](QDialog &w) {
+            w.show();
+            if (!QTest::qWaitForWindowExposed(&w))
+                return;
+            SettleEvents();
+            // Dialogs the window opens for a cell (a picker) are left as they open.
+            QTimer leaveDialogs;
+            leaveDialogs.setInterval(20);
+            QObject::connect(&leaveDialogs, &QTimer::timeout, &w, [&w] {
+                if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()); d && d != &w)
+                    d->reject();
+            });
+            leaveDialogs.start();
+            if (auto *filter = w.findChild<TAreaFilterFrame *>(); filter && filter->isVisibleTo(&w) &&
+                                                                   filter->cbOrgArea->findText(u"North"_qs) >= 0)
+                ChooseArea(filter, u"North"_qs);
+            SettleEvents();
+            // The change: a text typed into the first saved row's first free cell of a grid shown.
+            bool changed = false;
+            for (TRQGridFrame *grid : w.findChildren<TRQGridFrame *>()) {
+                if (changed || !grid->isVisibleTo(&w))
+                    continue;
+                for (int r = TRQGridFrame::FixedRows(); r < grid->RowCount() && !changed; ++r) {
+                    TRQObject *o = grid->RQObjects(r);
+                    if (!o || o->DBName().isEmpty())
+                        continue;
+                    for (int col = 0; col < grid->ColCount() && !changed; ++col) {
+                        if (!grid->IsCellEditable(col, r))
+                            continue;
+                        grid->GoToCell(col, r);
+                        grid->Edit(col, r);
+                        auto *edit = qobject_cast<QLineEdit *>(grid->CurrentEditor());
+                        if (!edit || qobject_cast<TSpinEdit *>(edit) || !edit->isEnabled() || edit->isReadOnly()) {
+                            grid->HideEditor();
+                            continue;
+                        }
+                        MessageBoxHook::SetNextAnswers({MessageBoxHook::Escape});
+                        TypeIntoCell(grid, col, r, u"Escape kept"_qs);
+                        changed = grid->Cells(col, r) == u"Escape kept"_qs;
+                    }
+                }
+            }
+            if (!changed)
+                return;
+            // The ways out: each other area, each other tab.
+            QList<std::function<void()>> leaving;
+            for (TAreaFilterFrame *f : w.findChildren<TAreaFilterFrame *>())
+                if (f->isVisibleTo(&w) && f->cbOrgArea->isEnabled())
+                    for (int i = 0; i < f->cbOrgArea->count(); ++i)
+                        leaving << [f, i] {
+                            if (i != f->cbOrgArea->currentIndex())
+                                ChooseArea(f, f->cbOrgArea->itemText(i));
+                        };
+            for (QTabBar *bar : w.findChildren<QTabBar *>())
+                if (bar->isVisibleTo(&w) && bar->isEnabled())
+                    for (int i = 0; i < bar->count(); ++i)
+                        leaving << [bar, i] {
+                            if (i != bar->currentIndex() && bar->isTabEnabled(i) && bar->isTabVisible(i))
+                                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+                        };
+            for (const auto &leave : leaving) {
+                if (!w.isVisible())
+                    break;
+                const QStringList left = ShownAreasAndTabs(w);
+                QStringList asking;
+                QString question;
+                // Cancel is an answer of its own (beside Yes and No): the window stays as it was.
+                bool keeps = false;
+                // The first question, answered as Escape (or closed): the boxes after it take their default.
+                MessageBoxHook::SetNextAnswers({MessageBoxHook::Escape});
+                MessageBoxHook::SetWhileShown([&](const MessageBoxHook::TShownBox &Box) {
+                    if (question.isEmpty() && Box.Buttons.testFlag(QMessageBox::Cancel)) {
+                        question = Box.Text;
+                        keeps = Box.Buttons & (QMessageBox::Yes | QMessageBox::No);
+                        asking = ShownAreasAndTabs(w);
+                    }
+                });
+                MessageDlgExHook::SetNextAnswers(QList<MessageDlgExHook::TAnswer>(8));
+                MessageDlgExHook::SetWhileShown([&](const MessageDlgExHook::TAsked &Asked) {
+                    if (question.isEmpty()) {
+                        question = Asked.Message;
+                        keeps = (Asked.Buttons & MsgDlgButtons({mbCancel})) &&
+                                (Asked.Buttons & MsgDlgButtons({mbYes, mbNo}));
+                        asking = ShownAreasAndTabs(w);
+                    }
+                });
+                leave();
+                SettleEvents();
+                MessageBoxHook::SetWhileShown(nullptr);
+                MessageDlgExHook::Reset();
+                if (question.isEmpty())
+                    continue;
+                if (!Tried.contains(action))
+                    Tried << action;
+                if (asking != left)
+                    faults << QStringLiteral("%1: \"%2\" asked while showing %3 instead of %4")
+                                  .arg(action, question, asking.join(u", "), left.join(u", "));
+                else if (keeps && ShownAreasAndTabs(w) != left)
+                    faults << QStringLiteral("%1: after Cancel on \"%2\" shows %3 instead of %4")
+                                  .arg(action, question, ShownAreasAndTabs(w).join(u", "), left.join(u", "));
+            }
+            MessageBoxHook::SetNextAnswers({QMessageBox::No, QMessageBox::No, QMessageBox::No});
+        });
+        SettleEvents();
+        MessageBoxHook::SetNextAnswers({});
+    }
+    return faults;
+}
+
 QList<TEscapeCase> AllEscapeCases()
 {
     return EscapeCases() + GridAreaCases() + OpenEditorTabCases();
@@ -465,6 +633,17 @@ private slots:
     void cleanup()
     {
         FBed.EndForTheNextRow();
+    }
+
+    void everyQuestionOnLeavingShowsWhatIsLeft()
+    {
+        FBed.ExtraArguments = {QStringLiteral("-t"), QStringLiteral("T-4711")};
+        QVERIFY(FBed.Start());
+        QStringList tried;
+        const QStringList faults = LeavingQuestionFaults(*FBed.Main, tried);
+        qInfo("asked on leaving: %s", qPrintable(tried.join(u' ')));
+        QVERIFY(tried.size() >= 3);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 
     void escapeOnTheQuestionKeepsEverything_data()
@@ -493,8 +672,16 @@ private slots:
                 for (int turn = 0; turn < 2; ++turn) {
                     const qsizetype before = MessageBoxHook::ShownTexts().size();
                     MessageBoxHook::SetNextAnswers({MessageBoxHook::Escape});
+                    const QStringList left = ShownAreasAndTabs(w);
+                    QStringList asking;
+                    MessageBoxHook::SetWhileShown([&](const MessageBoxHook::TShownBox &) {
+                        asking = ShownAreasAndTabs(w);
+                    });
                     c.Leave(w);
                     SettleEvents();
+                    MessageBoxHook::SetWhileShown(nullptr);
+                    QCOMPARE(asking, left);
+                    QCOMPARE(ShownAreasAndTabs(w), left);
 
                     QCOMPARE(MessageBoxHook::ShownTexts().mid(before), QStringList{QString::fromLatin1(c.Question)});
                     QVERIFY(MessageBoxHook::Shown().last().Escaped);

@@ -23,6 +23,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QWheelEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QDialog>
 #include <QScreen>
 #include <QSet>
@@ -87,7 +89,8 @@ QStringList CutButtons(QWidget &Window)
 }
 
 // What a window's editors did by themselves (empty when nothing), as "control: what happened":
-// - a wheel turned over a drop-down or spin edit that has no focus changes nothing;
+// - a wheel turned over a drop-down or spin edit that has no focus changes nothing, and the page the
+//   drop-down is on scrolls;
 // - a number typed into a spin edit one past its largest value is refused with the integer check's
 //   message when the edit is left, and the value from before stays (never another number).
 QStringList EditorsChangedByThemselves(QDialog &Window)
@@ -103,10 +106,22 @@ QStringList EditorsChangedByThemselves(QDialog &Window)
         if (!box->isVisibleTo(&Window) || !box->isEnabled() || box->count() < 2 || box->hasFocus())
             continue;
         const int before = box->currentIndex();
+        // The page the drop-down is on, where it scrolls.
+        QScrollBar *page = nullptr;
+        for (QWidget *p = box->parentWidget(); p && p != &Window && !page; p = p->parentWidget())
+            if (auto *area = qobject_cast<QScrollArea *>(p))
+                page = area->verticalScrollBar();
+        const int at = page ? page->value() : 0;
         // Down to the next item, or up at the last one.
-        wheel(box, before < box->count() - 1 ? -120 : 120);
+        const int delta = before < box->count() - 1 ? -120 : 120;
+        wheel(box, delta);
         if (box->currentIndex() != before)
             changed << QStringLiteral("%1: the wheel chose \"%2\"").arg(box->objectName(), box->currentText());
+        if (page && (delta < 0 ? at < page->maximum() : at > page->minimum())) {
+            if (page->value() == at)
+                changed << QStringLiteral("%1: the page under it did not scroll").arg(box->objectName());
+            page->setValue(at);
+        }
     }
     for (TSpinEdit *edit : Window.findChildren<TSpinEdit *>()) {
         if (!edit->isVisibleTo(&Window) || !edit->isEnabled() || edit->isReadOnly() || !edit->EditorEnabled() ||

@@ -439,7 +439,7 @@ private:
             FWindowOpen = true;
             FWindow = modal;
             FResult.Reopened += FOpened++ > 0 ? 1 : 0;
-            Log(QStringLiteral("window %1 open").arg(Describe(modal)));
+            Log(QStringLiteral("window %1 open (%2x%3 px)").arg(Describe(modal)).arg(modal->width()).arg(modal->height()));
             if (FSpec.Compare)
                 CheckOpeningSize(modal);
             if (auto *box = qobject_cast<QMessageBox *>(modal))
@@ -488,8 +488,8 @@ private:
                     CloseToCheck(modal);
                 else if (FWorkStage > 0)
                     Work(modal);
-                else if (ModalDepth() > FSpec.MaxDepth)
-                    Answer(modal);
+                else if (ModalDepth() > FSpec.MaxDepth + (FFileAnswered ? 1 : 0))
+                    Answer(modal); // (one deeper past a file the walk gave: what the file opens)
                 else if (EscapeQuestion(modal))
                     ;
                 else if (!FScript.isEmpty())
@@ -634,6 +634,7 @@ private:
     // walk's own (an import then reaches its file format).
     bool AnswerFileDialog(QWidget *modal);
     std::unique_ptr<QTemporaryDir> FFiles;
+    bool FFileAnswered = false;
     void CheckEmptiedAtOk();
     // The screen fit: at every opening no larger than at the first; at an accepted OK within the screen.
     void CheckOpeningSize(QWidget *window);

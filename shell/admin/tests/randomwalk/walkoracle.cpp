@@ -107,9 +107,11 @@ bool TWalker::eventFilter(QObject *watched, QEvent *event)
             FExpect = std::move(FPreOk);
             FPreOk.reset();
             FExpectWhy = QStringLiteral("OK");
-            Log(QStringLiteral("OK accepted: what the window shows is kept (%1 values, %2 grids)")
+            Log(QStringLiteral("OK accepted: what the window shows is kept (%1 values, %2 grids; %3x%4 px)")
                     .arg(FExpect->Values.size())
-                    .arg(FExpect->Grids.size()));
+                    .arg(FExpect->Grids.size())
+                    .arg(FWindow->width())
+                    .arg(FWindow->height()));
             if (qEnvironmentVariableIsSet("QUOR_WALK_SHOW_KEPT")) {
                 for (auto it = FExpect->Values.cbegin(); it != FExpect->Values.cend(); ++it)
                     Log(QStringLiteral("  %1 = %2").arg(it.key(), Quoted(it.value())));
@@ -967,6 +969,7 @@ bool TWalker::AnswerFileDialog(QWidget *modal)
     }
     const QString path = FFiles->filePath(QStringLiteral("records.csv"));
     Log(QStringLiteral("answer %1 with the walk's records file").arg(Describe(modal)));
+    FFileAnswered = true;
     dialog->selectFile(path);
     static_cast<QDialog *>(dialog)->accept(); // (its own accept: the file is taken as chosen)
     return true;

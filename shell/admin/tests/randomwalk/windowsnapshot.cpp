@@ -205,6 +205,11 @@ const TKnownChange KnownServerChanges[] = {
      "the scope of books shown: the window opens on the personal books, and entering the area list chooses the "
      "area scope"},
     {"TSendMessageFrm", ".", "a message sent to agents, not kept"},
+    {"TCampRecForm", "^pnlMain/gbSearch/",
+     "the search of a campaign's records: the records searched and the fetch limit are the search's, and the "
+     "window opens on the campaign's records and the default limit"},
+    {"TCampRecForm", "^(?!pnlMain/gbSearch/)", "the records shown are those the search found", nullptr, nullptr,
+     "^pnlMain/gbSearch/"},
     {"TToolsForm", ".",
      "the administrator procedures run from the dialogue flows: the procedure chosen, its arguments and the "
      "rows of a run are not kept (the dialog opens on no procedure)"},

@@ -365,6 +365,8 @@ private:
         const int level = QThread::currentThread()->loopLevel();
         if (level <= FStepLevel)
             return;
+        if (!FHurried.isEmpty())
+            RestoreHurried();
         const int outerLevel = FStepLevel;
         FStepLevel = level;
         struct TRestore
@@ -625,6 +627,9 @@ private:
     bool FindBarType(QWidget *modal);
     bool EmptyNumberCell(QWidget *modal);
     void WaitForWindowTimers(QWidget *window);
+    void LetFindBarsFollow(QWidget *window);
+    void RestoreHurried();
+    QList<QPair<QPointer<QTimer>, int>> FHurried; // timers made to fire at once, with their intervals
     // The dialogs a window opens (a row's editor, a picker, an import's file format): what one showed at
     // its OK is compared with the same dialog opened again the same way from the window under it.
     void DialogAppeared(QWidget *modal, QWidget *under);

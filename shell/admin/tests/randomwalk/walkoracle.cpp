@@ -494,7 +494,7 @@ void TWalker::ScriptStep(QWidget *modal)
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(at).center());
     } else if (step == QLatin1String("wait")) {
         // The window's own pause (a find bar following the typing): the next step comes after it.
-        WaitForWindowTimers(modal);
+        LetFindBarsFollow(modal);
     } else if (step.startsWith(QLatin1String("type "))) {
         Log(QStringLiteral("type %1 at %2").arg(Quoted(step.mid(5)), Describe(QApplication::focusWidget())));
         Type(modal, step.mid(5));
@@ -584,7 +584,7 @@ bool TWalker::WorkBeforeEnd(QWidget *modal)
             } else if (editing) {
                 QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
                 QTest::keyClick(editor, Qt::Key_Backspace);
-                WaitForWindowTimers(modal);
+                LetFindBarsFollow(modal);
             } else {
                 table->setFocus(Qt::OtherFocusReason);
                 QTest::keyClick(table, Qt::Key_Delete);
@@ -665,8 +665,28 @@ bool TWalker::FindBarType(QWidget *modal)
         return true;
     FFindGrid = grid;
     // The filter follows the typing after a pause: the next step comes after it, as the user's look.
-    WaitForWindowTimers(modal);
+    LetFindBarsFollow(modal);
     return true;
+}
+
+// The find bars that follow the typing after a pause do so at once (the user's look at the bar, taken
+// as the next thing): the pause's timer fires at the next turn of the loop, before the next step, and
+// gets its interval back once it has fired (RestoreHurried, at the next step).
+void TWalker::LetFindBarsFollow(QWidget *window)
+{
+    bool any = false;
+    for (TRQGridFrame *g : window->findChildren<TRQGridFrame *>()) {
+        QTimer *t = g->FindBar() ? g->FindBar()->KeyStrokeTimer() : nullptr;
+        if (!t || !t->isActive())
+            continue;
+        any = true;
+        FHurried << qMakePair(QPointer<QTimer>(t), t->interval());
+        t->start(0);
+    }
+    if (any) {
+        Log(QStringLiteral("the find bar follows the typing"));
+        FTimer.start(0); // (after the bar's own turn)
+    }
 }
 
 // The next step after the window's own pauses (its single-shot timers running now), within 3 s.
@@ -973,6 +993,21 @@ bool TWalker::AnswerFileDialog(QWidget *modal)
     dialog->selectFile(path);
     static_cast<QDialog *>(dialog)->accept(); // (its own accept: the file is taken as chosen)
     return true;
+}
+
+} // namespace randomwalk
+
+namespace randomwalk {
+
+void TWalker::RestoreHurried()
+{
+    FHurried.removeIf([](const QPair<QPointer<QTimer>, int> &h) {
+        if (h.first && h.first->isActive())
+            return false;
+        if (h.first)
+            h.first->setInterval(h.second);
+        return true;
+    });
 }
 
 } // namespace randomwalk

@@ -68,6 +68,10 @@ struct TWalkSpec
     int CheckShare = 30;   // percent
     int WorkShare = 30;    // percent
     int EscapeShare = 40;  // percent of the questions with a Cancel over the window
+    // Before an ending OK or Apply (oracle's steps, a sequence of their own): percent of the walks that
+    // use a grid's find bar (a text typed, the bar cleared), and that empty a number cell.
+    int FindShare = 30;
+    int EmptyShare = 30;
     // Steps written out instead of random ones, separated by ";" or ",": "type TEXT into NAME", "key NAME"
     // (Tab, Enter, Escape...), "click TEXT" (a button's caption), "tab TEXT"; then the end.
     QString Script;

@@ -30,6 +30,7 @@
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QHeaderView>
@@ -56,6 +57,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -284,6 +286,7 @@ public:
     TWalker(TMainFrm &main, TQuorTestServers &servers, const TWalkSpec &spec, TWalkEnd end, THangWatch &watch,
             TWalkResult &result)
         : FMain(main), FServers(servers), FSpec(spec), FEnd(end), FRng(spec.Seed), FOracleRng(spec.Seed ^ 0x0ac1eULL),
+          FEndRng(spec.Seed ^ 0xf1d0bULL),
           FWatch(watch), FResult(result)
     {
         for (const QString &step : spec.Script.split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts))
@@ -362,6 +365,8 @@ private:
         const int level = QThread::currentThread()->loopLevel();
         if (level <= FStepLevel)
             return;
+        if (!FHurried.isEmpty())
+            RestoreHurried();
         const int outerLevel = FStepLevel;
         FStepLevel = level;
         struct TRestore
@@ -428,6 +433,7 @@ private:
         }
         if (modal != FLastModal) {
             ++FModalChanges;
+            DialogAppeared(modal, FLastModal);
             FLastModal = modal;
         }
         if (FAwaitingWindow) {
@@ -435,10 +441,15 @@ private:
             FWindowOpen = true;
             FWindow = modal;
             FResult.Reopened += FOpened++ > 0 ? 1 : 0;
-            Log(QStringLiteral("window %1 open").arg(Describe(modal)));
+            Log(QStringLiteral("window %1 open (%2x%3 px)").arg(Describe(modal)).arg(modal->width()).arg(modal->height()));
+            if (FSpec.Compare)
+                CheckOpeningSize(modal);
             if (auto *box = qobject_cast<QMessageBox *>(modal))
                 Fail(QStringLiteral("the action showed a box instead of its window: ") + box->text());
             WatchWindow(modal);
+            FOpenShot.reset();
+            if (FSpec.Compare)
+                FOpenShot = TakeSnapshot(modal);
             if (FExpect)
                 FVerifyStage = 1;
             else if (FOpened == 1 && FScript.isEmpty() && FPhase == Walking && OracleChance(FSpec.WorkShare))
@@ -461,6 +472,8 @@ private:
         }
         if (IsOutsideWindow(modal)) {
             Count();
+            if (AnswerFileDialog(modal))
+                return;
             Log(QStringLiteral("reject %1").arg(Describe(modal)));
             qobject_cast<QDialog *>(modal)->reject();
             return;
@@ -477,12 +490,14 @@ private:
                     CloseToCheck(modal);
                 else if (FWorkStage > 0)
                     Work(modal);
-                else if (ModalDepth() > FSpec.MaxDepth)
-                    Answer(modal);
+                else if (ModalDepth() > FSpec.MaxDepth + (FFileAnswered ? 1 : 0))
+                    Answer(modal); // (one deeper past a file the walk gave: what the file opens)
                 else if (EscapeQuestion(modal))
                     ;
                 else if (!FScript.isEmpty())
                     ScriptStep(modal);
+                else if (DialogAgain(modal))
+                    ;
                 else {
                     if (modal == FWindow && FSpec.Active) {
                         KeepPreStep(modal);
@@ -504,6 +519,7 @@ private:
         // step through is a hang too).
         FWatch.Touch();
         ++FResult.StepsTaken;
+        FLastOpener = TOpener(); // (a dialog it opened has appeared by now)
         if (TowardsTheEnd && FPhase == Ending && ++FEndSteps > 60) {
             Fail(QStringLiteral("the window could not be ended in 60 steps"));
             if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
@@ -606,6 +622,28 @@ private:
     static void ActivateWindow(QWidget *window);
     // One step of a written-out walk.
     void ScriptStep(QWidget *modal);
+    // Before an ending OK or Apply: the find bar used and cleared, a number cell emptied (seeded shares).
+    bool WorkBeforeEnd(QWidget *modal);
+    bool FindBarType(QWidget *modal);
+    bool EmptyNumberCell(QWidget *modal);
+    void WaitForWindowTimers(QWidget *window);
+    void LetFindBarsFollow(QWidget *window);
+    void RestoreHurried();
+    QList<QPair<QPointer<QTimer>, int>> FHurried; // timers made to fire at once, with their intervals
+    // The dialogs a window opens (a row's editor, a picker, an import's file format): what one showed at
+    // its OK is compared with the same dialog opened again the same way from the window under it.
+    void DialogAppeared(QWidget *modal, QWidget *under);
+    bool DialogAgain(QWidget *modal);
+    bool ReopenDialog(QWidget *modal);
+    // A file dialog that opens a file, in a seeded share: answered with a small records file of the
+    // walk's own (an import then reaches its file format).
+    bool AnswerFileDialog(QWidget *modal);
+    std::unique_ptr<QTemporaryDir> FFiles;
+    bool FFileAnswered = false;
+    void CheckEmptiedAtOk();
+    // The screen fit: at every opening no larger than at the first; at an accepted OK within the screen.
+    void CheckOpeningSize(QWidget *window);
+    void CheckFitsScreen(QWidget *window);
 
     void CloseMain()
     {
@@ -674,6 +712,8 @@ private:
         // none active, and the OK clicked then takes no focus from an edit).
         if (FSpec.Active)
             ActivateWindow(modal);
+        if (WorkBeforeEnd(modal))
+            return;
         QAbstractButton *ok = nullptr;
         QAbstractButton *cancel = nullptr;
         if (auto *f = qobject_cast<TStandardForm *>(modal)) {
@@ -761,6 +801,7 @@ private:
 
     void Act(QWidget *window)
     {
+        FLastOpener = TOpener();
         // The window worked in is the active one, as for a user (offscreen, a box that closed leaves
         // none active, and a click then moves no focus).
         if (FSpec.Active)
@@ -812,6 +853,7 @@ private:
             const int changes = FModalChanges;
             const bool apply = window == FWindow && ButtonByText(window, {QStringLiteral("Apply")}) == b;
             QPointer<QAbstractButton> radio(qobject_cast<QRadioButton *>(b));
+            FLastOpener = TOpener{window, b, nullptr, -1, -1};
             Click(b);
             if (apply)
                 AfterApply(changes);
@@ -910,12 +952,17 @@ private:
             } else {
                 FPreOk = Shoot(window);
                 FPreOkChanges = FModalChanges;
+                CheckEmptiedAtOk();
             }
         }
+        KeepDialogAtOk(b);
         QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->width() / 2, b->height() / 2));
+        FDialogAtOk.reset();
         if (ok)
             FPreOk.reset();
     }
+    // (Click of an OK in a dialog over the window: what it shows is kept, to compare when it is opened again.)
+    void KeepDialogAtOk(QAbstractButton *b);
 
     static bool IsOkButton(QWidget *window, QAbstractButton *b)
     {
@@ -1104,6 +1151,7 @@ private:
             }
         } else if (what < 8) {
             Log(QStringLiteral("double-click ") + where);
+            FLastOpener = TOpener{window, nullptr, view, row, col};
             QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
         } else {
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
@@ -1118,6 +1166,7 @@ private:
     TWalkEnd FEnd;
     std::mt19937_64 FRng;
     std::mt19937_64 FOracleRng;
+    std::mt19937_64 FEndRng; // the work before the end
     QStringList FScript;
     // The oracle: what the last accepted OK or Apply saved, to compare with the window opened again.
     std::optional<TWindowSnapshot> FExpect;
@@ -1156,6 +1205,44 @@ private:
     int FWorkTries = 0;
     int FWorkRows = 0;
     QPointer<TRQGridFrame> FWorkGrid;
+    // The work before the end: its stage (-1 done), the grid whose find bar is open, the cell emptied.
+    int FEndWorkStage = 0;
+    bool FEndWorkFind = false;
+    bool FEndWorkEmpty = false;
+    QPointer<TRQGridFrame> FFindGrid;
+    struct TEmptiedCell
+    {
+        QPointer<TRQGridFrame> Grid;
+        int Col = -1;
+        int Row = -1;
+        const TRQObject *Obj = nullptr; // compared, never read
+        QString Key;
+    } FEmptied;
+    QString FEmptiedShows;
+    // The window's size at its first opening.
+    QSize FFirstSize;
+    // What the window showed when it was opened.
+    std::optional<TWindowSnapshot> FOpenShot;
+    // The step that may open a dialog: a button clicked or a cell double-clicked in a window.
+    struct TOpener
+    {
+        QPointer<QWidget> Window;
+        QPointer<QAbstractButton> Button;
+        QPointer<QAbstractItemView> View;
+        int Row = -1;
+        int Col = -1;
+        bool Valid() const { return Window && (Button || View); }
+    } FLastOpener;
+    QPointer<QWidget> FDialog;    // the dialog watched, over FDialogUnder, opened by FDialogOpener
+    QPointer<QWidget> FDialogUnder;
+    TOpener FDialogOpener;
+    std::optional<TWindowSnapshot> FDialogAtOk; // what it showed as its OK was clicked
+    int FDialogAtOkChanges = 0;
+    std::optional<TWindowSnapshot> FDialogExpect; // what its accepted OK took
+    QSet<QString> FDialogPick;                    // its grids to pick from (their current row is the value)
+    TOpener FDialogExpectOpener;
+    int FDialogStage = 0; // 1: opened again, awaited; 2..4: looked at (a pause of its own let run)
+    int FDialogChanges = 0;
     THangWatch &FWatch;
     TWalkResult &FResult;
     QTimer FTimer;

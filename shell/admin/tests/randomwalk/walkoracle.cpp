@@ -2,7 +2,11 @@
 // opened again or after a restart; Escape on a question; the work at the start; written-out steps.
 #include "walker.h"
 
+#include "shell/kit/findbar.h"
+
 #include <QLabel>
+#include <QScreen>
+#include <QTableWidget>
 
 namespace randomwalk {
 
@@ -48,6 +52,16 @@ void TWalker::WatchWindow(QWidget *window)
 TWindowSnapshot TWalker::Shoot(QWidget *window)
 {
     TWindowSnapshot shot = TakeSnapshot(window);
+    // The rows the window showed when it was opened (a grid read sorted may show the others elsewhere).
+    if (FOpenShot && FOpenShot->Window == shot.Window)
+        for (auto it = shot.Grids.begin(); it != shot.Grids.end(); ++it) {
+            const auto opened = FOpenShot->Grids.constFind(it.key());
+            if (opened == FOpenShot->Grids.cend())
+                continue;
+            it->OpenedKnown = true;
+            for (const TGridRowShot &row : opened->Rows)
+                it->Opened.insert(OpenedRow(row));
+        }
     shot.Tabs = FTabsShown;
     for (QTabBar *bar : window->findChildren<QTabBar *>()) {
         const QString key = WidgetKey(window, bar);
@@ -61,16 +75,43 @@ TWindowSnapshot TWalker::Shoot(QWidget *window)
 
 bool TWalker::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Hide && watched == FDialog && FDialogAtOk && FDialogAtOkChanges == FModalChanges) {
+        auto *d = qobject_cast<QDialog *>(FDialog.data());
+        if (d && IsOkResult(d->result()) && FDialogOpener.Valid()) {
+            FDialogExpect = std::move(FDialogAtOk);
+            FDialogExpectOpener = FDialogOpener;
+            // A picker, opened for a row's cell: one list to pick from (read-only), beside at most a filter
+            // line and a choice of what it lists. Its current row is the value its OK takes.
+            FDialogPick.clear();
+            QList<const TRQGridFrame *> grids;
+            for (const TRQGridFrame *g : d->findChildren<TRQGridFrame *>())
+                if (g->window() == d && g->isVisible())
+                    grids << g;
+            if (FDialogOpener.View && grids.size() == 1 && grids.first()->ReadOnly() &&
+                FDialogExpect->Values.size() <= 2)
+                FDialogPick << WidgetKey(d, grids.first());
+            FDialogStage = 0;
+            Log(QStringLiteral("OK accepted in %1: what it shows is kept, to compare when it is opened again")
+                    .arg(Describe(d)));
+        }
+        FDialogAtOk.reset();
+    }
     if (event->type() == QEvent::Hide && watched == FWindow && (FPhase == Walking || FPhase == Ending) &&
         !FCloseToCheck && FSpec.Compare) {
         auto *d = qobject_cast<QDialog *>(FWindow.data());
+        if (d && IsOkResult(d->result()))
+            CheckFitsScreen(FWindow);
+        if (d && IsOkResult(d->result()) && FPreOk && FPreOkChanges == FModalChanges && !FEmptiedShows.isEmpty())
+            Fail(FEmptiedShows);
         if (d && IsOkResult(d->result()) && FPreOk && FPreOkChanges == FModalChanges) {
             FExpect = std::move(FPreOk);
             FPreOk.reset();
             FExpectWhy = QStringLiteral("OK");
-            Log(QStringLiteral("OK accepted: what the window shows is kept (%1 values, %2 grids)")
+            Log(QStringLiteral("OK accepted: what the window shows is kept (%1 values, %2 grids; %3x%4 px)")
                     .arg(FExpect->Values.size())
-                    .arg(FExpect->Grids.size()));
+                    .arg(FExpect->Grids.size())
+                    .arg(FWindow->width())
+                    .arg(FWindow->height()));
             if (qEnvironmentVariableIsSet("QUOR_WALK_SHOW_KEPT")) {
                 for (auto it = FExpect->Values.cbegin(); it != FExpect->Values.cend(); ++it)
                     Log(QStringLiteral("  %1 = %2").arg(it.key(), Quoted(it.value())));
@@ -80,6 +121,10 @@ bool TWalker::eventFilter(QObject *watched, QEvent *event)
                             .arg(it->Rows.size())
                             .arg(it->Filtered)
                             .arg(it->CurrentRow.join(QLatin1Char('|')).left(60)));
+            for (auto it = FExpect->Grids.cbegin(); it != FExpect->Grids.cend(); ++it)
+                for (const TGridRowShot &row : it->Rows)
+                    Log(QStringLiteral("    %1%2").arg(row.Hidden ? QStringLiteral("(hidden) ") : QString(),
+                                                      row.Cells.join(QLatin1Char('|')).left(80)));
             }
         }
     }
@@ -421,6 +466,7 @@ void TWalker::ScriptStep(QWidget *modal)
     ActivateWindow(modal);
     static const QRegularExpression typeInto(QStringLiteral("^type (.*) into (\\S+)$"));
     static const QRegularExpression choose(QStringLiteral("^choose (.*) in (\\S+)$"));
+    static const QRegularExpression cellIn(QStringLiteral("^cell (.*) in (\\S+)$"));
     if (const auto m = typeInto.match(step); m.hasMatch()) {
         auto *w = modal->findChild<QWidget *>(m.captured(2));
         if (!w) {
@@ -431,6 +477,27 @@ void TWalker::ScriptStep(QWidget *modal)
         QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
         Log(QStringLiteral("type %1 into %2").arg(Quoted(m.captured(1)), Describe(w)));
         Type(modal, m.captured(1));
+    } else if (const auto g = cellIn.match(step); g.hasMatch()) {
+        auto *grid = modal->findChild<TRQGridFrame *>(g.captured(2));
+        QAbstractItemView *view = grid ? grid->Grid() : nullptr;
+        QModelIndex at;
+        for (int r = 0; view && r < view->model()->rowCount() && !at.isValid(); ++r)
+            for (int c = 0; c < view->model()->columnCount() && !at.isValid(); ++c)
+                if (view->model()->index(r, c).data().toString() == g.captured(1))
+                    at = view->model()->index(r, c);
+        if (!at.isValid()) {
+            Fail(QStringLiteral("script: no cell %1 in %2").arg(g.captured(1), g.captured(2)));
+            return;
+        }
+        view->scrollTo(at);
+        Log(QStringLiteral("click cell \"%1\" of %2").arg(g.captured(1), Describe(grid)));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(at).center());
+    } else if (step == QLatin1String("wait")) {
+        // The window's own pause (a find bar following the typing): the next step comes after it.
+        LetFindBarsFollow(modal);
+    } else if (step.startsWith(QLatin1String("type "))) {
+        Log(QStringLiteral("type %1 at %2").arg(Quoted(step.mid(5)), Describe(QApplication::focusWidget())));
+        Type(modal, step.mid(5));
     } else if (const auto c = choose.match(step); c.hasMatch()) {
         auto *box = modal->findChild<QComboBox *>(c.captured(2));
         const int i = box ? box->findText(c.captured(1)) : -1;
@@ -474,6 +541,473 @@ void TWalker::ScriptStep(QWidget *modal)
     } else {
         Fail(QStringLiteral("script: a step not known: ") + step);
     }
+}
+
+} // namespace randomwalk
+
+namespace randomwalk {
+
+// --- The work before the end --------------------------------------------------------------------
+// Before an ending OK or Apply, in seeded shares of the walks: the find bar used as a user uses it (a
+// cell clicked, the start of another row's text typed, Enter, then the bar closed or its criterion
+// deleted), and a number cell emptied (its editor opened, Ctrl+A, Backspace, Enter). One stage a step.
+bool TWalker::WorkBeforeEnd(QWidget *modal)
+{
+    if (!FSpec.Active || !FSpec.Script.isEmpty() || FEndWorkStage < 0 || (FEnd != TWalkEnd::Ok && FEnd != TWalkEnd::Apply) ||
+        FEndAttempts > 0 || modal != FWindow)
+        return false;
+    if (FEndWorkStage == 0) {
+        FEndWorkFind = int(FEndRng() % 100) < FSpec.FindShare;
+        FEndWorkEmpty = int(FEndRng() % 100) < FSpec.EmptyShare;
+        FEndWorkStage = 1;
+    }
+    ActivateWindow(modal);
+    if (FEndWorkStage == 1) {
+        FEndWorkStage = 2;
+        if (FEndWorkFind && FindBarType(modal))
+            return true;
+    }
+    if (FEndWorkStage == 2) {
+        FEndWorkStage = 3;
+        if (FFindGrid && FFindGrid->Filter()) {
+            // Closed (Escape), or its criterion emptied (Backspace in its editor, Delete on the bar).
+            const bool close = FEndRng() % 2 == 0;
+            QTableWidget *table = FFindGrid->FindBar()->Table();
+            QLineEdit *editor = FFindGrid->FindBar()->CellEditor();
+            const bool editing = editor && editor->isVisible();
+            Log(QStringLiteral("find bar of %1: %2")
+                    .arg(Describe(FFindGrid), close      ? QStringLiteral("Escape closes it")
+                                              : editing ? QStringLiteral("Ctrl+A, Backspace empties its criterion")
+                                                        : QStringLiteral("Delete empties its criterion")));
+            if (close) {
+                QTest::keyClick(editing ? static_cast<QWidget *>(editor) : table, Qt::Key_Escape);
+            } else if (editing) {
+                QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(editor, Qt::Key_Backspace);
+                LetFindBarsFollow(modal);
+            } else {
+                table->setFocus(Qt::OtherFocusReason);
+                QTest::keyClick(table, Qt::Key_Delete);
+            }
+            FFindGrid = nullptr;
+            return true;
+        }
+    }
+    if (FEndWorkStage == 3) {
+        FEndWorkStage = -1;
+        if (FEndWorkEmpty && EmptyNumberCell(modal))
+            return true;
+    }
+    FEndWorkStage = -1;
+    return false;
+}
+
+namespace {
+
+// The last row with an object or a text (the blank row at the end aside).
+int LastRow(const TRQGridFrame *grid)
+{
+    const int last = grid->RowCount() - 1;
+    return last >= TRQGridFrame::FixedRows() && grid->RowIsBlank(last) ? last - 1 : last;
+}
+
+QModelIndex ViewIndex(TRQGridFrame *grid, int col, int row)
+{
+    QAbstractItemView *view = grid->Grid();
+    return view->model()->index(row - TRQGridFrame::FixedRows(), col);
+}
+
+} // namespace
+
+bool TWalker::FindBarType(QWidget *modal)
+{
+    QList<TRQGridFrame *> grids = Visible<TRQGridFrame>(modal);
+    grids.removeIf([](TRQGridFrame *g) {
+        return !g->EnableFind() || !g->FastFind() || g->Filter() || g->IsEmpty() || !g->Grid()->isVisible() ||
+               LastRow(g) < TRQGridFrame::FixedRows() + 1;
+    });
+    if (grids.isEmpty())
+        return false;
+    TRQGridFrame *grid = grids.at(qsizetype(FEndRng() % std::uint64_t(grids.size())));
+    const int first = TRQGridFrame::FixedRows();
+    const int rows = LastRow(grid) - first + 1;
+    const int row = first + int(FEndRng() % std::uint64_t(rows));
+    // The start of a text of another row, in the column of the cell clicked.
+    QString criterion;
+    int col = -1;
+    for (int tries = 0; tries < 8 && criterion.isEmpty(); ++tries) {
+        col = int(FEndRng() % std::uint64_t(std::max(1, grid->ColCount())));
+        const int other = first + int(FEndRng() % std::uint64_t(rows));
+        if (!grid->IsCheckBox(col))
+            criterion = grid->Cells(col, other).trimmed().left(2);
+    }
+    if (criterion.isEmpty())
+        return false;
+    QAbstractItemView *view = grid->Grid();
+    const QModelIndex index = ViewIndex(grid, col, row);
+    view->scrollTo(index);
+    const QRect r = view->visualRect(index);
+    if (!r.isValid())
+        return false;
+    Log(QStringLiteral("find bar of %1: click cell %2,%3 and type %4")
+            .arg(Describe(grid))
+            .arg(row)
+            .arg(col)
+            .arg(Quoted(criterion)));
+    const int changes = FModalChanges;
+    QPointer<TRQGridFrame> guard(grid);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+    if (!guard || FModalChanges != changes || QApplication::activeModalWidget() != modal ||
+        (grid->CurrentEditor() && grid->CurrentEditor()->isVisible()))
+        return true; // (an editor opened on the click: the typing would go into the cell)
+    Type(modal, criterion);
+    if (!guard || FModalChanges != changes || QApplication::activeModalWidget() != modal || !grid->Filter())
+        return true;
+    FFindGrid = grid;
+    // The filter follows the typing after a pause: the next step comes after it, as the user's look.
+    LetFindBarsFollow(modal);
+    return true;
+}
+
+// The find bars that follow the typing after a pause do so at once (the user's look at the bar, taken
+// as the next thing): the pause's timer fires at the next turn of the loop, before the next step, and
+// gets its interval back once it has fired (RestoreHurried, at the next step).
+void TWalker::LetFindBarsFollow(QWidget *window)
+{
+    bool any = false;
+    for (TRQGridFrame *g : window->findChildren<TRQGridFrame *>()) {
+        QTimer *t = g->FindBar() ? g->FindBar()->KeyStrokeTimer() : nullptr;
+        if (!t || !t->isActive())
+            continue;
+        any = true;
+        FHurried << qMakePair(QPointer<QTimer>(t), t->interval());
+        t->start(0);
+    }
+    if (any) {
+        Log(QStringLiteral("the find bar follows the typing"));
+        FTimer.start(0); // (after the bar's own turn)
+    }
+}
+
+// The next step after the window's own pauses (its single-shot timers running now), within 3 s.
+void TWalker::WaitForWindowTimers(QWidget *window)
+{
+    int wait = -1;
+    for (QTimer *t : window->findChildren<QTimer *>())
+        if (t->isActive() && t->isSingleShot() && t->interval() > 0)
+            wait = std::max(wait, t->remainingTime());
+    if (wait >= 0) {
+        Log(QStringLiteral("wait %1 ms for the window").arg(wait));
+        FTimer.start(std::min(wait, 3000) + 5);
+    }
+}
+
+// A saved row's number cell emptied: at an OK accepted then it must still show nothing (a number nobody
+// typed is none the window may store), and the window opened again compares it so.
+bool TWalker::EmptyNumberCell(QWidget *modal)
+{
+    static const QRegularExpression number(QStringLiteral("^-?\\d+$"));
+    struct TCell
+    {
+        TRQGridFrame *Grid;
+        int Col;
+        int Row;
+    };
+    QList<TCell> cells;
+    for (TRQGridFrame *g : Visible<TRQGridFrame>(modal)) {
+        if (g->ReadOnly() || g->IsEmpty() || !g->Grid()->isVisible())
+            continue;
+        for (int c = 0; c < g->ColCount(); ++c) {
+            if (g->IsCheckBox(c) || g->NoEdit(c))
+                continue;
+            QList<int> filled;
+            bool numbers = true;
+            for (int r = TRQGridFrame::FixedRows(); r <= LastRow(g) && numbers; ++r) {
+                const TRQObject *o = g->RQObjects(r);
+                const QString text = g->Cells(c, r).trimmed();
+                if (text.isEmpty() || !o)
+                    continue;
+                numbers = number.match(text).hasMatch();
+                if (!o->IsNew() && !o->IsDeleted())
+                    filled << r;
+            }
+            if (numbers)
+                for (int r : filled)
+                    cells << TCell{g, c, r};
+        }
+    }
+    if (cells.isEmpty())
+        return false;
+    const TCell cell = cells.at(qsizetype(FEndRng() % std::uint64_t(cells.size())));
+    if (!cell.Grid->IsCellEditable(cell.Col, cell.Row))
+        return false;
+    QAbstractItemView *view = cell.Grid->Grid();
+    const QModelIndex index = ViewIndex(cell.Grid, cell.Col, cell.Row);
+    view->scrollTo(index);
+    const QRect r = view->visualRect(index);
+    if (!r.isValid())
+        return false;
+    Log(QStringLiteral("empty the number cell %1,%2 of %3 (\"%4\"): F2, Ctrl+A, Backspace, Enter")
+            .arg(cell.Row)
+            .arg(cell.Col)
+            .arg(Describe(cell.Grid), cell.Grid->Captions(cell.Col)));
+    const int changes = FModalChanges;
+    QPointer<TRQGridFrame> guard(cell.Grid);
+    const TRQObject *obj = cell.Grid->RQObjects(cell.Row);
+    auto still = [&] { return guard && FModalChanges == changes && QApplication::activeModalWidget() == modal; };
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+    if (!still() || cell.Grid->Row() != cell.Row || cell.Grid->Col() != cell.Col)
+        return true;
+    if (!cell.Grid->CurrentEditor() || !cell.Grid->CurrentEditor()->isVisible())
+        QTest::keyClick(view, Qt::Key_F2);
+    QWidget *editor = cell.Grid->CurrentEditor();
+    if (!still() || !editor || !editor->isVisible() || !qobject_cast<QLineEdit *>(editor))
+        return true;
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    if (!still() || !qobject_cast<QLineEdit *>(editor)->text().isEmpty())
+        return true;
+    if (QWindow *handle = modal->windowHandle())
+        QTest::keyClick(handle, Qt::Key_Return);
+    // Refused with a word (a box came): nothing is kept.
+    if (still() && cell.Grid->RQObjects(cell.Row) == obj)
+        FEmptied = TEmptiedCell{cell.Grid, cell.Col, cell.Row, obj, WidgetKey(modal, cell.Grid)};
+    return true;
+}
+
+// At OK: an emptied number cell that shows a number again (0, the minimum, the old value) shows what
+// nobody typed; kept, it fails the walk when the OK is accepted.
+void TWalker::CheckEmptiedAtOk()
+{
+    FEmptiedShows.clear();
+    if (!FEmptied.Grid || FEmptied.Grid->RQObjects(FEmptied.Row) != FEmptied.Obj)
+        return;
+    const QString shown = FEmptied.Grid->Cells(FEmptied.Col, FEmptied.Row).trimmed();
+    if (!shown.isEmpty())
+        FEmptiedShows = QStringLiteral("%1/%2: emptied and left with Enter, shows \"%3\" at OK (a number nobody typed)")
+                            .arg(FEmptied.Key, FEmptied.Grid->Captions(FEmptied.Col), shown);
+}
+
+// --- The screen fit -----------------------------------------------------------------------------
+// A window fits its screen, and opened again it is no wider and no taller than at its first opening
+// (the walk never resizes a window).
+void TWalker::CheckOpeningSize(QWidget *window)
+{
+    const QSize size = window->size();
+    if (FOpened == 1 || !FFirstSize.isValid()) {
+        FFirstSize = size;
+        return;
+    }
+    if (size.width() > FFirstSize.width() || size.height() > FFirstSize.height())
+        Fail(QStringLiteral("the window opened again is %1x%2 px, larger than at its first opening (%3x%4 px)")
+                 .arg(size.width())
+                 .arg(size.height())
+                 .arg(FFirstSize.width())
+                 .arg(FFirstSize.height()));
+}
+
+void TWalker::CheckFitsScreen(QWidget *window)
+{
+    const QScreen *screen = window->screen();
+    if (!screen)
+        return;
+    // Offscreen the screen is a fixed 800x800 no administrator has: the window is measured against the
+    // screen of the X server the windows are looked at on (xvfb-run's 1280x1024).
+    const QRect room = QGuiApplication::platformName() == QLatin1String("offscreen") ? QRect(0, 0, 1280, 1024)
+                                                                                    : screen->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    if (frame.width() > room.width() || frame.height() > room.height())
+        Fail(QStringLiteral("at OK the window is %1x%2 px, larger than its screen's %3x%4 px")
+                 .arg(frame.width())
+                 .arg(frame.height())
+                 .arg(room.width())
+                 .arg(room.height()));
+}
+
+} // namespace randomwalk
+
+namespace randomwalk {
+
+// --- The dialogs a window opens -------------------------------------------------------------------
+void TWalker::DialogAppeared(QWidget *modal, QWidget *under)
+{
+    if (!FSpec.Compare || qobject_cast<QMessageBox *>(modal) || IsOutsideWindow(modal) || !qobject_cast<QDialog *>(modal))
+        return;
+    if (FDialogStage == 1 && under == FDialogExpectOpener.Window) {
+        FDialogStage = 2;
+        return;
+    }
+    // Opened for a row (a grid frame's cell double-clicked) or by a button of the window.
+    const TRQGridFrame *frame = nullptr;
+    for (QObject *p = FLastOpener.View ? FLastOpener.View->parent() : nullptr; p && !frame; p = p->parent())
+        frame = qobject_cast<const TRQGridFrame *>(p);
+    const bool ofRow = frame && frame->Grid() == FLastOpener.View;
+    if (FLastOpener.Valid() && (FLastOpener.Button || ofRow) && FLastOpener.Window == under && under &&
+        modal != FWindow) {
+        FDialog = modal;
+        FDialogUnder = under;
+        FDialogOpener = FLastOpener;
+        modal->installEventFilter(this);
+    }
+}
+
+// What a dialog's OK was kept from.
+void TWalker::KeepDialogAtOk(QAbstractButton *b)
+{
+    FDialogAtOk.reset();
+    QWidget *window = b->window();
+    if (!FDialog || window != FDialog || window == FWindow || !IsOkButton(window, b) || FPhase != Walking ||
+        !FSpec.Compare || !OpenCellEditor(window).isEmpty() || Settling(window))
+        return;
+    FDialogAtOk = TakeSnapshot(window);
+    FDialogAtOkChanges = FModalChanges;
+}
+
+// The window under a dialog whose OK was accepted: the dialog opened again as it was opened (the same
+// button, the same cell double-clicked), then compared and left with Escape.
+bool TWalker::DialogAgain(QWidget *modal)
+{
+    if (!FDialogExpect)
+        return false;
+    if (!FDialogExpectOpener.Valid() || !FSpec.Active || FPhase != Walking) {
+        FDialogExpect.reset();
+        FDialogStage = 0;
+        return false;
+    }
+    if (FDialogStage == 0) {
+        if (modal != FDialogExpectOpener.Window)
+            return false;
+        return ReopenDialog(modal);
+    }
+    if (FDialogStage == 1) {
+        // Opened nothing (the button now does something else, the row moved).
+        Log(QStringLiteral("the dialog did not open again: no comparison"));
+        FDialogExpect.reset();
+        FDialogStage = 0;
+        return false;
+    }
+    // Opened again: looked at once its own pauses have run.
+    auto *d = qobject_cast<QDialog *>(modal);
+    if (!d || QString::fromLatin1(modal->metaObject()->className()) != FDialogExpect->Window) {
+        Log(QStringLiteral("%1 came instead of the dialog opened again: no comparison").arg(Describe(modal)));
+        FDialogExpect.reset();
+        FDialogStage = 0;
+        return false;
+    }
+    if (Settling(modal) && FDialogStage < 4) {
+        ++FDialogStage;
+        WaitForWindowTimers(modal);
+        return true;
+    }
+    const TWindowSnapshot expect = *FDialogExpect;
+    FDialogExpect.reset();
+    FDialogStage = 0;
+    QStringList diff;
+    // A list picked from shows the object picked current (its current row is the value its OK takes).
+    const TWindowSnapshot first = TakeSnapshot(modal);
+    for (const QString &key : std::as_const(FDialogPick)) {
+        const auto was = expect.Grids.constFind(key);
+        const auto now = first.Grids.constFind(key);
+        if (was == expect.Grids.cend() || now == first.Grids.cend() || was->CurrentRow.isEmpty() ||
+            was->CurrentRow == now->CurrentRow)
+            continue;
+        QStringList w = was->CurrentRow, n = now->CurrentRow;
+        w.removeAll(QString());
+        n.removeAll(QString());
+        diff << QStringLiteral("%1: the current row is \"%2\", at OK \"%3\"")
+                    .arg(key, n.join(QStringLiteral(" / ")).left(60), w.join(QStringLiteral(" / ")).left(60));
+    }
+    AlignWindowTo(modal, expect);
+    diff << CompareSnapshots(expect, TakeSnapshot(modal), 12, false, true);
+    ++FResult.Compared;
+    if (!diff.isEmpty())
+        Fail(QStringLiteral("the dialog %1 opened again does not show what its OK took: %2")
+                 .arg(Describe(modal), diff.join(QStringLiteral("; "))));
+    else
+        Log(QStringLiteral("the dialog shows what its OK took"));
+    Log(QStringLiteral("Escape in %1").arg(Describe(modal)));
+    d->reject();
+    return true;
+}
+
+bool TWalker::ReopenDialog(QWidget *modal)
+{
+    const TOpener o = FDialogExpectOpener;
+    FDialogStage = 1;
+    FPreStep.reset(); // (an oracle's step: no question it asks is compared)
+    FDialogChanges = FModalChanges;
+    // An opener that adds (a new object's dialog) opens an empty one: nothing to compare.
+    static const QRegularExpression adds(
+        QStringLiteral("^(Add|New|Insert|Copy|Duplicate|Clone|Create|Generate|Import|Export|Delete|Remove|Search|"
+                       "Find|Test|Send|Print|Run|Start|Execute|Check|Refresh|Reload)"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (o.Button) {
+        const QString text = o.Button->text().remove(QLatin1Char('&')).trimmed();
+        if (!o.Button->isVisible() || !o.Button->isEnabled() || adds.match(text).hasMatch() ||
+            IsClosingButton(modal, o.Button)) {
+            FDialogExpect.reset();
+            FDialogStage = 0;
+            return false;
+        }
+        Log(QStringLiteral("open the dialog again to compare what its OK took:"));
+        FLastOpener = o;
+        Click(o.Button);
+        return true;
+    }
+    QAbstractItemView *view = o.View;
+    const QModelIndex index = view->model() ? view->model()->index(o.Row, o.Col, view->rootIndex()) : QModelIndex();
+    const QRect r = index.isValid() ? view->visualRect(index) : QRect();
+    if (!view->isVisible() || !r.isValid()) {
+        FDialogExpect.reset();
+        FDialogStage = 0;
+        return false;
+    }
+    view->scrollTo(index);
+    Log(QStringLiteral("open the dialog again to compare what its OK took: double-click cell %1,%2 of %3")
+            .arg(o.Row)
+            .arg(o.Col)
+            .arg(Describe(view)));
+    FLastOpener = o;
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+    return true;
+}
+
+bool TWalker::AnswerFileDialog(QWidget *modal)
+{
+    auto *dialog = qobject_cast<QFileDialog *>(modal);
+    if (!dialog || !FSpec.Active || !FSpec.Script.isEmpty() || dialog->acceptMode() != QFileDialog::AcceptOpen ||
+        (dialog->fileMode() != QFileDialog::ExistingFile && dialog->fileMode() != QFileDialog::ExistingFiles) ||
+        FEndRng() % 2 != 0)
+        return false;
+    if (!FFiles) {
+        FFiles = std::make_unique<QTemporaryDir>();
+        QFile file(FFiles->filePath(QStringLiteral("records.csv")));
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write("Name;Phone number;Comment\r\nAnna Berg;+46405551001;first\r\nBo Ek;+46405551002;\r\n"
+                   "Cecilia Lund;0405551003;third row\r\n");
+    }
+    const QString path = FFiles->filePath(QStringLiteral("records.csv"));
+    Log(QStringLiteral("answer %1 with the walk's records file").arg(Describe(modal)));
+    FFileAnswered = true;
+    dialog->selectFile(path);
+    static_cast<QDialog *>(dialog)->accept(); // (its own accept: the file is taken as chosen)
+    return true;
+}
+
+} // namespace randomwalk
+
+namespace randomwalk {
+
+void TWalker::RestoreHurried()
+{
+    FHurried.removeIf([](const QPair<QPointer<QTimer>, int> &h) {
+        if (h.first && h.first->isActive())
+            return false;
+        if (h.first)
+            h.first->setInterval(h.second);
+        return true;
+    });
 }
 
 } // namespace randomwalk

@@ -36,5 +36,19 @@ foreach(action ${actions})
     set(group)
   endif()
 endforeach()
+# Walks written out step by step, each with the order a window shows against the order it stores:
+# the direct routing prefixes, a row clicked, its column filtered by the find bar and the bar closed,
+# a description changed; the Web SDK's allowed origins, one inserted after the current row.
+set(ordered_walks
+  "DirectRoutingFindBarOrder|actDirectRouting|cell B21 in rqgRows, type C3, wait, key Escape, cell Sales manager in rqgRows, key F2, type  west, key Return, click OK"
+  "WebSdkOriginInsertOrder|actWebSDK|cell https://www.quor.example in rqgOrigins, key Insert, type https://sdk.quor.example, key Return, click OK")
+foreach(walk ${ordered_walks})
+  string(REPLACE "|" ";" w "${walk}")
+  list(GET w 0 name)
+  list(GET w 1 action)
+  list(GET w 2 steps)
+  string(APPEND text "add_test([=[admin_random_walk_script_${name}]=] [=[${RUNNER}]=] --action ${action} --seed 1 --end ok --restart-share 0 --script [=[${steps}]=] --quiet)\n")
+  string(APPEND text "set_tests_properties([=[admin_random_walk_script_${name}]=] PROPERTIES ENVIRONMENT [=[${TEST_ENV}]=] TIMEOUT 600 LABELS random_walk)\n")
+endforeach()
 file(WRITE ${OUT}.new "${text}")
 execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different ${OUT}.new ${OUT})

@@ -205,6 +205,14 @@ const TKnownChange KnownServerChanges[] = {
      "the scope of books shown: the window opens on the personal books, and entering the area list chooses the "
      "area scope"},
     {"TSendMessageFrm", ".", "a message sent to agents, not kept"},
+    {"TCampRecForm", "^pnlMain/gbSearch/",
+     "the search of a campaign's records: the records searched and the fetch limit are the search's, and the "
+     "window opens on the campaign's records and the default limit"},
+    {"TCampRecForm", "^(?!pnlMain/gbSearch/)", "the records shown are those the search found", nullptr, nullptr,
+     "^pnlMain/gbSearch/"},
+    {"TToolsForm", ".",
+     "the administrator procedures run from the dialogue flows: the procedure chosen, its arguments and the "
+     "rows of a run are not kept (the dialog opens on no procedure)"},
     {"TEmailAlgorithmForm", "chShowHelp$", "whether the help to add a keyword is shown"},
     {"TAgentFrm", "^pnlMain/cbFilterRole$",
      "the role filter: a view that opens on all roles, its first entry \"[All]\" (\"All roles\" once the "
@@ -479,6 +487,9 @@ TGridShot ShootGrid(TRQGridFrame *grid)
 {
     TGridShot shot;
     const int cols = grid->ColCount();
+    // (A sort stays the rows' order when its mark is cleared by an edit: the column sorted last counts.)
+    if (grid->SortColumn() >= 0)
+        shot.Sort = QString::number(grid->SortColumn()) + (grid->SortForward() ? QLatin1Char('+') : QLatin1Char('-'));
     QMap<QString, int> seen;
     for (int c = 0; c < cols; ++c) {
         QString caption = grid->GetFullCaption(c);
@@ -490,7 +501,8 @@ TGridShot ShootGrid(TRQGridFrame *grid)
     }
     // A new row's cells that take typed values: the columns' own editors, the cells an editor the form
     // gives opens in, and on the blank row the cell its open editor is in.
-    auto add = [&shot, cols, grid](TRQObject *obj, const QStringList &cells, int r, bool blankTyped = false) {
+    auto add = [&shot, cols, grid](TRQObject *obj, const QStringList &cells, int r, bool blankTyped = false,
+                                   bool hidden = false) {
         if (obj && obj->IsDeleted())
             return;
         if (!obj && std::all_of(cells.begin(), cells.end(), [](const QString &s) { return s.isEmpty(); }))
@@ -499,6 +511,7 @@ TGridShot ShootGrid(TRQGridFrame *grid)
         for (int c = 0; c < cols; ++c)
             row.Cells << Comparable(cells.value(c));
         row.New = obj ? obj->IsNew() : blankTyped;
+        row.Hidden = hidden;
         if (row.New)
             for (int c = 0; c < cols; ++c)
                 row.Typed << (shot.Typed.value(c) || (!obj && c == grid->Col()) ||
@@ -541,11 +554,20 @@ TGridShot ShootGrid(TRQGridFrame *grid)
         }
     }
     for (const TGridRow &hidden : grid->HiddenRows()) {
-        add(hidden.Obj, hidden.Cells, -1);
+        add(hidden.Obj, hidden.Cells, -1, false, true);
         ++shot.Filtered;
     }
     return shot;
 }
+
+} // namespace
+
+QString OpenedRow(const TGridRowShot &row)
+{
+    return row.Cells.join(QChar(0x1f));
+}
+
+namespace {
 
 QString RowText(const QStringList &columns, const QStringList &cells)
 {
@@ -553,6 +575,107 @@ QString RowText(const QStringList &columns, const QStringList &cells)
     for (int c = 0; c < columns.size(); ++c)
         parts << columns.at(c) + QLatin1Char('=') + QLatin1Char('"') + cells.value(c).left(40) + QLatin1Char('"');
     return parts.join(QStringLiteral(", "));
+}
+
+// A row named by its first cells with text.
+QString RowName(const QStringList &cells, const QList<int> &cols)
+{
+    QStringList parts;
+    for (int c : cols)
+        if (const QString t = cells.value(c); !t.isEmpty() && parts.size() < 2)
+            parts << t.left(30);
+    return QLatin1Char('"') + parts.join(QStringLiteral(" / ")) + QLatin1Char('"');
+}
+
+// Whether the rows are in the order of one of the columns (as numbers or as texts, either way): a grid
+// read sorted by it.
+bool SortedByAColumn(const QList<QStringList> &rows)
+{
+    if (rows.size() < 2)
+        return false;
+    const qsizetype cols = rows.first().size();
+    for (qsizetype c = 0; c < cols; ++c) {
+        bool numbers = true;
+        bool varies = false;
+        for (const QStringList &r : rows) {
+            bool ok = false;
+            r.value(c).toDouble(&ok);
+            numbers = numbers && ok;
+            varies = varies || r.value(c) != rows.first().value(c);
+        }
+        if (!varies)
+            continue;
+        auto compare = [c, numbers](const QStringList &a, const QStringList &b) {
+            if (numbers) {
+                const double x = a.value(c).toDouble(), y = b.value(c).toDouble();
+                return x < y ? -1 : (x > y ? 1 : 0);
+            }
+            return a.value(c).compare(b.value(c), Qt::CaseInsensitive);
+        };
+        bool up = true, down = true;
+        for (qsizetype i = 1; i < rows.size(); ++i) {
+            const int d = compare(rows.at(i - 1), rows.at(i));
+            up = up && d <= 0;
+            down = down && d >= 0;
+        }
+        if (up || down)
+            return true;
+    }
+    return false;
+}
+
+// The rows both sides show, in the order each shows them: the order a window shows is the order it
+// stores (a list's order, a new row's place). Rows the find bar hides have no place shown; a grid the
+// user sorted otherwise on one side shows a view; a grid read sorted by a column (opened again its rows
+// are in that column's order) may show a row new or changed since the window was opened elsewhere until
+// it is read again: the other rows keep their order.
+void CompareOrder(const QString &key, const TGridShot &before, const TGridShot &after, const QList<int> &from,
+                  const QList<int> &to, QList<QPair<int, int>> matched, QStringList &out)
+{
+    if (before.Sort != after.Sort)
+        return;
+    matched.removeIf([&](const QPair<int, int> &m) {
+        return before.Rows.at(m.first).Hidden || after.Rows.at(m.second).Hidden;
+    });
+    if (before.OpenedKnown) {
+        QList<QPair<int, int>> byAfter = matched;
+        std::sort(byAfter.begin(), byAfter.end(), [](const auto &a, const auto &b) { return a.second < b.second; });
+        QList<QStringList> rows;
+        for (const auto &m : std::as_const(byAfter)) {
+            QStringList cells;
+            for (int c : to)
+                cells << after.Rows.at(m.second).Cells.value(c);
+            rows << cells;
+        }
+        if (SortedByAColumn(rows))
+            matched.removeIf([&](const QPair<int, int> &m) {
+                return !before.Opened.contains(OpenedRow(before.Rows.at(m.first)));
+            });
+    }
+    std::sort(matched.begin(), matched.end());
+    bool inOrder = true;
+    for (qsizetype i = 1; i < matched.size() && inOrder; ++i)
+        inOrder = matched.at(i - 1).second < matched.at(i).second;
+    if (inOrder)
+        return;
+    QStringList was, now;
+    for (const auto &m : std::as_const(matched))
+        was << RowName(before.Rows.at(m.first).Cells, from);
+    std::sort(matched.begin(), matched.end(), [](const auto &a, const auto &b) { return a.second < b.second; });
+    for (const auto &m : std::as_const(matched))
+        now << RowName(before.Rows.at(m.first).Cells, from);
+    // From the first place where the two differ.
+    qsizetype first = 0;
+    while (first < was.size() && was.at(first) == now.at(first))
+        ++first;
+    auto shortList = [first](QStringList l) {
+        QString text = (first > 0 ? QStringLiteral("(row %1) ").arg(first + 1) : QString()) +
+                       l.mid(first, 5).join(QStringLiteral(", "));
+        if (l.size() > first + 5)
+            text += QStringLiteral(", ...");
+        return text;
+    };
+    out << QStringLiteral("%1: the rows show in another order: %2; before %3").arg(key, shortList(now), shortList(was));
 }
 
 void CompareGrids(const QString &window, const QString &key, const TGridShot &before, const TGridShot &after,
@@ -597,13 +720,20 @@ void CompareGrids(const QString &window, const QString &key, const TGridShot &be
                (k && shown == QString::fromUtf8(k->Shown) && now == QString::fromUtf8(k->Stored));
     };
     QList<QStringList> left;
-    for (const TGridRowShot &r : after.Rows)
+    QList<int> leftAt; // the place in after of each row of left
+    for (const TGridRowShot &r : after.Rows) {
+        leftAt << int(left.size());
         left << project(r.Cells, to);
+    }
     QList<QStringList> missing;
+    QList<QPair<int, int>> matched; // a row of before, the row of after it is
+    int at = -1;
     // Saved rows first (they match exactly), then the new ones (their read-only and empty cells are
     // the server's to fill).
     for (int pass = 0; pass < 2; ++pass) {
+        at = -1;
         for (const TGridRowShot &r : before.Rows) {
+            ++at;
             if (r.New != (pass == 1))
                 continue;
             const QStringList want = project(r.Cells, from);
@@ -618,8 +748,10 @@ void CompareGrids(const QString &window, const QString &key, const TGridShot &be
             for (qsizetype c = 0; c < want.size(); ++c)
                 typedAny = typedAny || (typedHere.at(c) && !want.at(c).isEmpty());
             if (r.New && !typedAny) {
-                if (const qsizetype same = left.indexOf(want); same >= 0)
+                if (const qsizetype same = left.indexOf(want); same >= 0) {
                     left.removeAt(same);
+                    leftAt.removeAt(same);
+                }
                 continue;
             }
             qsizetype found = -1;
@@ -633,12 +765,18 @@ void CompareGrids(const QString &window, const QString &key, const TGridShot &be
                 if (same)
                     found = i;
             }
-            if (found >= 0)
+            if (found >= 0) {
+                matched << qMakePair(at, leftAt.at(found));
                 left.removeAt(found);
-            else
+                leftAt.removeAt(found);
+            } else {
                 missing << want;
+            }
         }
     }
+    // (Rows matched by a key column are rows the user opens under another: where they show is a view.)
+    if (const TKnownChange *k = KnownChange(window, key); !k || !k->RowKey)
+        CompareOrder(key, before, after, from, to, matched, out);
     if (const TKnownChange *k = KnownChange(window, key); k && k->RowKey) {
         // Rows matched by their key column: one shown on one side only is none of the comparison's.
         const int kc = int(columns.indexOf(QString::fromLatin1(k->RowKey)));

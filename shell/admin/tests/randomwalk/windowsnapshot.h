@@ -6,8 +6,10 @@
 // On a page not shown (a tab page not current, a hidden panel) only the grids' rows are kept: an editor
 // there shows what the page last showed. Not stored state is left out: the current row and cell, scroll positions, widths, the find bar's
 // filter (its hidden rows count as rows), open cell editors, read-only and password fields, labels.
-// Row order does not count (the rows are compared as a set); a row new at the snapshot counts its
-// typed cells only (its generated key and the server's own cells are filled in at the save).
+// The rows are matched as a set, then their order is compared (the rows the find bar hides aside: their
+// place is the bar's; a grid sorted otherwise on the two sides shows the user's view); a row new at the
+// snapshot counts its typed cells only (its generated key and the server's own cells are filled in at
+// the save).
 //
 //     TWindowSnapshot before = TakeSnapshot(window);
 //     ...the window opened again...
@@ -16,6 +18,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +29,7 @@ struct TGridRowShot
     QStringList Cells;
     bool New = false; // the row's object was not yet saved
     QList<bool> Typed; // of a new row: the cells that take typed values (the others are the server's)
+    bool Hidden = false; // hidden by the find bar (its place in the grid is not shown)
 };
 
 struct TGridShot
@@ -37,6 +41,11 @@ struct TGridShot
     int Filtered = 0;           // rows the find bar hides (in Rows too)
     bool CurrentDeleted = false; // the current row is one marked deleted (the save removes it)
     bool Hidden = false;        // on a page not shown (a tab page not current)
+    QString Sort;               // the sort last made ("2+": column 2 ascending), empty for none
+    // The rows as the window showed them when it was opened (their cells joined), when known: a grid read
+    // sorted by a column may show a row new or changed since then elsewhere until it is read again.
+    QSet<QString> Opened;
+    bool OpenedKnown = false;
 };
 
 struct TWindowSnapshot
@@ -53,6 +62,8 @@ struct TWindowSnapshot
 };
 
 TWindowSnapshot TakeSnapshot(QWidget *window);
+// The rows of a grid as kept for Opened.
+QString OpenedRow(const TGridRowShot &row);
 
 // The differences, one line each (at most limit), leaving out the known ones of the window
 // (KnownServerChanges). A grid on a page not shown that was empty in before is left out (a window reads

@@ -292,8 +292,10 @@ QList<TEscapeCase> EscapeCases()
     const auto sdkKept = [](QDialog &w) {
         auto &form = As<TWebSDKForm>(w);
         QVERIFY(w.isVisible());
-        QVERIFY(GridRowOfName(form.rqgOrigins, QStringLiteral("https://kept.example")) > 0 ||
-                form.rqgOrigins->Cells(0, form.rqgOrigins->RowCount() - 2) == QLatin1String("https://kept.example"));
+        bool shown = false;
+        for (int r = TRQGridFrame::FixedRows(); r < form.rqgOrigins->RowCount(); ++r)
+            shown = shown || form.rqgOrigins->Cells(0, r) == QLatin1String("https://kept.example");
+        QVERIFY(shown);
     };
 
     // Borrowed agents: a queue taking part with thresholds of its own in North; another area asked for.

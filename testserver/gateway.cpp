@@ -494,10 +494,15 @@ void TGateway::Handle(TConnection *conn, const QByteArray &head, const QByteArra
     if (status == 200) {
         {
             std::lock_guard<std::mutex> guard(FLock);
-            if (!FFaults.isEmpty()) {
-                fault = FFaults.first();
-                if (FFaults.first().Times > 0 && --FFaults.first().Times == 0)
-                    FFaults.removeFirst();
+            // The first fault meant for this request: any request, or one that calls its procedure.
+            for (qsizetype i = 0; i < FFaults.size(); ++i) {
+                TReplyFault &f = FFaults[i];
+                if (!f.Procedure.isEmpty() && !body.contains("\"" + f.Procedure.toUtf8() + '"'))
+                    continue;
+                fault = f;
+                if (f.Times > 0 && --f.Times == 0)
+                    FFaults.removeAt(i);
+                break;
             }
         }
         const TSpSession session{request.Query.value(QStringLiteral("userName")),

@@ -49,6 +49,7 @@ struct TReplyFault
     bool Hold = false;           // answer only on ReleaseHeld (or never)
     int ErrorIndex = -2;         // errorData.SpCallListIndex: -2 as computed, -3 left out, else this value
     int Times = 1;
+    QString Procedure;           // only a request that calls this procedure (empty: any request)
 };
 
 class TGateway : public QObject

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
@@ -35,6 +36,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -589,10 +591,24 @@ void TEmailAlgorithmForm::SaveKeywords()
     QSet<QString> seen;
     const QStringList lines = memKeywords->toPlainText().split(QLatin1Char('\n'));
     // One call a keyword: a long list takes a while, shown by the busy cursor (put back however the
-    // calls end).
+    // calls end) and, once it lasts, by its progress over the window, which keeps the window's controls
+    // from being used while the window and anything closed over it are painted as the calls go on.
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto busy = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    QProgressDialog progress(btnSaveKeywords->text(), QString(), 0, int(lines.size()), this);
+    progress.setObjectName(QStringLiteral("pdKeywords"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(400);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    QElapsedTimer sinceShown;
+    sinceShown.start();
+    int walked = 0;
     for (QString line : lines) {
+        if (++walked == 1 || sinceShown.elapsed() >= 40) {
+            progress.setValue(walked);
+            sinceShown.restart();
+        }
         line.remove(QLatin1Char('\r'));
         if (line.isEmpty() || seen.contains(line.toLower()))
             continue;

@@ -628,6 +628,7 @@ private slots:
                 TReplyFault late;
                 late.DelayMs = firstReplyMs;
                 late.Times = 1;
+                late.Procedure = QStringLiteral("OutboundCampaignCloseMatchingRecords");
                 FBed.Servers->Gateway().InjectReplyFault(late);
             }
             Form.btnImport->click();

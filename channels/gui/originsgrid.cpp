@@ -48,9 +48,19 @@ bool OriginCellLeft(TRQGridFrame &Grid, TOrigins &Origins, int ARow, const QStri
         origin->SetValue(NewVal);
         Grid.SetCells(0, ARow, origin->Value());
     } else {
-        TOrigin *added = Origins.GetItem(Origins.AddOrigin(NewVal));
+        const int index = Origins.AddOrigin(NewVal);
+        TOrigin *added = Origins.GetItem(index);
         Grid.SetCells(0, ARow, OldVal);
-        Grid.AddRow(added, QStringList{added->Value()}, true);
+        // Shown where the list holds it (the newest first), as it is sent and read back: before the row
+        // of the origin that follows it in the list, at the end when that one is not shown.
+        const int next = Grid.RowOf(index + 1 < Origins.Count() ? Origins.GetItem(index + 1) : nullptr);
+        if (next >= TRQGridFrame::FixedRows()) {
+            int row = next;
+            Grid.InsertRow(added, row, true);
+            Grid.SetCells(0, row, added->Value());
+        } else {
+            Grid.AddRow(added, QStringList{added->Value()}, true);
+        }
     }
     Grid.Invalidate();
     return true;

@@ -177,6 +177,8 @@ void TValueSetFrm::SetUpValues()
     edtGuiName->hide();
 
     FValuesBinding = new TListEditor(cggValues);
+    // The server reads the values back by their short names: a new one goes on the blank last row.
+    FValuesBinding->AddsAtEnd = true;
     FValuesBinding->CreateObject = [this]() -> TRQObject * {
         TValueSet *set = CurrentSet();
         return set ? new TValueSetValue(QString(), true, set, QString()) : nullptr;

@@ -393,6 +393,8 @@ void TListEditor::Add(int ARow, bool Query, TAddAction &Action)
         Action = aaNone;
         return;
     }
+    if (AddsAtEnd && Action == aaInsert)
+        Action = aaAdd;
     if (Query || Action == aaNone)
         return;
     if (TRQObject *obj = FMade) {

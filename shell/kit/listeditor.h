@@ -125,6 +125,9 @@ public:
     std::function<void(TRQObject &Obj)> BeforeDelete;
     // After every change the binding made to an object or the list (write, add, delete, apply).
     std::function<void()> OnChanged;
+    // A list the server keeps in an order of its own (no place of the user's): a new object is added at
+    // the end, as the list adds it; the grid offers Add, never Insert.
+    bool AddsAtEnd = false;
     // The close question; Apply saves in one batch when UseBatch.
     QString CloseQuestion = QStringLiteral("Do you want to save changes?");
     bool UseBatch = true;

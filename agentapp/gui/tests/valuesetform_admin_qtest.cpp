@@ -222,6 +222,37 @@ private slots:
         QVERIFY(Stored(QStringLiteral("nor")).contains(QStringLiteral("segment|plat|Platinum|1")));
     }
 
+    // Insert on a value's row adds as Add does: the short name typed on the blank last row and taken
+    // with Return makes the last value, and its name editor opens.
+    void insertAddsTheValueLastAndOpensItsName()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TValueSetFrm &form) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            VstChooseSet(form, QStringLiteral("segment"));
+            TRQGridFrame *grid = form.cggValues;
+            grid->GoToCell(vvcDBName, 1);
+            grid->Grid()->setFocus();
+            QTRY_VERIFY(grid->Grid()->hasFocus());
+            QTest::keyClick(grid->Grid(), Qt::Key_Insert);
+            QCOMPARE(grid->CurrentEditor(), static_cast<QWidget *>(form.edtDBName));
+            QCOMPARE(grid->Row(), grid->RowCount() - 1);
+            QTest::keyClicks(form.edtDBName, QStringLiteral("gov"));
+            QTest::keyClick(form.edtDBName, Qt::Key_Return);
+            SettleEvents();
+            const int gov = VstRowOfKey(grid, QStringLiteral("gov"));
+            QCOMPARE(gov, grid->RowCount() - 2);
+            QCOMPARE(grid->Row(), gov);
+            QCOMPARE(grid->CurrentEditor(), static_cast<QWidget *>(form.edtGuiName));
+            grid->CommitEditor();
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        QVERIFY(Stored(QStringLiteral("nor")).contains(QStringLiteral("segment|gov|gov|1")));
+    }
+
     // Reopened, the window fits the values of the set chosen next: a task state is not cut short.
     void anotherSetFitsInAReopenedWindow()
     {

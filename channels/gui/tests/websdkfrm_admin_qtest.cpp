@@ -188,7 +188,9 @@ private slots:
                      qPrintable(MessageBoxHook::ShownTexts().value(0)));
             QCOMPARE(form.Origins()->Count(), 2);
             QVERIFY(!form.Origins()->IsSaved());
-            QCOMPARE(form.rqgOrigins->Cells(0, 1), QStringLiteral("https://two.example")); // the newest first
+            // The new origin, the newest, stands first.
+            QCOMPARE(form.rqgOrigins->Cells(0, 1), QStringLiteral("https://two.example"));
+            QCOMPARE(form.rqgOrigins->Cells(0, 2), QStringLiteral("https://one.example"));
             MessageBoxHook::SetNextAnswers({QMessageBox::No});
             form.btnCancel->click();
             QVERIFY(!form.isVisible());

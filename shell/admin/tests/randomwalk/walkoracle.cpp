@@ -865,6 +865,10 @@ void TWalker::KeepDialogAtOk(QAbstractButton *b)
         !FSpec.Compare || !OpenCellEditor(window).isEmpty() || Settling(window))
         return;
     FDialogAtOk = TakeSnapshot(window);
+    // The tab shown is shown again first (one list may show what its tab chooses).
+    for (QTabBar *bar : window->findChildren<QTabBar *>())
+        if (bar->window() == window && bar->isVisible())
+            FDialogAtOk->Tabs[WidgetKey(window, bar)] = {bar->currentIndex()};
     if (FDialogOpenShot)
         MarkOpened(*FDialogAtOk, *FDialogOpenShot);
     FDialogAtOkChanges = FModalChanges;

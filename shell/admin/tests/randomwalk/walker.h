@@ -595,6 +595,7 @@ private:
     // The window's hiding after OK keeps what it showed; its tab bars tell which tabs were shown.
     void WatchWindow(QWidget *window);
     TWindowSnapshot Shoot(QWidget *window);
+    static void MarkOpened(TWindowSnapshot &shot, const TWindowSnapshot &opened);
     bool eventFilter(QObject *watched, QEvent *event) override;
     // The window opened again: made to show what it showed (the areas, tabs and rows), then compared.
     // A drop-down or radio button that differs is chosen as it was: when that changes what the window
@@ -1236,11 +1237,14 @@ private:
     QPointer<QWidget> FDialog;    // the dialog watched, over FDialogUnder, opened by FDialogOpener
     QPointer<QWidget> FDialogUnder;
     TOpener FDialogOpener;
+    std::optional<TWindowSnapshot> FDialogOpenShot; // what it showed when it was opened
     std::optional<TWindowSnapshot> FDialogAtOk; // what it showed as its OK was clicked
     int FDialogAtOkChanges = 0;
     std::optional<TWindowSnapshot> FDialogExpect; // what its accepted OK took
     QSet<QString> FDialogPick;                    // its grids to pick from (their current row is the value)
     TOpener FDialogExpectOpener;
+    QList<quintptr> FDialogRows, FDialogExpectRows; // the current rows' objects of the window under it (compared only)
+    static QList<quintptr> CurrentObjects(QWidget *window);
     int FDialogStage = 0; // 1: opened again, awaited; 2..4: looked at (a pause of its own let run)
     int FDialogChanges = 0;
     THangWatch &FWatch;

@@ -1,5 +1,7 @@
 // The random walk's oracle: what a window showed at an accepted OK or Apply, compared with the window
-// opened again or after a restart; Escape on a question; the work at the start; written-out steps.
+// opened again or after a restart; Escape on a question; the work at the start; written-out steps; the
+// find bar and an emptied number before the end; the screen fit; the dialogs a window opens, compared
+// with the same dialog opened again.
 #include "walker.h"
 
 #include "shell/kit/findbar.h"
@@ -52,16 +54,8 @@ void TWalker::WatchWindow(QWidget *window)
 TWindowSnapshot TWalker::Shoot(QWidget *window)
 {
     TWindowSnapshot shot = TakeSnapshot(window);
-    // The rows the window showed when it was opened (a grid read sorted may show the others elsewhere).
-    if (FOpenShot && FOpenShot->Window == shot.Window)
-        for (auto it = shot.Grids.begin(); it != shot.Grids.end(); ++it) {
-            const auto opened = FOpenShot->Grids.constFind(it.key());
-            if (opened == FOpenShot->Grids.cend())
-                continue;
-            it->OpenedKnown = true;
-            for (const TGridRowShot &row : opened->Rows)
-                it->Opened.insert(OpenedRow(row));
-        }
+    if (FOpenShot)
+        MarkOpened(shot, *FOpenShot);
     shot.Tabs = FTabsShown;
     for (QTabBar *bar : window->findChildren<QTabBar *>()) {
         const QString key = WidgetKey(window, bar);
@@ -73,6 +67,22 @@ TWindowSnapshot TWalker::Shoot(QWidget *window)
     return shot;
 }
 
+// The rows a window showed when it was opened, kept in a shot of it (a grid read sorted may show the
+// others elsewhere).
+void TWalker::MarkOpened(TWindowSnapshot &shot, const TWindowSnapshot &opened)
+{
+    if (opened.Window != shot.Window)
+        return;
+    for (auto it = shot.Grids.begin(); it != shot.Grids.end(); ++it) {
+        const auto was = opened.Grids.constFind(it.key());
+        if (was == opened.Grids.cend())
+            continue;
+        it->OpenedKnown = true;
+        for (const TGridRowShot &row : was->Rows)
+            it->Opened.insert(OpenedRow(row));
+    }
+}
+
 bool TWalker::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Hide && watched == FDialog && FDialogAtOk && FDialogAtOkChanges == FModalChanges) {
@@ -80,6 +90,7 @@ bool TWalker::eventFilter(QObject *watched, QEvent *event)
         if (d && IsOkResult(d->result()) && FDialogOpener.Valid()) {
             FDialogExpect = std::move(FDialogAtOk);
             FDialogExpectOpener = FDialogOpener;
+            FDialogExpectRows = FDialogRows;
             // A picker, opened for a row's cell: one list to pick from (read-only), beside at most a filter
             // line and a choice of what it lists. Its current row is the value its OK takes.
             FDialogPick.clear();
@@ -543,10 +554,6 @@ void TWalker::ScriptStep(QWidget *modal)
     }
 }
 
-} // namespace randomwalk
-
-namespace randomwalk {
-
 // --- The work before the end --------------------------------------------------------------------
 // Before an ending OK or Apply, in seeded shares of the walks: the find bar used as a user uses it (a
 // cell clicked, the start of another row's text typed, Enter, then the bar closed or its criterion
@@ -824,10 +831,6 @@ void TWalker::CheckFitsScreen(QWidget *window)
                  .arg(room.height()));
 }
 
-} // namespace randomwalk
-
-namespace randomwalk {
-
 // --- The dialogs a window opens -------------------------------------------------------------------
 void TWalker::DialogAppeared(QWidget *modal, QWidget *under)
 {
@@ -847,6 +850,8 @@ void TWalker::DialogAppeared(QWidget *modal, QWidget *under)
         FDialog = modal;
         FDialogUnder = under;
         FDialogOpener = FLastOpener;
+        FDialogOpenShot = TakeSnapshot(modal);
+        FDialogRows = CurrentObjects(under);
         modal->installEventFilter(this);
     }
 }
@@ -860,6 +865,12 @@ void TWalker::KeepDialogAtOk(QAbstractButton *b)
         !FSpec.Compare || !OpenCellEditor(window).isEmpty() || Settling(window))
         return;
     FDialogAtOk = TakeSnapshot(window);
+    // The tab shown is shown again first (one list may show what its tab chooses).
+    for (QTabBar *bar : window->findChildren<QTabBar *>())
+        if (bar->window() == window && bar->isVisible())
+            FDialogAtOk->Tabs[WidgetKey(window, bar)] = {bar->currentIndex()};
+    if (FDialogOpenShot)
+        MarkOpened(*FDialogAtOk, *FDialogOpenShot);
     FDialogAtOkChanges = FModalChanges;
 }
 
@@ -918,7 +929,26 @@ bool TWalker::DialogAgain(QWidget *modal)
                     .arg(key, n.join(QStringLiteral(" / ")).left(60), w.join(QStringLiteral(" / ")).left(60));
     }
     AlignWindowTo(modal, expect);
-    diff << CompareSnapshots(expect, TakeSnapshot(modal), 12, false, true);
+    // A drop-down or radio button that differs is chosen as it was (a choice of what the dialog shows, as
+    // in the window's comparison) and left out.
+    TWindowSnapshot kept = expect;
+    TWindowSnapshot now = TakeSnapshot(modal);
+    const int changes = FModalChanges;
+    QPointer<QWidget> guard(modal);
+    for (int tries = 0; tries < 4; ++tries) {
+        const QList<QPair<QString, QString>> choices = ChoicesToMake(modal, kept, now);
+        if (choices.isEmpty())
+            break;
+        Log(QStringLiteral("choose \"%1\" in %2").arg(choices.first().second, choices.first().first));
+        MakeChoice(modal, choices.first().first, choices.first().second);
+        kept.Values.remove(choices.first().first);
+        if (!guard || FModalChanges != changes || QApplication::activeModalWidget() != modal) {
+            Log(QStringLiteral("the choice asked something: no comparison"));
+            return true;
+        }
+        now = TakeSnapshot(modal);
+    }
+    diff << CompareSnapshots(kept, now, 12, false, true);
     ++FResult.Compared;
     if (!diff.isEmpty())
         Fail(QStringLiteral("the dialog %1 opened again does not show what its OK took: %2")
@@ -930,10 +960,27 @@ bool TWalker::DialogAgain(QWidget *modal)
     return true;
 }
 
+// The objects of the current rows of a window's grids: a dialog opened by a button is for them.
+QList<quintptr> TWalker::CurrentObjects(QWidget *window)
+{
+    QList<quintptr> objects;
+    for (TRQGridFrame *g : window->findChildren<TRQGridFrame *>())
+        if (g->window() == window)
+            objects << quintptr(g->RQObject());
+    return objects;
+}
+
 bool TWalker::ReopenDialog(QWidget *modal)
 {
     const TOpener o = FDialogExpectOpener;
     FDialogStage = 1;
+    // Another row current (the window filled its grid again): the dialog would open for another object.
+    if (CurrentObjects(modal) != FDialogExpectRows) {
+        Log(QStringLiteral("the window shows another row current than when the dialog was opened: no comparison"));
+        FDialogExpect.reset();
+        FDialogStage = 0;
+        return false;
+    }
     FPreStep.reset(); // (an oracle's step: no question it asks is compared)
     FDialogChanges = FModalChanges;
     // An opener that adds (a new object's dialog) opens an empty one: nothing to compare.
@@ -994,10 +1041,6 @@ bool TWalker::AnswerFileDialog(QWidget *modal)
     static_cast<QDialog *>(dialog)->accept(); // (its own accept: the file is taken as chosen)
     return true;
 }
-
-} // namespace randomwalk
-
-namespace randomwalk {
 
 void TWalker::RestoreHurried()
 {

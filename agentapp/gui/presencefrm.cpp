@@ -204,7 +204,8 @@ void TPresenceFrm::SetUpSettings(QWidget *Parent)
             if (On)
                 (FSettings.get()->*SetMax)(Spin->Value());
         });
-        connect(Spin, &TSpinEdit::OnChange, this, [this, Spin, SetMax] {
+        // The minutes taken (not while typed, nor a refused number) change the settings.
+        connect(Spin, &TSpinEdit::OnValueTaken, this, [this, Spin, SetMax] {
             if (!FUpdating && FSettings)
                 (FSettings.get()->*SetMax)(Spin->Value());
         });
@@ -395,7 +396,7 @@ void TPresenceFrm::SetUpDetails(QWidget *Parent)
         t->SetDurationUnit(TDurationUnit(Index + 1));
         ShowDetails();
     });
-    connect(sedDuration, &TSpinEdit::OnChange, this, [this] {
+    connect(sedDuration, &TSpinEdit::OnValueTaken, this, [this] {
         TPresenceType *t = Current();
         if (!t || FUpdating)
             return;
@@ -412,7 +413,8 @@ void TPresenceFrm::SetUpDetails(QWidget *Parent)
         UpdateEnabled();
         UpdateHints();
     });
-    connect(sedMaxPause, &TSpinEdit::OnChange, this, [this] {
+    // The minutes taken (not while typed, nor a refused number) change the type.
+    connect(sedMaxPause, &TSpinEdit::OnValueTaken, this, [this] {
         if (TPresenceType *t = Current(); t && !FUpdating) {
             t->SetPauseMax(sedMaxPause->Value());
             UpdateHints();

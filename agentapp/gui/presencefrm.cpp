@@ -203,7 +203,8 @@ void TPresenceFrm::SetUpSettings(QWidget *Parent)
             if (On)
                 (FSettings.get()->*SetMax)(Spin->Value());
         });
-        connect(Spin, &TSpinEdit::OnChange, this, [this, Spin, SetMax] {
+        // The minutes taken (not while typed, nor a refused number) change the settings.
+        connect(Spin, &TSpinEdit::OnValueTaken, this, [this, Spin, SetMax] {
             if (!FUpdating && FSettings)
                 (FSettings.get()->*SetMax)(Spin->Value());
         });
@@ -404,7 +405,7 @@ void TPresenceFrm::SetUpDetails(QWidget *Parent)
         ShowDetails();
         storeShownDuration(t);
     });
-    connect(sedDuration, &TSpinEdit::OnChange, this, [this] {
+    connect(sedDuration, &TSpinEdit::OnValueTaken, this, [this] {
         TPresenceType *t = Current();
         if (!t || FUpdating)
             return;
@@ -421,7 +422,8 @@ void TPresenceFrm::SetUpDetails(QWidget *Parent)
         UpdateEnabled();
         UpdateHints();
     });
-    connect(sedMaxPause, &TSpinEdit::OnChange, this, [this] {
+    // The minutes taken (not while typed, nor a refused number) change the type.
+    connect(sedMaxPause, &TSpinEdit::OnValueTaken, this, [this] {
         if (TPresenceType *t = Current(); t && !FUpdating) {
             t->SetPauseMax(sedMaxPause->Value());
             UpdateHints();

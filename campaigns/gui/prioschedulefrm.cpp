@@ -474,6 +474,20 @@ TPrioScheduleForm::TPrioScheduleForm(QWidget *Owner) : TStandardForm(Owner)
         if (State == vsNormal)
             State = RuleCellState(ACol, ARow);
     };
+    // A rule's cell the window's check fails (a value left empty where the key needs one) is marked with
+    // its reason, and OK stops on it.
+    const auto ruleReason = cggRules->OnMarkReason;
+    cggRules->OnMarkReason = [this, ruleReason](int ACol, int ARow) {
+        QString reason = ruleReason ? ruleReason(ACol, ARow) : QString();
+        if (reason.isEmpty() && ARow >= TRQGridFrame::FixedRows() && cggRules->RQObjects(ARow)) {
+            const TValueState state = RuleCellState(ACol, ARow);
+            if (state == vsMissing)
+                reason = QStringLiteral("Missing value for %1").arg(cggRules->Captions(ACol));
+            else if (state == vsInvalid)
+                reason = QStringLiteral("Invalid value for %1").arg(cggRules->Captions(ACol));
+        }
+        return reason;
+    };
     cggCampaigns->OnValueCheck = [this](TRQGridFrame *, int, int ARow, TValueState &State) {
         auto *c = dynamic_cast<TCampaign *>(cggCampaigns->RQObjects(ARow));
         if (State == vsNormal && c && CampaignInvalid(c))
@@ -935,6 +949,8 @@ bool TPrioScheduleForm::SaveCampaigns()
 {
     cggStrategy->CommitEditor();
     cggRules->CommitEditor();
+    if (!RuleBinding->RowsValid())
+        return false;
     cggStrategy->HideEditor();
     cggRules->HideEditor();
     for (TRQObject *o : FShown) {

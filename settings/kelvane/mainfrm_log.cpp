@@ -186,8 +186,9 @@ void TMainFrm::BuildLogPage()
         if (!FLoadingLog)
             SetTouched(true);
     };
-    connect(sedLogSize, &TSpinEdit::OnChange, this, markChanged);
-    connect(sedNoOfLogFiles, &TSpinEdit::OnChange, this, markChanged);
+    // A number taken marks the settings changed; one being typed, or refused, does not.
+    connect(sedLogSize, &TSpinEdit::OnValueTaken, this, markChanged);
+    connect(sedNoOfLogFiles, &TSpinEdit::OnValueTaken, this, markChanged);
     connect(cbLogLevel, &QComboBox::currentIndexChanged, this, markChanged);
     connect(dtpUntilDate, &QDateEdit::dateChanged, this, markChanged);
     connect(dtpUntilTime, &QTimeEdit::timeChanged, this, markChanged);

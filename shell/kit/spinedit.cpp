@@ -276,6 +276,17 @@ void TSpinEdit::ReportChange()
         return;
     FReported = v;
     emit OnChange();
+    if (!FTypingStarted)
+        TakeValue();
+}
+
+void TSpinEdit::TakeValue()
+{
+    const int v = Value();
+    if (v == FTaken)
+        return;
+    FTaken = v;
+    emit OnValueTaken();
 }
 
 void TSpinEdit::SetValue(qint64 value)
@@ -286,6 +297,7 @@ void TSpinEdit::SetValue(qint64 value)
     const QString newText = QString::number(checked);
     if (newText == text()) {
         FReported = checked;
+        FTaken = checked;
         return;
     }
     FChangeDetached = true;
@@ -583,6 +595,8 @@ QString TSpinEdit::EndTyping()
         if (checked != v)
             SetValue(checked);
         FAccepted = Value();
+        FTypingStarted = false;
+        TakeValue();
     }
     return refusal;
 }

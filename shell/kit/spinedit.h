@@ -168,6 +168,10 @@ signals:
     // The value (as Value gives it) changed: typing a number past a limit or emptying the edit changes
     // nothing until a number it takes is typed.
     void OnChange();
+    // The value was taken: set by code or a step, or typed and the edit left (Return, Tab, a click) with the
+    // typed number accepted. Not while a number is being typed, nor for a typing that was refused: a window
+    // that marks itself changed on this is never marked by a refusal.
+    void OnValueTaken();
 
 protected:
     virtual bool IsValidChar(QChar key);
@@ -210,8 +214,10 @@ private:
     Qt::Alignment FAlignment = Qt::AlignRight | Qt::AlignVCenter;
     bool FChangeDetached = false;
     int FAccepted = 0;
-    // The value OnChange last reported.
+    // The value OnChange last reported, and the one OnValueTaken last reported.
     int FReported = 0;
+    int FTaken = 0;
+    void TakeValue();
     // The value and the modified flag as the typing began (its first key since the value was set): a
     // typing refused as the edit is left puts both back.
     bool FTypingStarted = false;

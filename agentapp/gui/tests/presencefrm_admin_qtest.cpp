@@ -430,6 +430,44 @@ private slots:
         QVERIFY(InWindow([](TPresenceFrm &form) { QCOMPARE(form.cggTypes->ColCount(), 4); }));
     }
 
+    // "Logout after" typed past its limit and left by Tab: refused with the limit named, the minutes from
+    // before stay, the activity is not marked changed and OK sends nothing.
+    void aRefusedLogoutLimitChangesNothing()
+    {
+        Store(QStringLiteral("Lunch"));
+        Host().Exec("UPDATE presence_type SET limited_pause_type = 'limited', limited_pause_max = 15 "
+                    "WHERE gui_description = 'Lunch'");
+        QVERIFY(FBed.Start());
+        QStringList shown;
+        bool changed = true;
+        QString minutes;
+        QVERIFY(InWindow([&](TPresenceFrm &form) {
+            Open(form);
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            Select(form, QStringLiteral("Lunch"));
+            form.pcDetails->setCurrentWidget(form.tsTypeSettings);
+            QVERIFY(form.sedMaxPause->isEnabled());
+            form.sedMaxPause->setFocus();
+            QTRY_VERIFY(form.sedMaxPause->hasFocus());
+            form.sedMaxPause->selectAll();
+            MessageBoxHook::Reset();
+            MessageBoxHook::Activate();
+            QTest::keyClicks(form.sedMaxPause, QStringLiteral("99999"));
+            QTest::keyClick(form.sedMaxPause, Qt::Key_Tab);
+            shown = MessageBoxHook::ShownTexts();
+            MessageBoxHook::Reset();
+            minutes = form.sedMaxPause->text();
+            changed = !form.Current()->IsSaved();
+            Host().ClearCallLog();
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        QCOMPARE(shown, QStringList{QStringLiteral("Integer is too large: it can be no larger than 9999.")});
+        QCOMPARE(minutes, QStringLiteral("15"));
+        QVERIFY(!changed);
+        QCOMPARE(Host().CallCount(QStringLiteral("APresenceTypeChange")), 0);
+    }
+
     void aRefusedSaveKeepsTheWindow()
     {
         Store(QStringLiteral("Lunch"));

@@ -236,6 +236,55 @@ private slots:
                  QStringList{"1 600 659"});
     }
 
+    // A new strategy's rule whose value editor is left by Escape has no value: its cell is marked and OK
+    // stops on it with the missing text, the cell opened; nothing is stored.
+    void aRuleWithoutValueStopsOk()
+    {
+        FBed.Servers->Host().Exec("INSERT INTO udata (udata_key, gui_description, type, stat_mode, is_permanent) VALUES "
+                                  "('latestCallTime', 'Latest call time', 'read', 'store', 0)");
+        FBed.Servers->Host().Exec("INSERT INTO campaign_udata_key (campaign_name, udata_key) VALUES "
+                                  "('norDial', 'latestCallTime')");
+        QVERIFY(Start());
+        QStringList shown;
+        bool open = false, marked = false;
+        QVERIFY(InScheduleOf(QStringLiteral("norDial"), [&](TPrioScheduleForm &Form) {
+            Form.show();
+            QVERIFY(QTest::qWaitForWindowActive(&Form));
+            PsEnter(Form.cggStrategy, 1, 1, QStringLiteral("Late calls"));
+            QTRY_COMPARE_WITH_TIMEOUT(Form.cggStrategy->CurrentEditor(), static_cast<QWidget *>(Form.cbPrioDelta), 2000);
+            Form.cggStrategy->CommitEditor();
+            PsSettle();
+            PsEnter(Form.cggRules, 0, 1, QStringLiteral("Latest call time"));
+            QCOMPARE(Form.CurrentStrategy()->GetRules().Count(), 1);
+            QTRY_VERIFY_WITH_TIMEOUT(Form.cggRules->CurrentEditor() != nullptr, 2000);
+            QWidget *editor = Form.cggRules->CurrentEditor();
+            editor->setFocus();
+            QTRY_VERIFY(editor->hasFocus());
+            QTest::keyClick(editor, Qt::Key_Escape);
+            PsSettle();
+            QCOMPARE(Form.cggRules->Cells(2, 1), QString());
+            bool found = false;
+            int col = -1, row = -1;
+            Form.cggRules->FindInvalidCell(found, col, row);
+            marked = found && col == 2 && row == 1 &&
+                     Form.cggRules->OnMarkReason(2, 1) == QStringLiteral("Missing value for Value");
+            MessageBoxHook::Reset();
+            MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+            Form.btnOK->click();
+            PsSettle();
+            shown = MessageBoxHook::ShownTexts();
+            MessageBoxHook::Reset();
+            open = Form.isVisible();
+            Form.cggRules->HideEditor();
+        }));
+        QVERIFY(marked);
+        QCOMPARE(shown, QStringList{QStringLiteral("Missing value for Value")});
+        QVERIFY(open);
+        QCOMPARE(Column("SELECT COUNT(*) FROM prio_strategy_rule r JOIN prio_strategy s ON s.strategy_id = r.strategy_id "
+                        "WHERE s.campaign_name = 'norDial'"),
+                 QStringList{"0"});
+    }
+
     // The change box's texts and the arrows of the list and of the grid: green up for a raise, red down
     // for a lowering.
     void changeTextsAndArrows()

@@ -3,6 +3,7 @@
 #include "kelvane_helper.h"
 
 #include "base/datetime.h"
+#include "base/gui/messagedialogs.h"
 #include "settings/kelvane/folderlists.h"
 #include "settings/kelvane/mainfrm.h"
 #include "settings/rqregistry.h"
@@ -96,6 +97,42 @@ private slots:
         QCOMPARE(again.sedNoOfLogFiles->Value(), 7);
         QCOMPARE(again.cbLogLevel->currentText(), QStringLiteral("Error"));
         QVERIFY(!again.Touched());
+    }
+
+    // A number typed past its limit into the log sizes and left by Tab is refused with the limit named and
+    // changes nothing: the number from before stays, the window is not marked changed, Save stays off.
+    void aRefusedLogNumberChangesNothing_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("Maximum log file size") << "sedLogSize";
+        QTest::newRow("Number of log files") << "sedNoOfLogFiles";
+    }
+    void aRefusedLogNumberChangesNothing()
+    {
+        QFETCH(QString, edit);
+        TMainFrm frm;
+        frm.show();
+        QVERIFY(QTest::qWaitForWindowActive(&frm));
+        auto *spin = frm.findChild<TSpinEdit *>(edit);
+        QVERIFY(spin);
+        frm.pcMain->setCurrentWidget(frm.tsLogging);
+        const QString title = frm.windowTitle();
+        const QString before = spin->text();
+        QVERIFY(!frm.Touched());
+        spin->setFocus();
+        QTRY_VERIFY(spin->hasFocus());
+        spin->selectAll();
+        MessageBoxHook::Reset();
+        MessageBoxHook::Activate();
+        QTest::keyClicks(spin, QStringLiteral("99999999999"));
+        QTest::keyClick(spin, Qt::Key_Tab);
+        const QStringList shown = MessageBoxHook::ShownTexts();
+        MessageBoxHook::Reset();
+        QCOMPARE(shown, QStringList{QStringLiteral("Integer is too large: it can be no larger than %1.").arg(spin->MaxValue())});
+        QCOMPARE(spin->text(), before);
+        QVERIFY(!frm.Touched());
+        QCOMPARE(frm.windowTitle(), title);
+        QVERIFY(!frm.btnSave->isEnabled());
     }
 
     void variableFolderSavedAsTyped()

@@ -435,9 +435,16 @@ private slots:
             Settle();
             // No link of another engine ends at Depot.
             QCOMPARE(form.rqgLinks->Cells(0, 1), QStringLiteral("_NewLink_"));
-            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
-            TypeIn(form.rqgLinks, 3, 1, "70000");
-            QCOMPARE(form.rqgLinks->Cells(3, 1), QString());
+            // Past the port's limit, the limit named (the address cell the cursor moved to is left first).
+            for (const char *past : {"70000", "99999999"}) {
+                MessageBoxHook::Reset();
+                MessageBoxHook::SetNextAnswers({QMessageBox::Cancel, QMessageBox::Cancel});
+                TypeIn(form.rqgLinks, 3, 1, past);
+                QVERIFY2(MessageBoxHook::ShownTexts().contains(
+                             QStringLiteral("Integer is too large: it can be no larger than 65535.")),
+                         qPrintable(MessageBoxHook::ShownTexts().join(QLatin1Char('|'))));
+                QCOMPARE(form.rqgLinks->Cells(3, 1), QString());
+            }
             TypeIn(form.rqgLinks, 3, 1, "6000");
             QCOMPARE(form.rqgLinks->Cells(3, 1), QStringLiteral("6000"));
             // A second new link on the same switch is named by the next free number.

@@ -1,6 +1,7 @@
 #include "prioschedule.h"
 
 #include "base/batchcall.h"
+#include "base/exceptions.h"
 #include "base/loadscope.h"
 #include "base/logger.h"
 #include "campaigns/campaign.h"
@@ -8,6 +9,7 @@
 #include "model/udata.h"
 
 #include <cmath>
+#include <memory>
 
 using MinuteSpans::TMinuteSpan;
 
@@ -603,9 +605,22 @@ void TPrioHeatMap::LoadFromDB(IBatchCallList *Batch)
     TLoadScope scope([this] { Clear(); });
     FEvents = std::make_unique<QList<TPrioEvent>>();
     TCallerOrOwnBatch batch(Batch, kHeatModule, QStringLiteral("LoadFromDB"));
+    const auto failed = std::make_shared<int>(0);
     batch->AddCall(QStringLiteral("CampaignPrioStrategyScheduleCheck2"), {}, QString(), BatchCallOptionOwnFailure,
-                   [this](IBatchCall &Call) { LoadRows(Call); }, nullptr);
+                   [this, failed](IBatchCall &Call) {
+                       if (!Call.Succeeded()) {
+                           // Nothing read: the map stays unloaded, to be read again.
+                           *failed = Call.ResultCode() != 0 ? Call.ResultCode() : -1;
+                           Clear();
+                           return;
+                       }
+                       LoadRows(Call);
+                   },
+                   nullptr);
     batch.Run();
+    if (batch.Owned() && *failed != 0)
+        throw ERQDatabaseException::CreateByCode(*failed, kHeatModule, QStringLiteral("LoadFromDB"),
+                                                 QStringLiteral("CampaignPrioStrategyScheduleCheck2"), QString());
     scope.Done();
 }
 

@@ -517,6 +517,12 @@ void TPresenceFrm::SetUpLanguages(QWidget *)
     };
     FLangBinding->SetColumns({lang, name});
     FLangBinding->OnChanged = [this] { LanguageChanged(); };
+    // On the blank row the list offers only the languages without a row (an added row's editor left
+    // unchanged may have put its own language in).
+    cggLang->OnSelChanged = [this](TRQGridFrame *Sender) {
+        if (!FUpdating && !Sender->RQObjects(Sender->Row()))
+            FillLangCombo();
+    };
     cggLang->SetOnDel([this](TRQGridFrame *Sender, int ARow, bool Query, TDelAction &Action) {
         if (!Sender->RQObjects(ARow)) {
             Action = daNone;

@@ -325,6 +325,18 @@ TEST_F(PrioSchedule, HeatMapLoadsOnFirstUseAndSumsTheAreas)
     EXPECT_EQ(map.GetCell(1, 0).Events, 1);
 }
 
+// A read the server refuses leaves the map unloaded: the failure is raised, and the next use reads again.
+TEST_F(PrioSchedule, AFailedHeatMapReadLeavesItUnloaded)
+{
+    TPrioHeatMap map;
+    InjectRefusal(QStringLiteral("CampaignPrioStrategyScheduleCheck2"));
+    EXPECT_THROW(map.LoadFromDB(nullptr), ERQException);
+    EXPECT_FALSE(map.Loaded());
+    Bed.ClearCalls();
+    EXPECT_GT(map.GetCount(), 4);
+    EXPECT_EQ(Bed.Calls(), QStringList{"CampaignPrioStrategyScheduleCheck2"});
+}
+
 TEST_F(PrioSchedule, CopiesAndRuleTexts)
 {
     TCampaign &sales = Sales();

@@ -829,10 +829,23 @@ void TProactiveForm::showEvent(QShowEvent *Event)
     }
     if (!FOffersSized) {
         FOffersSized = true;
+        // The offer-forms grid as wide as it was kept, else as its columns.
         int formsWidth = 2 * rqgForms->Grid()->frameWidth() + 24;
         for (int c = 0; c < rqgForms->ColCount(); ++c)
             formsWidth += rqgForms->ColWidth(c);
-        sptOffer->setSizes({std::max(formsWidth, 260), std::max(1, sptOffer->width() - std::max(formsWidth, 260))});
+        formsWidth = FStoredFormsWidth > 0 ? FStoredFormsWidth : std::max(formsWidth, 260);
+        sptOffer->setSizes({formsWidth, std::max(1, sptOffer->width() - formsWidth)});
+        if (FStoredFormsWidth > 0) {
+            // Once laid out at its own size the splitter shares a width change out: the kept width again.
+            QTimer::singleShot(0, this, [this] {
+                if (QLayout *l = layout())
+                    l->activate();
+                const QList<int> sizes = sptOffer->sizes();
+                const int total = sizes.value(0) + sizes.value(1);
+                if (sizes.size() >= 2 && total > FStoredFormsWidth)
+                    sptOffer->setSizes({FStoredFormsWidth, total - FStoredFormsWidth});
+            });
+        }
     }
     if (!HadStoredLayout()) {
         WidenRoutingPane();
@@ -886,6 +899,9 @@ TFormData *TProactiveForm::GetFormData()
         my->AutoWidths = Widths(rqgAuto);
         my->DirectWidths = Widths(rqgDirect);
         my->UrlWidths = Widths(rqgURLs);
+        my->FormsWidths = Widths(rqgForms);
+        my->DestinationWidths = Widths(rqgDestination);
+        my->FormsGridWidth = sptOffer->sizes().value(0, -1);
     }
     return d;
 }
@@ -900,6 +916,9 @@ void TProactiveForm::SetFormData(TFormData *Data)
     SetWidths(rqgAuto, my->AutoWidths);
     SetWidths(rqgDirect, my->DirectWidths);
     SetWidths(rqgURLs, my->UrlWidths);
+    SetWidths(rqgForms, my->FormsWidths);
+    SetWidths(rqgDestination, my->DestinationWidths);
+    FStoredFormsWidth = my->FormsGridWidth;
     if (my->PageControlWidth > 0) {
         const int total = sptURL->width();
         sptURL->setSizes({my->PageControlWidth, std::max(1, total - my->PageControlWidth)});

@@ -180,6 +180,7 @@ private:
     bool FOffersSized = false;
     // The page control's width kept from the last opening, put back once the window has its size.
     int FStoredPageWidth = 0;
+    int FStoredFormsWidth = -1;
     TProactiveRule *FDragRule = nullptr;
     TProactiveRule *FPressRule = nullptr;
     QPoint FPressPos;

@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QMimeData>
@@ -876,6 +877,37 @@ private slots:
         QVERIFY(InWindow([&](TProactiveForm &form) {
             form.show();
             QCOMPARE(form.rqgAuto->ColWidth(pacName), width);
+        }));
+    }
+
+    // The offers' layout is kept too: the offer-forms grid's width and the forms' and destinations' columns.
+    void offerLayoutKept()
+    {
+        QVERIFY(FBed.Start());
+        int formsCol = 0, destCol = 0, formsWidth = 0;
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            ChooseArea(form.affArea, QStringLiteral("North"));
+            SettleEvents();
+            formsCol = form.rqgForms->ColWidth(0) + 23;
+            destCol = form.rqgDestination->ColWidth(1) + 19;
+            form.rqgForms->SetColWidth(0, formsCol);
+            form.rqgDestination->SetColWidth(1, destCol);
+            const QList<int> sizes = form.sptOffer->sizes();
+            formsWidth = sizes.value(0) + 31;
+            form.sptOffer->setSizes({formsWidth, sizes.value(0) + sizes.value(1) - formsWidth});
+            formsWidth = form.sptOffer->sizes().value(0);
+            form.btnCancel->click();
+        }));
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            ChooseArea(form.affArea, QStringLiteral("North"));
+            SettleEvents();
+            QCOMPARE(form.rqgForms->ColWidth(0), formsCol);
+            QCOMPARE(form.rqgDestination->ColWidth(1), destCol);
+            QCOMPARE(form.sptOffer->sizes().value(0), formsWidth);
         }));
     }
 

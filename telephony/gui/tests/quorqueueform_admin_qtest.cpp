@@ -15,6 +15,7 @@
 #include "telephony/gui/tests/servicenodetest_helper.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
@@ -190,6 +191,49 @@ private slots:
                      "SELECT start_flow_id || '.' || start_object_id FROM quor_queue WHERE queue_name = 'ndial'")),
                  QStringLiteral("4.1"));
         QCOMPARE(Log(), QStringList{"new"});
+    }
+
+    // The picker opens on the row's own start object, shown selected, with OK off until another is
+    // chosen, however often it is opened on rows of other start objects.
+    void thePickerPreselectsTheRowsStartObject()
+    {
+        SeedQueues(FBed.Servers->Host());
+        QVERIFY(FBed.Start());
+        QVERIFY(Run([&](TQuorQueueForm &Form) {
+            TRQGridFrame *g = Form.rqgQueues;
+            ChooseArea(Form.AreaFilter, QStringLiteral("North"));
+            const int blank = g->RowCount() - 1;
+            NewQueue(Form, QStringLiteral("North dialer"));
+            QVERIFY(PickStart(Form, blank, 4));
+            const int sales = GridRowOfName(g, QStringLiteral("North sales line"));
+            QVERIFY(sales > 0);
+            // Opened on each row in turn, twice: the row's start object, as its cell names it.
+            for (int turn = 0; turn < 2; ++turn)
+                for (const int row : {sales, blank}) {
+                    const QString cell = g->Cells(Form.StartObjectCol, row);
+                    QString shown, selected;
+                    bool ok = true;
+                    QVERIFY(RunInModal<TStartObjectsForm>(
+                        [&] {
+                            g->GoToCell(Form.StartObjectCol, row);
+                            g->Edit(Form.StartObjectCol, row);
+                        },
+                        [&](TStartObjectsForm &Picker) {
+                            QCoreApplication::processEvents();
+                            if (TStartObject *so = Picker.Chosen())
+                                shown = QStringLiteral("%1.%2").arg(so->FlowId()).arg(so->Id());
+                            // What the row shown as the current one says.
+                            TRQGridFrame *items = Picker.rqgItems;
+                            selected = items->Cells(TStartObjectsForm::scFlowId, items->Row()) + QLatin1Char('.') +
+                                       items->Cells(TStartObjectsForm::scObjectId, items->Row());
+                            ok = Picker.btnOK->isEnabled();
+                            Picker.reject();
+                        }));
+                    QVERIFY2(cell.startsWith(shown + QLatin1Char(':')), qPrintable(cell + " / " + shown));
+                    QCOMPARE(selected, shown);
+                    QVERIFY(!ok);
+                }
+        }));
     }
 
     // A queue that cannot make its call (its domain taken away again) fails the save with its reason; the

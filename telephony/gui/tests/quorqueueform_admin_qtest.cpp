@@ -14,12 +14,14 @@
 #include "shell/kit/gridframe.h"
 #include "telephony/gui/tests/servicenodetest_helper.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -85,16 +87,29 @@ private:
                 Picker.accept();
             });
     }
-    // A new queue on the blank row with the offered domain of that name.
-    static void NewQueue(TQuorQueueForm &Form, const QString &Domain)
+    // A new queue on the blank row with the offered domain of that name; the picker of its start object,
+    // which follows, left with Cancel. True when the picker came, on the new queue's row.
+    static bool NewQueue(TQuorQueueForm &Form, const QString &Domain)
     {
         TRQGridFrame *g = Form.rqgQueues;
         const int blank = g->RowCount() - 1;
         g->GoToCell(0, blank);
         g->Edit(0, blank);
         Form.cbQueue->setCurrentIndex(Form.cbQueue->findText(Domain));
+        bool picked = false;
+        QTimer leave;
+        leave.setInterval(10);
+        QObject::connect(&leave, &QTimer::timeout, &Form, [&] {
+            if (auto *picker = qobject_cast<TStartObjectsForm *>(QApplication::activeModalWidget())) {
+                picked = g->Row() == blank && g->Col() == Form.StartObjectCol;
+                picker->reject();
+            }
+        });
+        leave.start();
         g->CommitEditor();
+        QTest::qWaitFor([&] { return picked; }, 2000);
         QqSettle();
+        return picked;
     }
 
 private slots:
@@ -169,7 +184,8 @@ private slots:
             // North's incoming queues less those in use; the empty item on top.
             Form.FillQueueBox(blank);
             QCOMPARE(ComboItems(Form.cbQueue), (QStringList{"", "North dialer"}));
-            NewQueue(Form, QStringLiteral("North dialer"));
+            // The queue chosen, its start object's picker follows.
+            QVERIFY(NewQueue(Form, QStringLiteral("North dialer")));
             auto *q = dynamic_cast<TQuorQueue *>(g->RQObjects(blank));
             QVERIFY(q && q->IsNew());
             QCOMPARE(q->QueueName(), QStringLiteral("ndial"));

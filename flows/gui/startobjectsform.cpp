@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 class TStartObjectsFormData : public TFormData
@@ -177,6 +179,10 @@ TStartObject *TStartObjectsForm::Chosen() const
 int TStartObjectsForm::Run(TStartObjectList *List)
 {
     FList = List;
+    // The rows of an earlier opening go: the current object (or the outlet's target) is the row shown
+    // selected, not the row chosen the last time.
+    rqgItems->HideEditor();
+    rqgItems->Clear();
     return exec();
 }
 
@@ -316,8 +322,9 @@ void TStartObjectsForm::ApplyFilter()
         FFitted = true;
     }
     g->EndUpdate(true);
-    if (keep)
-        g->SetRQObject(keep);
+    // The row of the object kept becomes the current one (its row's object stays its own).
+    if (const int row = keep ? g->RowOf(keep) : -1; row >= TRQGridFrame::FixedRows())
+        g->GoToCell(std::max(g->Col(), TRQGridFrame::FixedCols()), row);
     UpdateOk();
 }
 

@@ -848,12 +848,14 @@ void TRoutingGridFrame::SelectionChanged()
 bool TRoutingGridFrame::GridHintShow(int ACol, int ARow, const QPoint &Pos, TGridHintInfo &HintInfo)
 {
     if (ARow == 0) {
+        // Placed by the grid as every header hint is; the two captions' own texts.
+        const bool shown = TRQGridFrame::GridHintShow(ACol, ARow, Pos, HintInfo);
         if (ACol == 0)
             HintInfo.HintStr = QStringLiteral("Routing search order");
         else if (FQ && ACol == QueueableCol())
             HintInfo.HintStr = QStringLiteral("Enables \"place in queue\" to a specific routing row");
         else
-            return TRQGridFrame::GridHintShow(ACol, ARow, Pos, HintInfo);
+            return shown;
         return true;
     }
     const bool shown = TRQGridFrame::GridHintShow(ACol, ARow, Pos, HintInfo);

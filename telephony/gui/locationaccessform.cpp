@@ -458,9 +458,10 @@ void TLocationAccessCodesForm::SetUpGrid(int Page, TRQGridFrame *Grid)
         const QString err = GetError(Grid, ACol, ARow);
         if (err.isEmpty())
             return;
-        // Wrapped as wide as the hint's longest line, or alone at its length divided by 1.8.
+        // Wrapped as wide as the hint's longest line, or alone at its length divided by 1.8. The grid gave
+        // a marked cell its reason, this error, already: it is not said twice.
         const QString breaks = QStringLiteral("\t ,.");
-        if (Info.HintStr.isEmpty()) {
+        if (Info.HintStr.isEmpty() || Info.HintStr == err) {
             Info.HintStr = WrapText(err, int(std::ceil(err.size() / 1.8)), breaks);
             return;
         }
@@ -841,7 +842,9 @@ void TLocationAccessCodesForm::BuildIvrGroupsPage()
     sgIvrGroups->OnCellHint = [this](TRQGridFrame *, int ACol, int ARow, TGridHintInfo &Info) {
         const TRQObject *obj = sgIvrGroups->RQObjects(ARow);
         QStringList lines;
-        if (!Info.HintStr.isEmpty())
+        const QString err = obj ? GetError(sgIvrGroups, ACol, ARow) : QString();
+        // The grid gave a marked cell its reason, this error, already: it comes once, last.
+        if (!Info.HintStr.isEmpty() && Info.HintStr != err)
             lines << Info.HintStr;
         if (ACol == 2)
             lines << QStringLiteral("Empty string means that no control is performed.\r\nZero means that no ivr "
@@ -849,9 +852,8 @@ void TLocationAccessCodesForm::BuildIvrGroupsPage()
         if (ACol == 3 && obj && LacLoc(*obj).AlwaysAllowParkAndQueue())
             lines << QStringLiteral("Numbers for park and place in queue within this IVR group are used regardless "
                                     "of the IVR locations connected to the IVR group.");
-        const QString err = obj ? GetError(sgIvrGroups, ACol, ARow) : QString();
         if (!err.isEmpty())
-            lines << QString() << err;
+            lines << (lines.isEmpty() ? QStringList{err} : QStringList{QString(), err});
         Info.HintStr = lines.join(QStringLiteral("\r\n"));
     };
 }

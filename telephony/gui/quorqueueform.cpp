@@ -16,8 +16,10 @@
 #include "sntypedtext.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -529,7 +531,7 @@ void TQuorQueueForm::cbQueueExit(int Row, const QString &OldVal, const QString &
     }
     RefreshRow(Row);
     UpdateOkButton();
-    EditFirstInvalid(Row);
+    EditFirstInvalid(Row, true);
 }
 
 void TQuorQueueForm::ChooseStartObject(int Row)
@@ -564,13 +566,28 @@ void TQuorQueueForm::edtDescrExit(int Row, const QString &OldVal, const QString 
     EditFirstInvalid(Row);
 }
 
-void TQuorQueueForm::EditFirstInvalid(int Row)
+void TQuorQueueForm::EditFirstInvalid(int Row, bool OpenPicker)
 {
     for (int c = 0; c < rqgQueues->ColCount(); ++c)
         if (ValidateCell(c, Row) != vsNormal && CanEdit(c, Row)) {
-            // The picker opens as the editor of its column: not again at once after it was left.
-            if (c == StartObjectCol)
+            // The picker opens as the editor of its column: once the queue's editor has ended (not again
+            // at once after the picker was left).
+            if (c == StartObjectCol) {
+                if (OpenPicker)
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this, q = QueueOfRow(Row)] {
+                            // The queue may have gone meanwhile: only a queue still listed is read.
+                            const int row = q && Queues && Queues->IndexOfObject(q) >= 0 ? rqgQueues->RowOf(q) : -1;
+                            if (row > 0 && isVisible() && !q->StartObject() && !rqgQueues->CurrentEditor() &&
+                                QApplication::activeModalWidget() == this) {
+                                rqgQueues->GoToCell(StartObjectCol, row);
+                                rqgQueues->Edit(StartObjectCol, row);
+                            }
+                        },
+                        Qt::QueuedConnection);
                 return;
+            }
             rqgQueues->Edit(c, Row);
             return;
         }

@@ -73,7 +73,9 @@ private:
     void FormShow();
     void BuildGrid();
     void RefreshRow(int Row);
-    void EditFirstInvalid(int Row);
+    // The row's first invalid cell opened; OpenPicker: the start object's picker too, once the current
+    // editor has ended.
+    void EditFirstInvalid(int Row, bool OpenPicker = false);
     void cbQueueExit(int Row, const QString &OldVal, const QString &NewVal);
     void ChooseStartObject(int Row);
     void edtDescrExit(int Row, const QString &OldVal, const QString &NewVal);

@@ -361,6 +361,13 @@ private slots:
             QCOMPARE(location->StartupSequence(), QStringLiteral("*1#"));
             QCOMPARE(form.GetError(grid, 10, row), QStringLiteral("Invalid initialisation code"));
             QVERIFY(!form.btnOK->isEnabled());
+            // The cell's hint names the error once (wrapped over its lines).
+            {
+                TGridHintInfo hint;
+                const QRect cell = grid->Grid()->visualRect(grid->Grid()->model()->index(row - 1, 10));
+                QVERIFY(grid->GridHintShow(10, row, cell.center(), hint));
+                QCOMPARE(hint.HintStr.simplified().count(QStringLiteral("Invalid initialisation code")), 1);
+            }
             LacTypeIn(grid, 10, row, seventeen.left(16));
             QCOMPARE(location->StartupSequence(), seventeen.left(16));
             QCOMPARE(form.GetError(grid, 10, row), QString());

@@ -14,11 +14,14 @@
 #include "shell/kit/gridframe.h"
 #include "telephony/gui/tests/servicenodetest_helper.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -84,16 +87,29 @@ private:
                 Picker.accept();
             });
     }
-    // A new queue on the blank row with the offered domain of that name.
-    static void NewQueue(TQuorQueueForm &Form, const QString &Domain)
+    // A new queue on the blank row with the offered domain of that name; the picker of its start object,
+    // which follows, left with Cancel. True when the picker came, on the new queue's row.
+    static bool NewQueue(TQuorQueueForm &Form, const QString &Domain)
     {
         TRQGridFrame *g = Form.rqgQueues;
         const int blank = g->RowCount() - 1;
         g->GoToCell(0, blank);
         g->Edit(0, blank);
         Form.cbQueue->setCurrentIndex(Form.cbQueue->findText(Domain));
+        bool picked = false;
+        QTimer leave;
+        leave.setInterval(10);
+        QObject::connect(&leave, &QTimer::timeout, &Form, [&] {
+            if (auto *picker = qobject_cast<TStartObjectsForm *>(QApplication::activeModalWidget())) {
+                picked = g->Row() == blank && g->Col() == Form.StartObjectCol;
+                picker->reject();
+            }
+        });
+        leave.start();
         g->CommitEditor();
+        QTest::qWaitFor([&] { return picked; }, 2000);
         QqSettle();
+        return picked;
     }
 
 private slots:
@@ -168,7 +184,8 @@ private slots:
             // North's incoming queues less those in use; the empty item on top.
             Form.FillQueueBox(blank);
             QCOMPARE(ComboItems(Form.cbQueue), (QStringList{"", "North dialer"}));
-            NewQueue(Form, QStringLiteral("North dialer"));
+            // The queue chosen, its start object's picker follows.
+            QVERIFY(NewQueue(Form, QStringLiteral("North dialer")));
             auto *q = dynamic_cast<TQuorQueue *>(g->RQObjects(blank));
             QVERIFY(q && q->IsNew());
             QCOMPARE(q->QueueName(), QStringLiteral("ndial"));
@@ -190,6 +207,49 @@ private slots:
                      "SELECT start_flow_id || '.' || start_object_id FROM quor_queue WHERE queue_name = 'ndial'")),
                  QStringLiteral("4.1"));
         QCOMPARE(Log(), QStringList{"new"});
+    }
+
+    // The picker opens on the row's own start object, shown selected, with OK off until another is
+    // chosen, however often it is opened on rows of other start objects.
+    void thePickerPreselectsTheRowsStartObject()
+    {
+        SeedQueues(FBed.Servers->Host());
+        QVERIFY(FBed.Start());
+        QVERIFY(Run([&](TQuorQueueForm &Form) {
+            TRQGridFrame *g = Form.rqgQueues;
+            ChooseArea(Form.AreaFilter, QStringLiteral("North"));
+            const int blank = g->RowCount() - 1;
+            NewQueue(Form, QStringLiteral("North dialer"));
+            QVERIFY(PickStart(Form, blank, 4));
+            const int sales = GridRowOfName(g, QStringLiteral("North sales line"));
+            QVERIFY(sales > 0);
+            // Opened on each row in turn, twice: the row's start object, as its cell names it.
+            for (int turn = 0; turn < 2; ++turn)
+                for (const int row : {sales, blank}) {
+                    const QString cell = g->Cells(Form.StartObjectCol, row);
+                    QString shown, selected;
+                    bool ok = true;
+                    QVERIFY(RunInModal<TStartObjectsForm>(
+                        [&] {
+                            g->GoToCell(Form.StartObjectCol, row);
+                            g->Edit(Form.StartObjectCol, row);
+                        },
+                        [&](TStartObjectsForm &Picker) {
+                            QCoreApplication::processEvents();
+                            if (TStartObject *so = Picker.Chosen())
+                                shown = QStringLiteral("%1.%2").arg(so->FlowId()).arg(so->Id());
+                            // What the row shown as the current one says.
+                            TRQGridFrame *items = Picker.rqgItems;
+                            selected = items->Cells(TStartObjectsForm::scFlowId, items->Row()) + QLatin1Char('.') +
+                                       items->Cells(TStartObjectsForm::scObjectId, items->Row());
+                            ok = Picker.btnOK->isEnabled();
+                            Picker.reject();
+                        }));
+                    QVERIFY2(cell.startsWith(shown + QLatin1Char(':')), qPrintable(cell + " / " + shown));
+                    QCOMPARE(selected, shown);
+                    QVERIFY(!ok);
+                }
+        }));
     }
 
     // A queue that cannot make its call (its domain taken away again) fails the save with its reason; the

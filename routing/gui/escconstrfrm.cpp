@@ -505,11 +505,12 @@ void TEscConstrForm::edtValueExit(int Row, const QString &OldVal, const QString 
 
 bool TEscConstrForm::AskName(const QString &Caption, QString &Name)
 {
+    // Empty at first; after Retry the box opens again on the name refused, to be mended.
+    Name.clear();
     for (;;) {
-        Name.clear();
         const bool given = EscNamePrompt() ? EscNamePrompt()(Caption, QStringLiteral("Name"), Name) : [&] {
             bool ok = false;
-            Name = QInputDialog::getText(this, Caption, QStringLiteral("Name"), QLineEdit::Normal, QString(), &ok);
+            Name = QInputDialog::getText(this, Caption, QStringLiteral("Name"), QLineEdit::Normal, Name, &ok);
             return ok;
         }();
         if (!given)

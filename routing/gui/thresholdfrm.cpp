@@ -333,8 +333,9 @@ TThresholdValues TServiceLevelFrm::AreaDefaults(const TBasicDomain &Domain) cons
     const TThresholdPair pair = ThresholdPairOf(Domain);
     if (pair == tpNone)
         return {};
-    return {FEdits[std::size_t(pair) * 2]->text().trimmed().toInt(),
-            FEdits[std::size_t(pair) * 2 + 1]->text().trimmed().toInt()};
+    // An empty edit is no default (0); a number past a limit counts as the value the edit keeps.
+    const auto kept = [](const TSpinEdit *Edit) { return Edit->text().trimmed().isEmpty() ? 0 : Edit->Value(); };
+    return {kept(FEdits[std::size_t(pair) * 2]), kept(FEdits[std::size_t(pair) * 2 + 1])};
 }
 
 TThresholdValues TServiceLevelFrm::EffectiveThresholds(const TBasicDomain &Domain) const
@@ -349,14 +350,13 @@ void TServiceLevelFrm::ThresholdChange(int Index)
     const int first = Index / 2 * 2;
     TSpinEdit *e1 = FEdits[std::size_t(first)];
     TSpinEdit *e2 = FEdits[std::size_t(first) + 1];
-    const QString t1 = e1->text().trimmed();
-    const QString t2 = e2->text().trimmed();
-    // A pair without both values has nothing to compare.
-    const bool ordered = t1.isEmpty() || t2.isEmpty() || t1.toInt() < t2.toInt();
+    // A pair without both values has nothing to compare; the values are those the edits keep (a number
+    // past a limit is refused, the one before it stays).
+    const bool ordered = e1->text().trimmed().isEmpty() || e2->text().trimmed().isEmpty() || e1->Value() < e2->Value();
     SetErrorColor(e1, !ordered);
     SetErrorColor(e2, !ordered);
-    ShowFieldError(e1, ordered ? QString() : ThresholdOrderText(1, t2.toInt()));
-    ShowFieldError(e2, ordered ? QString() : ThresholdOrderText(2, t1.toInt()));
+    ShowFieldError(e1, ordered ? QString() : ThresholdOrderText(1, e2->Value()));
+    ShowFieldError(e2, ordered ? QString() : ThresholdOrderText(2, e1->Value()));
     rqgArea->Invalidate();
 }
 

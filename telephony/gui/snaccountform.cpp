@@ -195,6 +195,8 @@ TSNAccountForm::TSNAccountForm(QWidget *Owner) : TStandardForm(Owner)
         if (Password) {
             e->setEchoMode(QLineEdit::Password);
             e->installEventFilter(this);
+            // The random walk compares what such a column shows as a secret, masked or shown.
+            e->setProperty("quorSecret", true);
         }
         e->hide();
         return e;

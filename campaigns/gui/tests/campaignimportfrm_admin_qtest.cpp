@@ -816,6 +816,46 @@ private slots:
         }));
     }
 
+    // Every demo campaign of North and East that offers an import opens it with nothing to complain of: the
+    // keys an import needs are the campaign's.
+    void theDemoCampaignsAreImportable()
+    {
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
+        QStringList refused;
+        int tried = 0;
+        QVERIFY(FBed.InWindow([&](TfrmCampaigns &Campaigns) {
+            for (const char *area : {"North", "East"}) {
+                ChooseArea(Campaigns.AreaFilter, QString::fromLatin1(area));
+                QStringList keys;
+                for (int r = 1; r < Campaigns.rqg->RowCount(); ++r)
+                    if (const TRQObject *c = Campaigns.rqg->RQObjects(r))
+                        keys << c->DBName();
+                for (const QString &key : keys) {
+                    Campaigns.rqg->GoToCell(0, CampaignRowOfKey(Campaigns.rqg, key));
+                    MessageBoxHook::Reset();
+                    MessageBoxHook::Activate();
+                    bool offered = false, opened = false;
+                    RunInModal<TCampRecForm>([&] { Campaigns.btnCallRecs->click(); }, [&](TCampRecForm &Records) {
+                        // A campaign the window offers no import for (by its state) is not tried.
+                        offered = Records.btnImport->isEnabled();
+                        if (offered)
+                            opened = RunInModal<TCampaignImportForm>([&] { Records.btnImport->click(); },
+                                                                     [](TCampaignImportForm &) {});
+                    });
+                    if (!offered)
+                        continue;
+                    ++tried;
+                    if (!opened || !MessageBoxHook::ShownTexts().isEmpty())
+                        refused << key + QLatin1Char(' ') + MessageBoxHook::ShownTexts().join(QLatin1Char('|'));
+                }
+            }
+        }));
+        QVERIFY(tried > 10);
+        QVERIFY2(refused.isEmpty(), qPrintable(refused.join(QLatin1Char('\n'))));
+    }
+
     void theFormatWindowPreviewsAndSaves()
     {
         QVERIFY(Start(QString(), 0));

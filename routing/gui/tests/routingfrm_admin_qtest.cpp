@@ -315,7 +315,10 @@ private slots:
     void constraintsAndBasesEdited()
     {
         int step = 0;
-        TEscConstrForm::SetNamePrompt([&step](const QString &Caption, const QString &, QString &Name) {
+        // What each box opens on: empty first, the refused name after Retry.
+        QStringList offered;
+        TEscConstrForm::SetNamePrompt([&step, &offered](const QString &Caption, const QString &, QString &Name) {
+            offered << Name;
             Name = ++step == 1 ? QStringLiteral("bad name") : QStringLiteral("teamLunch");
             return Caption == QStringLiteral("Add base constraint");
         });
@@ -374,6 +377,7 @@ private slots:
             MessageBoxHook::SetNextAnswers({QMessageBox::Retry});
             form.btnAddBaseClick();
             QVERIFY(MessageBoxHook::ShownTexts().last().startsWith(QStringLiteral("Invalid name.\r\nValid format is 1 to 16 characters")));
+            QCOMPARE(offered, (QStringList{QString(), QStringLiteral("bad name")}));
             TEscConstrType *lunch = form.CurrentBase();
             QCOMPARE(lunch->DBName(), QStringLiteral("teamLunch"));
             QVERIFY(lunch->IsNew());

@@ -169,6 +169,35 @@ private slots:
         QCOMPARE(Thresholds("nchat"), QStringLiteral("20/0"));
     }
 
+    // A number past the edit's limit typed as a default: the edit keeps the number before it, and the order
+    // mark follows that kept number, not the refused text.
+    void aRefusedDefaultIsNotCompared()
+    {
+        GrantWholeAreas(FBed.Servers->Host());
+        QVERIFY(FBed.Start());
+        QStringList marks;
+        QVERIFY(InWindow([&](TServiceLevelFrm &form) {
+            ChooseArea(form.AreaFilter, "North");
+            TSpinEdit *e1 = form.sedCallThreshold1;
+            TSpinEdit *e2 = form.sedCallThreshold2;
+            e1->setFocus();
+            QTRY_VERIFY(e1->hasFocus());
+            e1->selectAll();
+            QTest::keyClicks(e1, QStringLiteral("99999"));
+            for (TSpinEdit *e : {e1, e2})
+                marks << (HasErrorColor(e) ? "red " : "") + e->toolTip();
+            MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
+            QTest::keyClick(e1, Qt::Key_Tab);
+            QTRY_VERIFY(!e1->hasFocus());
+            marks << e1->text();
+            for (TSpinEdit *e : {e1, e2})
+                marks << (HasErrorColor(e) ? "red " : "") + e->toolTip();
+            // The queue cells using the defaults are not marked either.
+            marks << Look(form.rqgArea, 2, RowOfKey(form.rqgArea, "nzero"));
+        }));
+        QCOMPARE(marks, (QStringList{"", "", "20", "", "", " [Using default threshold: 20 seconds]"}));
+    }
+
     // A user limited to sub areas sees the defaults but cannot change them; "[Without subarea]" lists
     // only the queues without sub area.
     void subAreasAndRestrictedUser()

@@ -499,17 +499,23 @@ TGridShot ShootGrid(TRQGridFrame *grid)
         shot.Columns << caption;
         shot.Typed << (!grid->NoEdit(c) && (grid->Control(c) || grid->IsCheckBox(c)));
     }
+    // A column whose editor is marked as one of secrets (property quorSecret) is compared as a secret
+    // whether the window shows it masked or, asked to, in the clear.
+    QList<bool> secret;
+    for (int c = 0; c < cols; ++c)
+        secret << (grid->Control(c) && grid->Control(c)->property("quorSecret").toBool());
     // A new row's cells that take typed values: the columns' own editors, the cells an editor the form
     // gives opens in, and on the blank row the cell its open editor is in.
-    auto add = [&shot, cols, grid](TRQObject *obj, const QStringList &cells, int r, bool blankTyped = false,
-                                   bool hidden = false) {
+    auto add = [&shot, &secret, cols, grid](TRQObject *obj, const QStringList &cells, int r, bool blankTyped = false,
+                                            bool hidden = false) {
         if (obj && obj->IsDeleted())
             return;
         if (!obj && std::all_of(cells.begin(), cells.end(), [](const QString &s) { return s.isEmpty(); }))
             return;
         TGridRowShot row;
         for (int c = 0; c < cols; ++c)
-            row.Cells << Comparable(cells.value(c));
+            row.Cells << (secret.value(c) && !cells.value(c).trimmed().isEmpty() ? QStringLiteral("(secret)")
+                                                                                 : Comparable(cells.value(c)));
         row.New = obj ? obj->IsNew() : blankTyped;
         row.Hidden = hidden;
         if (row.New)

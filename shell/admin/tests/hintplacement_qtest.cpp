@@ -15,6 +15,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 // The faults of one hint: placed away from its cell (CellOnScreen), or a line said twice.

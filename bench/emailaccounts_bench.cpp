@@ -3,6 +3,7 @@
 // shows what making the accounts with their relations and setting the flags adds to the transfer.
 #include "benchmain.h"
 #include "benchtools.h"
+#include "benchappserver.h"
 #include "channels/emailaccount.h"
 #include "connection/session/rights.h"
 #include "model/orgarea.h"
@@ -88,21 +89,12 @@ int Main(int argc, char *argv[])
     Fill(bed.Host(), accounts, nodeCount);
     auto vq = bed.Connect();
     SetVQConnection(vq.get());
-    TAppServerFrontEnd front(bed.Host());
-    front.SetAccount(TestBedUser, QStringLiteral("bench"));
-    if (!bed.IsListening() || !front.Start()) {
+    TBenchAppServer appServer(bed);
+    if (!appServer.Started()) {
         out << "servers did not start\n";
         return 1;
     }
-    TAppSrvConn conn;
-    conn.ConnectToAppSrv(QStringLiteral("127.0.0.1"), front.Port(), QStringLiteral("1.0"));
-    bool forced = false;
-    conn.RegisterSession(TestBedUser, QStringLiteral("bench"), forced, true, QString(), QString(), QString(),
-                         TestBedCompany);
-    TSessionRights session;
-    session.SetActiveUser(TestBedUser);
-    session.SetAppSrvConnection(&conn);
-    SetModelSession(&session);
+    TSessionRights &session = appServer.InstallModelSession();
 
     TOrgArea area(QStringLiteral("nor"), QStringLiteral("North"), false);
     std::unique_ptr<TEmailServerList> nodes(new TEmailServerList);
@@ -127,7 +119,7 @@ int Main(int argc, char *argv[])
         << accounts * nodeCount << " relation rows (" << relations
         << " set), medians of alternating rounds\n";
     out << "UpdateFromDB against the same two requests read bare: " << BenchVersusText(load, raw) << "\n";
-    conn.Disconnect();
+    appServer.Connection().Disconnect();
     SetVQConnection(nullptr);
     return 0;
 }

@@ -6,6 +6,7 @@
 // the groups, skills, members and sub-area lists adds to the transfer.
 #include "benchmain.h"
 #include "benchtools.h"
+#include "benchappserver.h"
 #include "connection/session/rights.h"
 #include "model/callrows.h"
 #include "model/groupskill.h"
@@ -133,21 +134,12 @@ int Main(int argc, char *argv[])
     Fill(bed.Host(), agents, 200);
     auto vq = bed.Connect();
     SetVQConnection(vq.get());
-    TAppServerFrontEnd front(bed.Host());
-    front.SetAccount(TestBedUser, QStringLiteral("bench"));
-    if (!bed.IsListening() || !front.Start()) {
+    TBenchAppServer appServer(bed);
+    if (!appServer.Started()) {
         out << "servers did not start\n";
         return 1;
     }
-    TAppSrvConn conn;
-    conn.ConnectToAppSrv(QStringLiteral("127.0.0.1"), front.Port(), QStringLiteral("1.0"));
-    bool forced = false;
-    conn.RegisterSession(TestBedUser, QStringLiteral("bench"), forced, true, QString(), QString(), QString(),
-                         TestBedCompany);
-    TSessionRights session;
-    session.SetActiveUser(TestBedUser);
-    session.SetAppSrvConnection(&conn);
-    SetModelSession(&session);
+    TSessionRights &session = appServer.InstallModelSession();
 
     struct TRound
     {
@@ -206,7 +198,7 @@ int Main(int argc, char *argv[])
         << BenchVersusText(stat(&TRound::Load), stat(&TRound::LoadRaw)) << "\n";
     out << "LoadMembers against the same datasets without readers: "
         << BenchVersusText(stat(&TRound::Members), stat(&TRound::MembersRaw)) << "\n";
-    conn.Disconnect();
+    appServer.Connection().Disconnect();
     SetVQConnection(nullptr);
     return 0;
 }

@@ -7,11 +7,8 @@
 
 #include "channels/emailalgorithm.h"
 #include "channels/gui/emailalgorithmfrm.h"
-#include "connection/session/rights.h"
-#include "model/modelsession.h"
 
-#include "appserver.h"
-#include "appsrvconn.h"
+#include "benchappserver.h"
 #include "gatewaytestbed.h"
 #include "vqconnection.h"
 
@@ -52,21 +49,12 @@ int Main(int argc, char *argv[])
                     {{QStringLiteral("u"), TestBedUser}});
     auto vq = bed.Connect();
     SetVQConnection(vq.get());
-    TAppServerFrontEnd front(bed.Host());
-    front.SetAccount(TestBedUser, QStringLiteral("bench"));
-    if (!bed.IsListening() || !front.Start()) {
+    TBenchAppServer appServer(bed);
+    if (!appServer.Started()) {
         out << "servers did not start\n";
         return 1;
     }
-    TAppSrvConn conn;
-    conn.ConnectToAppSrv(QStringLiteral("127.0.0.1"), front.Port(), QStringLiteral("1.0"));
-    bool forced = false;
-    conn.RegisterSession(TestBedUser, QStringLiteral("bench"), forced, true, QString(), QString(), QString(),
-                         TestBedCompany);
-    TSessionRights session;
-    session.SetActiveUser(TestBedUser);
-    session.SetAppSrvConnection(&conn);
-    SetModelSession(&session);
+    appServer.InstallModelSession();
 
     const int probe = EmailAddCatKeyword(QStringLiteral("Bench"), QStringLiteral("probe"));
     if (probe != 0) {
@@ -120,7 +108,6 @@ int Main(int argc, char *argv[])
         << '\n'
         << "the window's save against its calls made straight: " << BenchVersusText(side, floor) << '\n';
     form.reset();
-    SetModelSession(nullptr);
     return 0;
 }
 

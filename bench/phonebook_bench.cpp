@@ -4,6 +4,7 @@
 // writing the file add to the transfer.
 #include "benchmain.h"
 #include "benchtools.h"
+#include "benchappserver.h"
 
 #include "appserver.h"
 #include "gatewaytestbed.h"
@@ -110,17 +111,12 @@ int Main(int argc, char *argv[])
     TGatewayTestBed bed;
     QList<int> folderIds, entryIds;
     Fill(bed.Host(), folders, entries, folderIds, entryIds);
-    TAppServerFrontEnd front(bed.Host());
-    front.SetAccount(TestBedUser, QStringLiteral("bench"));
-    if (!bed.IsListening() || !front.Start()) {
+    TBenchAppServer appServer(bed);
+    if (!appServer.Started()) {
         out << "servers did not start\n";
         return 1;
     }
-    TAppSrvConn conn;
-    conn.ConnectToAppSrv(QStringLiteral("127.0.0.1"), front.Port(), QStringLiteral("1.0"));
-    bool forced = false;
-    conn.RegisterSession(TestBedUser, QStringLiteral("bench"), forced, true, QString(), QString(), QString(),
-                         TestBedCompany);
+    TAppSrvConn &conn = appServer.Connection();
     SetPhonebookServer(&conn, TestBedUser);
     MessageBoxHook::Activate();
     QTemporaryDir dir;

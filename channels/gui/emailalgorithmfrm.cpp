@@ -9,6 +9,7 @@
 #include "model/textchecks.h"
 #include "shell/core/colour.h"
 #include "shell/core/delimited.h"
+#include "shell/kit/screenguard.h"
 #include "shell/kit/errorhandler.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/listeditor.h"
@@ -432,9 +433,11 @@ void TEmailAlgorithmForm::ShowMethod()
         gbKeywords->setVisible(kind == makKeyword);
         // The window grows to what its layout asks for, never below 470 pixels: after the fixed height
         // of pattern matching the settings would be squashed into the old minimum.
+        // Within the screen: the settings' lists are what gives way.
         layout()->activate();
-        setMinimumHeight(std::max(470, minimumSizeHint().height()));
-        const int wanted = std::max(minimumHeight(), sizeHint().height());
+        const int room = RoomOnScreen(this).height();
+        setMinimumHeight(std::min(room, std::max(470, minimumSizeHint().height())));
+        const int wanted = std::min(room, std::max(minimumHeight(), sizeHint().height()));
         if (height() < wanted)
             resize(width(), wanted);
     }

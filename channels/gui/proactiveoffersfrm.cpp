@@ -13,6 +13,7 @@
 #include "model/entrance.h"
 #include "model/orgarea.h"
 #include "model/task.h"
+#include "shell/kit/screenguard.h"
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
@@ -621,8 +622,7 @@ void TProactiveForm::WidenRoutingPane()
     if (lack <= 0 || before.size() < 2)
         return;
     int w = width() + lack;
-    if (const QScreen *s = screen())
-        w = std::min(w, s->availableGeometry().width());
+    w = std::min(w, RoomOnScreen(this).width());
     if (w <= width())
         return;
     resize(w, height());

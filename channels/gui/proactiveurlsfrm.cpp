@@ -12,6 +12,7 @@
 #include "model/entrance.h"
 #include "model/orgarea.h"
 #include "model/task.h"
+#include "shell/kit/screenguard.h"
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
@@ -318,8 +319,7 @@ void TProactiveForm::WidenUrlPane()
         return;
     if (total < needRules + needUrls) {
         int w = width() + needRules + needUrls - total;
-        if (const QScreen *s = screen())
-            w = std::min(w, s->availableGeometry().width());
+        w = std::min(w, RoomOnScreen(this).width());
         resize(w, height());
         if (QLayout *l = layout())
             l->activate();

@@ -13,6 +13,7 @@
 #include "flows/dialogflow.h"
 #include "flows/flowobject.h"
 #include "model/modelsession.h"
+#include "shell/kit/screenguard.h"
 #include "shell/kit/editleft.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/hintwindow.h"
@@ -809,8 +810,7 @@ void TDlgObjBaseForm::WidenToGrids()
     if (missing <= 0)
         return;
     int w = width() + missing;
-    if (const QScreen *s = screen())
-        w = std::min(w, s->availableGeometry().width());
+    w = std::min(w, RoomOnScreen(this).width());
     if (w > width()) {
         resize(w, height());
         if (QLayout *l = layout())

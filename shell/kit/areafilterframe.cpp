@@ -2,6 +2,7 @@
 
 #include "base/gui/controlhelpers.h"
 #include "model/orgarea.h"
+#include "shell/kit/gridframe.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -248,6 +249,10 @@ void TAreaFilterFrame::ChooseOrgIndex(int Index)
     if (OnAreaChange) {
         OnAreaChange(this, true);
     }
+    // Unless the window went back to the area it showed (its question was cancelled).
+    if (FOrgArea == chosen) {
+        WidenGridsToRows();
+    }
 }
 
 void TAreaFilterFrame::ChooseSubIndex(int Index)
@@ -281,6 +286,19 @@ void TAreaFilterFrame::ChooseSubIndex(int Index)
     if (OnAreaChange) {
         OnAreaChange(this, false);
     }
+    if (FSubArea == chosen) {
+        WidenGridsToRows();
+    }
+}
+
+void TAreaFilterFrame::WidenGridsToRows()
+{
+    // The rows of the area just chosen: no caption of the window's grids cut, nor a text of their key
+    // columns, the window keeping its size and the other columns the widths they were given.
+    if (QWidget *w = window(); w && w != this)
+        for (TRQGridFrame *grid : w->findChildren<TRQGridFrame *>())
+            if (grid->window() == w)
+                grid->WidenToCaptionsAndKeys();
 }
 
 void TAreaFilterFrame::SetSubArea(TSubArea *SubArea)

@@ -114,6 +114,7 @@ private:
     void UpdateOrgEnabled();
     void UpdateSubEnabled();
     bool IsPseudo(const TOrgArea *Area) const;
+    void WidenGridsToRows();
 
     TAreaFilterSession *FSession;
     QGridLayout *FGrid = nullptr;

@@ -419,6 +419,12 @@ public:
     // Every column at least as wide as its caption and texts need, and every group of columns as wide as
     // its bold caption needs (none is narrowed).
     void WidenColumnsToFit();
+    // The same for the captions of every column and the texts of the key columns only (those that take
+    // the spare width and the first two captioned ones, by which a row is known): the other columns keep
+    // the widths they were given.
+    void WidenToCaptionsAndKeys();
+    // Whether the column is one of those key columns.
+    bool IsKeyColumn(int ACol) const;
     // How much narrower the shown columns of a group are than its caption needs (0: it fits).
     int GroupCaptionLack(const TSuperCaption &Group);
     // The last shown column of each group whose caption its columns cannot show widened by the lack.

@@ -499,13 +499,16 @@ void TRQGridFrame::ResizeElasticColumns(int KeepCol)
         }
         SetColWidth(elastic.back().Col, avail - given);
     } else if (avail > 5 * static_cast<int>(elastic.size())) {
+        // Shared by weight, none narrower than its caption (the grid scrolls instead).
+        const auto caption = [this](int c) { return NeededColWidth(c, 0, FixedRows() - 1); };
         int given = 0;
         for (std::size_t i = 0; i + 1 < elastic.size(); ++i) {
-            const int w = static_cast<int>(static_cast<qint64>(avail) * elastic[i].Weight / sum);
+            const int w = std::max(caption(elastic[i].Col),
+                                   static_cast<int>(static_cast<qint64>(avail) * elastic[i].Weight / sum));
             SetColWidth(elastic[i].Col, w);
             given += w;
         }
-        SetColWidth(elastic.back().Col, avail - given);
+        SetColWidth(elastic.back().Col, std::max(caption(elastic.back().Col), avail - given));
     } else {
         const int right = FGrid->viewport()->width();
         for (const TElasticCol &e : elastic)
@@ -666,6 +669,41 @@ void TRQGridFrame::WidenColumnsToFit()
             continue;
         const int needed = NeededColWidth(c, 0, RowCount() - 1);
         if (needed > RelaxedWidth(c)) {
+            SetColWidth(c, needed);
+            if (TColumnProp *p = ColumnProp(c))
+                p->FRelWidth = needed;
+        }
+    }
+    WidenGroupsToCaptions();
+    EndUpdate();
+    ResizeElasticColumns(-1);
+}
+
+bool TRQGridFrame::IsKeyColumn(int ACol) const
+{
+    if (ACol < FixedCols() || ACol >= ColCount() || FGrid->isColumnHidden(ACol))
+        return false;
+    if (Elastic(ACol) > 0)
+        return true;
+    int captioned = 0;
+    for (int c = FixedCols(); c < ColCount() && captioned < 2; ++c) {
+        if (FGrid->isColumnHidden(c) || ColWidth(c) <= 0 || FixedRows() <= 0 || Cells(c, 0).trimmed().isEmpty())
+            continue;
+        if (c == ACol)
+            return true;
+        ++captioned;
+    }
+    return false;
+}
+
+void TRQGridFrame::WidenToCaptionsAndKeys()
+{
+    BeginUpdate();
+    for (int c = FixedCols(); c < ColCount(); ++c) {
+        if (FGrid->isColumnHidden(c) || ColWidth(c) <= 0)
+            continue;
+        const int needed = NeededColWidth(c, 0, IsKeyColumn(c) ? RowCount() - 1 : FixedRows() - 1);
+        if (needed > (Elastic(c) > 0 ? RelaxedWidth(c) : ColWidth(c))) {
             SetColWidth(c, needed);
             if (TColumnProp *p = ColumnProp(c))
                 p->FRelWidth = needed;

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -39,6 +40,10 @@ bool KeepTitleBarOnScreen(QWidget *W)
     if (!screen)
         return true;
     const QRect area = screen->availableGeometry();
+    // Framed larger than the screen's free area (the frame came out larger than guessed): as large as it.
+    const int wider = frame.width() - area.width(), taller = frame.height() - area.height();
+    if ((wider > 0 || taller > 0) && !W->isMaximized() && !W->isFullScreen())
+        W->resize(client.width() - std::max(0, wider), client.height() - std::max(0, taller));
     if (frame.top() < area.top())
         W->move(frame.left(), area.top());
     return true;
@@ -58,6 +63,16 @@ void Watch(QWidget *W)
     timer->start();
 }
 
+// A window about to be shown larger than the room the screen gives it is made as large as the room.
+void KeepWithinScreen(QWidget *W)
+{
+    if (W->isMaximized() || W->isFullScreen())
+        return;
+    const QSize room = RoomOnScreen(W);
+    if (W->width() > room.width() || W->height() > room.height())
+        W->resize(std::min(W->width(), room.width()), std::min(W->height(), room.height()));
+}
+
 class TScreenGuard : public QObject
 {
 public:
@@ -68,8 +83,10 @@ protected:
     {
         if (Event->type() == QEvent::Show && Watched->isWidgetType()) {
             auto *w = static_cast<QWidget *>(Watched);
-            if (IsFramedWindow(w) && QGuiApplication::platformName() != QLatin1String("offscreen"))
+            if (IsFramedWindow(w) && QGuiApplication::platformName() != QLatin1String("offscreen")) {
+                KeepWithinScreen(w);
                 Watch(w);
+            }
         }
         return false;
     }
@@ -84,4 +101,20 @@ void InstallScreenGuard()
         return;
     guard = new TScreenGuard(qApp);
     qApp->installEventFilter(guard);
+}
+
+QSize RoomOnScreen(const QWidget *Window)
+{
+    const QScreen *s = Window->screen() ? Window->screen() : QGuiApplication::primaryScreen();
+    if (!s)
+        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    QSize room = s->availableGeometry().size();
+    for (const QWidget *w = Window; w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr) {
+        const QRect frame = w->frameGeometry(), client = w->geometry();
+        if (w->isVisible() && frame != client) {
+            room -= frame.size() - client.size();
+            break;
+        }
+    }
+    return room;
 }

@@ -27,6 +27,7 @@
 #include <cxxabi.h>
 
 #include <cmath>
+#include <numeric>
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
@@ -373,10 +374,40 @@ void TStandardForm::setVisible(bool visible)
     QDialog::setVisible(visible);
     if (visible && !FFitted) {
         FFitted = true;
-        if (!FHadStoredLayout)
+        if (!FHadStoredLayout) {
             FitGridsToContents();
+        } else {
+            // The kept size and widths stay, but no caption is cut, nor a text of a key column.
+            for (TRQGridFrame *grid : findChildren<TRQGridFrame *>())
+                grid->WidenToCaptionsAndKeys();
+            RestoreSplits();
+        }
     }
 }
+
+QList<QSplitter *> TStandardForm::Splitters() const
+{
+    QList<QSplitter *> own;
+    for (QSplitter *s : findChildren<QSplitter *>())
+        if (s->window() == this)
+            own << s;
+    return own;
+}
+
+void TStandardForm::RestoreSplits()
+{
+    const QList<QSplitter *> splitters = Splitters();
+    if (!FFormData || FFormData->Splits.size() != splitters.size())
+        return;
+    if (QLayout *l = layout())
+        l->activate();
+    for (int i = 0; i < splitters.size(); ++i) {
+        const QList<int> &sizes = FFormData->Splits.at(i);
+        if (sizes.size() == splitters.at(i)->count() && std::accumulate(sizes.cbegin(), sizes.cend(), 0) > 0)
+            splitters.at(i)->setSizes(sizes);
+    }
+}
+
 
 void TStandardForm::FitGridsToContents()
 {
@@ -389,9 +420,7 @@ void TStandardForm::FitGridsToContents()
     }
     if (missing <= 0)
         return;
-    int w = width() + missing;
-    if (const QScreen *s = screen())
-        w = std::min(w, s->availableGeometry().width());
+    const int w = std::min(width() + missing, RoomOnScreen(this).width());
     if (w > width() && !isMaximized()) {
         resize(w, height());
         if (QLayout *l = layout())
@@ -464,6 +493,9 @@ TFormData *TStandardForm::GetFormData()
     if (!FFormData)
         NewFormData(new TFormData);
     FFormData->Maximized = isMaximized();
+    FFormData->Splits.clear();
+    for (QSplitter *s : Splitters())
+        FFormData->Splits << s->sizes();
     if (!FFormData->Maximized) {
         FFormData->ClientWidth = width();
         FFormData->ClientHeight = height();

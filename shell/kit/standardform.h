@@ -39,6 +39,7 @@
 
 #include <QDialog>
 #include <QFrame>
+#include <QList>
 #include <QPointer>
 
 #include <functional>
@@ -48,6 +49,7 @@ class QAbstractItemView;
 class QKeyEvent;
 class QLabel;
 class QPushButton;
+class QSplitter;
 class QTimer;
 
 // The layout of one form class.
@@ -61,6 +63,9 @@ public:
     qint32 ClientWidth = 0;
     qint32 ClientHeight = 0;
     bool Maximized = false;
+    // The sizes of the window's splitters' panes, in the order the window holds its splitters (0 included:
+    // a pane dragged shut stays shut).
+    QList<QList<int>> Splits;
 };
 
 // The layouts stored so far, by form class name (case-insensitive). The list
@@ -179,6 +184,9 @@ protected:
     void moveEvent(QMoveEvent *event) override;
 
 private:
+    // The window's own splitters (not those of windows it holds), and the sizes kept for them put back.
+    QList<QSplitter *> Splitters() const;
+    void RestoreSplits();
     void ButtonClicked(QAbstractButton *button);
     bool ShortcutTakesFocus(QAbstractButton *button);
     void ShowHelpFor(QWidget *control);

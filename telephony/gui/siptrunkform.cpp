@@ -10,6 +10,7 @@
 #include "shell/core/phonesyntax.h"
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/gridframe.h"
+#include "shell/kit/screenguard.h"
 #include "telephony/siptrunk.h"
 
 #include <QApplication>
@@ -967,9 +968,7 @@ void TSipTrunkForm::WidenForOptions()
     const QList<int> sizes = sptDetails->sizes();
     if (lack > 0 && sizes.size() == 2) {
         const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
-        const int frame = frameGeometry().width() - width();
-        const int grow =
-            screen.isValid() ? std::max(0, std::min(lack, screen.width() - frame - width())) : lack;
+        const int grow = screen.isValid() ? std::max(0, std::min(lack, RoomOnScreen(this).width() - width())) : lack;
         const int left = std::max(screen.isValid() ? screen.left() : x(), x() - grow / 2);
         setGeometry(left, y(), width() + grow, height());
         if (QLayout *l = layout())

@@ -1005,7 +1005,8 @@ private slots:
                     SettleEvents();
                     // A window as wide as the screen gives the rules their room; the URLs keep their
                     // captions.
-                    const bool screenWide = form.width() >= form.screen()->availableGeometry().width();
+                    const bool screenWide =
+                        form.frameGeometry().width() >= form.screen()->availableGeometry().width();
                     for (TRQGridFrame *grid : {rules, form.rqgURLs, form.rqgForms, form.rqgDestination}) {
                         int col = -1, row = -1;
                         if (grid->MissingWidth() > 0 && !screenWide)

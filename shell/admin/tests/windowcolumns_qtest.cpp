@@ -45,8 +45,10 @@ QStringList CutCells(QWidget &Window)
     for (TRQGridFrame *grid : Window.findChildren<TRQGridFrame *>()) {
         if (!grid->isVisibleTo(&Window))
             continue;
-        // A grid wider than the screen scrolls; below that its window shows all of it.
-        const bool screenWide = Window.screen() && Window.width() >= Window.screen()->availableGeometry().width();
+        // A grid wider than the screen scrolls; below that its window shows all of it (the window's frame
+        // as wide as the screen is as wide as it can be).
+        const bool screenWide =
+            Window.screen() && Window.frameGeometry().width() >= Window.screen()->availableGeometry().width();
         if (const int missing = grid->MissingWidth(); missing > 0 && !screenWide)
             cut << QStringLiteral("%1 lacks %2 pixels to show its columns").arg(grid->objectName()).arg(missing);
         // Group captions over the columns, then the cells.

@@ -7,12 +7,12 @@
 #include "channels/autoanswer.h"
 #include "model/udatasubset.h"
 #include "shell/kit/editleft.h"
+#include "shell/kit/filedialog.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/listeditor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -677,18 +677,9 @@ void TAutoAnswerForm::DelAnswerClicked()
     RefillAnswerLists();
 }
 
-// The file-name completion is a window of its own: it would stay over the form after the dialog.
-static void AafCloseCompletions(QFileDialog *Dialog)
-{
-    for (QCompleter *c : Dialog->findChildren<QCompleter *>())
-        if (c->popup())
-            c->popup()->hide();
-}
-
 void TAutoAnswerForm::OpenFile()
 {
-    const int answer = dlgOpen->exec();
-    AafCloseCompletions(dlgOpen);
+    const int answer = ExecFileDialog(dlgOpen);
     if (answer != QDialog::Accepted || dlgOpen->selectedFiles().isEmpty())
         return;
     QFile file(dlgOpen->selectedFiles().first());
@@ -715,8 +706,7 @@ void TAutoAnswerForm::OpenFile()
 void TAutoAnswerForm::SaveFile()
 {
     dlgSave->selectFile(windowTitle() + QStringLiteral(".txt"));
-    const int answer = dlgSave->exec();
-    AafCloseCompletions(dlgSave);
+    const int answer = ExecFileDialog(dlgSave);
     if (answer != QDialog::Accepted || dlgSave->selectedFiles().isEmpty())
         return;
     QFile file(dlgSave->selectedFiles().first());

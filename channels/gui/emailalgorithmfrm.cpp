@@ -11,6 +11,7 @@
 #include "shell/core/delimited.h"
 #include "shell/kit/screenguard.h"
 #include "shell/kit/errorhandler.h"
+#include "shell/kit/filedialog.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/listeditor.h"
 #include "shell/kit/stacktrace.h"
@@ -23,7 +24,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -710,19 +710,10 @@ void TEmailAlgorithmForm::DeleteCategory()
     btnDelCategory->setEnabled(clbCategories->count() > 0);
 }
 
-void TEmailAlgorithmForm::CloseCompletions(QFileDialog *Dialog)
-{
-    // The file-name completion is a window of its own: it would stay over the form.
-    for (QCompleter *c : Dialog->findChildren<QCompleter *>())
-        if (c->popup())
-            c->popup()->hide();
-}
-
 void TEmailAlgorithmForm::OpenFile()
 {
     dlgOpen->selectFile(FKeywordCategory);
-    const int answer = dlgOpen->exec();
-    CloseCompletions(dlgOpen);
+    const int answer = ExecFileDialog(dlgOpen);
     if (answer != QDialog::Accepted || dlgOpen->selectedFiles().isEmpty())
         return;
     QFile file(dlgOpen->selectedFiles().first());
@@ -741,8 +732,7 @@ void TEmailAlgorithmForm::OpenFile()
 void TEmailAlgorithmForm::SaveFile()
 {
     dlgSave->selectFile(FKeywordCategory);
-    const int answer = dlgSave->exec();
-    CloseCompletions(dlgSave);
+    const int answer = ExecFileDialog(dlgSave);
     if (answer != QDialog::Accepted || dlgSave->selectedFiles().isEmpty())
         return;
     QFile file(dlgSave->selectedFiles().first());

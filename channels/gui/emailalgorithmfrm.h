@@ -92,7 +92,6 @@ private:
     void SetKeywordsSaved(bool Saved);
     void SetKeywordPanelEnabled(bool Enabled);
     void CentreOnScreen();
-    static void CloseCompletions(QFileDialog *Dialog);
     bool MethodWritable() const; // only the keyword method writes activation and parameter values
 
     TMailAlgorithmList *FMethods = nullptr;

@@ -3,6 +3,7 @@
 #include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
 #include "base/logger.h"
+#include "shell/kit/filedialog.h"
 #include "shell/kit/spinedit.h"
 
 #include <QAction>
@@ -271,7 +272,7 @@ TImportMapperForm::TImportMapperForm(QWidget *parent) : TStandardForm(parent)
         if (!edtFile->text().isEmpty()) {
             FOpenDialog->selectFile(edtFile->text());
         }
-        if (FOpenDialog->exec() == QDialog::Accepted && !FOpenDialog->selectedFiles().isEmpty()) {
+        if (ExecFileDialog(FOpenDialog) == QDialog::Accepted && !FOpenDialog->selectedFiles().isEmpty()) {
             SetSourceFile(FOpenDialog->selectedFiles().first()); // the same file again is read again
         }
     });
@@ -951,7 +952,7 @@ int TImportMapperForm::Execute(const TImportRowEvent &OnRow)
     QString name;
     if (ChooseSourceFile) {
         name = ChooseSourceFile();
-    } else if (FOpenDialog->exec() == QDialog::Accepted && !FOpenDialog->selectedFiles().isEmpty()) {
+    } else if (ExecFileDialog(FOpenDialog) == QDialog::Accepted && !FOpenDialog->selectedFiles().isEmpty()) {
         name = FOpenDialog->selectedFiles().first();
     }
     if (name.isEmpty()) {

@@ -12,14 +12,19 @@
 #include "shell/kit/spinedit.h"
 #include "users/tests/exportcsv_helper.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QCursor>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cstdio>
@@ -383,6 +388,43 @@ private slots:
         }));
         QCOMPARE(before, QStringList{"imp_g1"});
         QCOMPARE(after, (QStringList{"imp_g1", "imp_g2"}));
+    }
+
+    // The file chosen again with the mapper's button while the dialog's file-name completion is open: the
+    // completion leaves with the dialog, so nothing stays over the preview to take the next click and keys.
+    void noCompletionStaysOverTheMapperAfterItsFileDialog()
+    {
+        QVERIFY(Bed.Start());
+        const QString file = FDir.filePath(QStringLiteral("again.csv"));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("Username,First name,Surname,Access role\r\nimp_c1,Cid,Carr,Agent\r\n");
+        out.close();
+        QStringList open;
+        QVERIFY(InWindow([&](TAgentFrm &form) {
+            ChooseFilterArea(form.AreaFilter, QStringLiteral("North"));
+            RunGridImport(form, file, [&](TImportMapperForm &mapper) {
+                QTimer::singleShot(0, &mapper, [&] {
+                    auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                    QVERIFY(dialog);
+                    dialog->setDirectory(FDir.path());
+                    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                    QVERIFY(name && name->completer());
+                    QCompleter *completer = name->completer();
+                    QTRY_VERIFY([&] {
+                        completer->setCompletionPrefix(QStringLiteral("aga"));
+                        completer->complete();
+                        return completer->popup()->isVisible();
+                    }());
+                    AnswerOpenDialog(file);
+                });
+                mapper.btnFile->click();
+                for (QCompleter *c : mapper.OpenDialog()->findChildren<QCompleter *>())
+                    if (c->popup() && c->popup()->isVisible())
+                        open << c->objectName();
+            });
+        }));
+        QCOMPARE(open, QStringList());
     }
 
 private:

@@ -347,6 +347,8 @@ bool TCBApptForm::MoveExceptionDate(int Row, TDateTime Date)
         AddXDayRow(x, true);
         FLoading = false;
         XDaySelected();
+        // Its description is typed next.
+        rqgXDays->EditLater(x, 1);
         return true;
     }
     x->SetDate(DateOf(Date));

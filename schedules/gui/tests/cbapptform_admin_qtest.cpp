@@ -383,7 +383,8 @@ private slots:
     }
 
     // A date chosen on the blank row and taken by Return goes on to its description, which takes what is
-    // typed next; OK stores both, for each new date.
+    // typed next; the new row stands among the others at the place of its date, as they are read back; OK
+    // stores both, for each new date.
     void aNewExceptionDateGoesOnToItsDescription()
     {
         QVERIFY(FBed.InShownWindow([&](TCBApptForm &form) {
@@ -393,7 +394,7 @@ private slots:
             const struct {
                 QDate date;
                 const char *description;
-            } cases[] = {{QDate(2027, 1, 5), "Stock count"}, {QDate(2027, 1, 7), "Fair"}};
+            } cases[] = {{QDate(2027, 1, 5), "Stock count"}, {QDate(2026, 12, 20), "Fair"}};
             for (const auto &c : cases) {
                 grid->Grid()->setFocus();
                 QTest::keyClick(grid->Grid(), Qt::Key_Insert);
@@ -407,13 +408,20 @@ private slots:
                 QTest::keyClicks(form.edtXDayDescr, QString::fromLatin1(c.description));
                 QTest::keyClick(form.edtXDayDescr, Qt::Key_Return);
                 QCOMPARE(grid->Cells(1, grid->Row()), QString::fromLatin1(c.description));
+                QStringList shown;
+                for (int r = 1; r < grid->RowCount(); ++r)
+                    if (grid->RQObjects(r))
+                        shown << grid->Cells(0, r);
+                QStringList sorted = shown;
+                sorted.sort();
+                QCOMPARE(shown, sorted);
             }
             form.btnOK->click();
             QVERIFY(!form.isVisible());
         }));
         QCOMPARE(Stored("SELECT exception_date || ' ' || description FROM appt_exception WHERE appt_schedule_name "
-                        "= 'Mornings' AND exception_date > '20270101' ORDER BY exception_date"),
-                 (QStringList{"20270105 Stock count", "20270107 Fair"}));
+                        "= 'Mornings' AND exception_date IN ('20261220', '20270105') ORDER BY exception_date"),
+                 (QStringList{"20261220 Fair", "20270105 Stock count"}));
     }
 
     // A new schedule typed on the blank row; without a task type it cannot be saved, with one it is.

@@ -169,6 +169,8 @@ private:
     void ItemsDelete(int Row, bool Query, TDelAction &Action);
     void XDaysDelete(int Row, bool Query, TDelAction &Action);
     int AddXDayRow(TCBApptXDay *Day, bool Select = false);
+    // Moves the day's row among the others to the place of its date, as the list is read back.
+    void PlaceXDayRow(const TCBApptXDay *Day);
     void FillStateRow(int Row);
     bool FLoading = false;
     QSplitter *FSplitItems = nullptr;

@@ -276,6 +276,20 @@ int TCBApptForm::AddXDayRow(TCBApptXDay *Day, bool Select)
     return row;
 }
 
+void TCBApptForm::PlaceXDayRow(const TCBApptXDay *Day)
+{
+    const int from = rqgXDays->RowOf(Day);
+    if (from < 1)
+        return;
+    int to = 1;
+    for (int r = 1; r < rqgXDays->RowCount(); ++r) {
+        const auto *other = dynamic_cast<const TCBApptXDay *>(rqgXDays->RQObjects(r));
+        if (other && other != Day && other->Date() < Day->Date())
+            ++to;
+    }
+    rqgXDays->MoveRow(from, to);
+}
+
 void TCBApptForm::FillExceptionDates()
 {
     TCBApptSchedule *s = CurrentSchedule();
@@ -345,12 +359,18 @@ bool TCBApptForm::MoveExceptionDate(int Row, TDateTime Date)
         FLoading = true;
         rqgXDays->SetCells(0, Row, QString());
         AddXDayRow(x, true);
+        PlaceXDayRow(x);
         FLoading = false;
         XDaySelected();
+        // Its description is typed next.
+        rqgXDays->EditLater(x, 1);
         return true;
     }
     x->SetDate(DateOf(Date));
     rqgXDays->SetCells(0, Row, DateToIsoStr(x->Date()));
+    FLoading = true;
+    PlaceXDayRow(x);
+    FLoading = false;
     XDaySelected();
     return true;
 }

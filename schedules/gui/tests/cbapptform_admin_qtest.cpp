@@ -3,6 +3,7 @@
 // list, exception dates and the saves the server records.
 #include "schedules/gui/cbapptform.h"
 
+#include "base/datetime.h"
 #include "base/gui/messagedialogs.h"
 #include "flows/gui/tests/objecteditor_helper.h"
 #include "model/orgarea.h"
@@ -24,6 +25,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -378,6 +380,48 @@ private slots:
             QCOMPARE(grid->Row(), blank);
             grid->HideEditor();
         }));
+    }
+
+    // A date chosen on the blank row and taken by Return goes on to its description, which takes what is
+    // typed next; the new row stands among the others at the place of its date, as they are read back; OK
+    // stores both, for each new date.
+    void aNewExceptionDateGoesOnToItsDescription()
+    {
+        QVERIFY(FBed.InShownWindow([&](TCBApptForm &form) {
+            QVERIFY(Select(form, QStringLiteral("Mornings")));
+            form.pcTime->setCurrentWidget(form.tsSchedule);
+            TRQGridFrame *grid = form.rqgXDays;
+            const struct {
+                QDate date;
+                const char *description;
+            } cases[] = {{QDate(2027, 1, 5), "Stock count"}, {QDate(2026, 12, 20), "Fair"}};
+            for (const auto &c : cases) {
+                grid->Grid()->setFocus();
+                QTest::keyClick(grid->Grid(), Qt::Key_Insert);
+                QTRY_COMPARE(grid->CurrentEditor(), static_cast<QWidget *>(form.dtpXDate));
+                form.dtpXDate->setDate(c.date);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                QTRY_COMPARE(grid->CurrentEditor(), static_cast<QWidget *>(form.edtXDayDescr));
+                QVERIFY(form.CurrentXDay());
+                QCOMPARE(form.CurrentXDay()->Date(), QDateToDateTime(c.date));
+                QTRY_VERIFY(form.edtXDayDescr->hasFocus());
+                QTest::keyClicks(form.edtXDayDescr, QString::fromLatin1(c.description));
+                QTest::keyClick(form.edtXDayDescr, Qt::Key_Return);
+                QCOMPARE(grid->Cells(1, grid->Row()), QString::fromLatin1(c.description));
+                QStringList shown;
+                for (int r = 1; r < grid->RowCount(); ++r)
+                    if (grid->RQObjects(r))
+                        shown << grid->Cells(0, r);
+                QStringList sorted = shown;
+                sorted.sort();
+                QCOMPARE(shown, sorted);
+            }
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        QCOMPARE(Stored("SELECT exception_date || ' ' || description FROM appt_exception WHERE appt_schedule_name "
+                        "= 'Mornings' AND exception_date IN ('20261220', '20270105') ORDER BY exception_date"),
+                 (QStringList{"20261220 Fair", "20270105 Stock count"}));
     }
 
     // A new schedule typed on the blank row; without a task type it cannot be saved, with one it is.

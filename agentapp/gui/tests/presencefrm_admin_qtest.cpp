@@ -5,6 +5,7 @@
 #include "agentapp/gui/tests/gridcut_helper.h"
 
 #include "agentapp/presence.h"
+#include "model/orgarea.h"
 #include "shell/admin/mainfrm.h"
 #include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"

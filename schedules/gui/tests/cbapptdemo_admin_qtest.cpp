@@ -5,6 +5,7 @@
 
 #include "base/gui/messagedialogs.h"
 #include "shell/admin/tests/windowtestbed.h"
+#include "shell/kit/accessiblegrid.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridcolors.h"
 

@@ -55,6 +55,7 @@
 #include "benchtools.h"
 #include "gridframe.h"
 #include "rqobject.h"
+#include "shell/kit/accessiblegrid.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>

@@ -9,6 +9,7 @@
 #include "gatewaytestbed.h"
 
 #include "model/textprotect.h"
+#include "shell/kit/gridframe.h"
 #include "telephony/gui/snaccountform.h"
 #include "telephony/servicenodeaccount.h"
 #include "vqconnection.h"

@@ -7,6 +7,7 @@
 #include "benchtools.h"
 
 #include "base/batchcall.h"
+#include "connection/vqconnection.h"
 #include "flows/startobject.h"
 #include "shell/admin/tests/adminstart_helper.h"
 #include "telephony/gui/quorqueueform.h"

@@ -8,6 +8,7 @@
 #include "bareview.h"
 #include "benchmain.h"
 #include "benchtools.h"
+#include "shell/kit/accessiblegrid.h"
 #include "users/gui/agentfrm.h"
 
 #include "model/agentlist.h"

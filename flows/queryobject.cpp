@@ -2,6 +2,7 @@
 
 #include "callparam.h"
 #include "dialogflow.h"
+#include "flows/queryexturl.h"
 #include "querydata.h"
 
 #include "connection/vqconnection.h"

@@ -5,6 +5,7 @@
 #include "connection/vqconnection.h"
 #include "model/callrows.h"
 #include "model/modelsession.h"
+#include "model/orgarea.h"
 #include "shell/core/phonesyntax.h"
 
 #include <memory>

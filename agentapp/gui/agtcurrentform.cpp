@@ -4,6 +4,7 @@
 #include "agentapp/gui/savechanges.h"
 #include "base/exceptions.h"
 #include "base/gui/messagedialogs.h"
+#include "model/orgarea.h"
 #include "model/udata.h"
 #include "shell/core/modalresult.h"
 #include "shell/kit/areafilterframe.h"

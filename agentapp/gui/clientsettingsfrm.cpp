@@ -472,6 +472,22 @@ TDynGroupBox *TClientSettingsFrm::AnswerGroup(QVBoxLayout *Layout, QWidget *Page
     return box;
 }
 
+// The pages (files of their own) build their groups of both kinds of frames.
+template TDynGroupBox *TClientSettingsFrm::PauseGroup<TfmeCheckSpinEdit>(
+    QVBoxLayout *, QWidget *, const char *, const QString &, int, TfmeCheckSpinEdit *&, TfmeCheckSpinEdit *&,
+    const std::function<void(TfmeCheckSpinEdit *)> &, void (TClientSettingsFrm::*)());
+template TDynGroupBox *TClientSettingsFrm::PauseGroup<TfmeCheckComboBox>(
+    QVBoxLayout *, QWidget *, const char *, const QString &, int, TfmeCheckComboBox *&, TfmeCheckComboBox *&,
+    const std::function<void(TfmeCheckComboBox *)> &, void (TClientSettingsFrm::*)());
+template TDynGroupBox *TClientSettingsFrm::AnswerGroup<TfmeCheckSpinEdit>(
+    QVBoxLayout *, QWidget *, const char *, int, QList<TfmeCheckSpinEdit *> &, QLabel **,
+    std::initializer_list<TAnswerRow>, const std::function<void(TfmeCheckSpinEdit *)> &,
+    std::function<void(TfmeCheckSpinEdit *, const QString &)>);
+template TDynGroupBox *TClientSettingsFrm::AnswerGroup<TfmeCheckComboBox>(
+    QVBoxLayout *, QWidget *, const char *, int, QList<TfmeCheckComboBox *> &, QLabel **,
+    std::initializer_list<TAnswerRow>, const std::function<void(TfmeCheckComboBox *)> &,
+    std::function<void(TfmeCheckComboBox *, const QString &)>);
+
 void TClientSettingsFrm::ScreenPopBox(QVBoxLayout *Layout, QWidget *Page, const char *Name,
                                       const QString &Prefix, const QString &Before, const QString &After,
                                       int Group)

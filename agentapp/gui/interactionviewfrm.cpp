@@ -3,6 +3,7 @@
 #include "agentapp/gui/savechanges.h"
 #include "agentapp/interactionview.h"
 #include "base/gui/messagedialogs.h"
+#include "model/orgarea.h"
 #include "shell/core/modalresult.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"

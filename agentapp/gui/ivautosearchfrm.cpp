@@ -4,6 +4,7 @@
 #include "agentapp/interactionview.h"
 #include "base/exceptions.h"
 #include "base/gui/messagedialogs.h"
+#include "model/orgarea.h"
 #include "shell/core/modalresult.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/errorhandler.h"

@@ -6,6 +6,7 @@
 #include "base/gui/messagedialogs.h"
 #include "base/textutils.h"
 #include "model/modelsession.h"
+#include "model/orgarea.h"
 #include "model/sysparams.h"
 #include "model/ucconfig.h"
 #include "shell/core/adminrights.h"

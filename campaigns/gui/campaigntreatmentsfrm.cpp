@@ -7,6 +7,7 @@
 #include "base/gui/messagedialogs.h"
 #include "campaigns/campaign.h"
 #include "campaigns/campaignfeedback.h"
+#include "shell/core/colour.h"
 #include "shell/kit/listeditor.h"
 #include "shell/kit/spinedit.h"
 

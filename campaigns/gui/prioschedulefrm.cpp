@@ -2,6 +2,8 @@
 
 #include "campaignsfrm.h"
 #include "priodelta.h"
+#include "shell/core/colour.h"
+#include "shell/kit/accessiblegrid.h"
 #include "weekgrid.h"
 
 #include "base/datetime.h"

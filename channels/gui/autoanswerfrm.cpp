@@ -11,6 +11,7 @@
 #include "shell/kit/gridframe.h"
 #include "shell/kit/listeditor.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>

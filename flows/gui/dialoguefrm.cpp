@@ -8,6 +8,7 @@
 #include "flowobjrefform.h"
 #include "ivrstatparamsform.h"
 #include "querydataform.h"
+#include "shell/kit/accessiblegrid.h"
 #include "subroutinesform.h"
 #include "paramassignmentsform.h"
 #include "toolsform.h"

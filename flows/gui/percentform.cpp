@@ -14,6 +14,7 @@
 #include <QAbstractItemView>
 #include <QEvent>
 #include <QGridLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QStyleOptionViewItem>
 #include <QVBoxLayout>

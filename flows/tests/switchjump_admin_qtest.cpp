@@ -3,6 +3,7 @@
 // server.
 #include "callparam.h"
 #include "dialogflow.h"
+#include "flows/flowcatalogues.h"
 #include "jumpobjects.h"
 #include "startobject.h"
 #include "subroutine.h"

@@ -4,6 +4,7 @@
 #include "base/gui/messagedialogs.h"
 #include "model/contactsourcetype.h"
 #include "model/modelsession.h"
+#include "model/orgarea.h"
 #include "model/udata.h"
 #include "routing/taskeval.h"
 #include "shell/kit/accessiblegrid.h"

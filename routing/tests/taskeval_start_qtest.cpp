@@ -1,5 +1,6 @@
 // The task-type assignment tables in Admin's own session against the test servers: the pattern forms as the
 // server stores them, and what each table save sends, in the order the server received it.
+#include "model/orgarea.h"
 #include "routing/taskeval.h"
 
 #include "base/exceptions.h"

@@ -48,8 +48,6 @@ const QString IvrSchedSaveFirst = QStringLiteral("I have to save the schedules f
 const QString IvrSchedNotSaved = QStringLiteral("The change could not be saved because: %1");
 const QString IvrSchedLockHint = QStringLiteral("You are not allowed to modify this template day.");
 
-enum TIvrXDayCol { ixcDate = 0, ixcTemplate = 1, ixcDescription = 2 };
-
 // The picker's format from the program's short date format ("dd/mm/yyyy" reads "dd/MM/yyyy").
 QString IvrSchedDateFormat()
 {

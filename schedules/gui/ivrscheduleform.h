@@ -14,6 +14,9 @@
 #include <QDateEdit>
 #include <QPointer>
 
+// The columns of the exception dates' grid.
+enum TIvrXDayCol { ixcDate = 0, ixcTemplate = 1, ixcDescription = 2 };
+
 class QGroupBox;
 class QLabel;
 class QLineEdit;

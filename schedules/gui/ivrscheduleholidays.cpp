@@ -8,6 +8,9 @@
 #include "model/orgarea.h"
 #include "schedules/holidays.h"
 
+#include <QPushButton>
+#include <QToolButton>
+
 TTemplateDay *TScheduleFrm::HolidayTemplateDay()
 {
     if (FHolidayTemplateDay && FHolidayTemplateDay->OrgArea() != AreaFilter->OrgArea() &&

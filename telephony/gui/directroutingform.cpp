@@ -1,6 +1,7 @@
 #include "directroutingform.h"
 
 #include "base/exceptions.h"
+#include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
 #include "base/textutils.h"
 #include "model/modelsession.h"

@@ -4,6 +4,7 @@
 #include "base/gui/messagedialogs.h"
 #include "flows/callparam.h"
 #include "shell/core/modalresult.h"
+#include "shell/kit/accessiblegrid.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/gridsformdata.h"
 #include "shell/kit/hintwindow.h"

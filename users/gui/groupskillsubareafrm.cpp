@@ -11,6 +11,7 @@
 #include "model/orgarea.h"
 #include "shell/core/modalresult.h"
 #include "shell/kit/selectionlistframe.h"
+#include "shell/kit/spinedit.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

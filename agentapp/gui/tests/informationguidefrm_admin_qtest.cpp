@@ -18,6 +18,7 @@
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
+#include "shell/kit/richedit.h"
 #include "shell/kit/spinedit.h"
 
 #include <QCheckBox>

@@ -6,6 +6,7 @@
 
 #include "agentapp/presence.h"
 #include "base/exceptions.h"
+#include "model/orgarea.h"
 #include "shell/admin/mainfrm.h"
 #include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"

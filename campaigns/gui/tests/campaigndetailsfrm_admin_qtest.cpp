@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 
@@ -127,9 +129,14 @@ class TCampaignDetailsFrmAdminTest : public QObject
     {
         return FBed.Value(QStringLiteral("SELECT %1 FROM campaign WHERE campaign_name = '%2'").arg(Column, Campaign));
     }
+    // The count as its timer brings it: every tick runs as the window's own, without the quarter second
+    // between them (twenty of them, five seconds, each time a test waits for a count).
     static void WaitForCount(TfrmCampaign &Form)
     {
+        const int interval = Form.tmrCount->interval();
+        Form.tmrCount->setInterval(1);
         QTRY_VERIFY_WITH_TIMEOUT(!Form.CountPending(), 10000);
+        Form.tmrCount->setInterval(interval);
     }
 
 private slots:

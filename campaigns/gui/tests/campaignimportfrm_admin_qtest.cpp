@@ -13,6 +13,7 @@
 #include "campaigns/campaignimport.h"
 #include "campaigns/importfiles.h"
 #include "importpython_helper.h"
+#include "model/udata.h"
 #include "shell/admin/tests/windowtestbed.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
@@ -30,6 +31,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>

@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>

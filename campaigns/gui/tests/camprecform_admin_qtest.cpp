@@ -2,6 +2,7 @@
 // campaign list's "Campaign records" for the selected campaign: the search as sent (statuses, a criterion
 // with "~"), the grid in the first stored format, the counters, the questions of the bulk operations and what they store, and the call record
 // window's phone numbers for a new campaign record.
+#include "campaigns/campaign.h"
 #include "campaigns/gui/callrecordaddfrm.h"
 #include "campaigns/gui/campaignsfrm.h"
 #include "campaigns/gui/camprecform.h"
@@ -24,6 +25,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QGroupBox>
 #include <QImage>
 #include <QSet>
 #include <QFileInfo>

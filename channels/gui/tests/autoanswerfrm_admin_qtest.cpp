@@ -9,6 +9,7 @@
 #include "shell/core/colour.h"
 #include "shell/kit/gridframe.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDir>

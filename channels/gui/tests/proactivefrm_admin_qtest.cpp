@@ -7,6 +7,7 @@
 #include "base/gui/messagedialogs.h"
 #include "channels/proactiveweb.h"
 #include "model/entrance.h"
+#include "model/orgarea.h"
 #include "model/task.h"
 #include "shell/admin/mainfrm.h"
 #include "shell/admin/tests/windowtestbed.h"

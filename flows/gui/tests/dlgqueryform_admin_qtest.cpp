@@ -4,6 +4,7 @@
 // parameter grids by table labels and by position, binding and unbinding an output, the long description's
 // note, the widths kept for the next editor, and the query-call window leaving the object's call and the
 // pending call valid.
+#include "flows/callparam.h"
 #include "logcapture_helper.h"
 #include "objecteditor_helper.h"
 
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
 
 class TDlgQueryFormAdminTest : public QObject
 {

@@ -1,6 +1,7 @@
 // The input object editor opened from the flow editor in Admin against the test servers on the order line's
 // fixture: the page by input type, the parameters offered to voice input, the warning for a parameter that is
 // not a string, confirming on the DTMF page, and the settings the common part writes for an input object.
+#include "flows/dialogflow.h"
 #include "orderline_helper.h"
 
 #include "base/gui/messagedialogs.h"

@@ -11,6 +11,7 @@
 #include "shell/kit/accessiblegrid.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 

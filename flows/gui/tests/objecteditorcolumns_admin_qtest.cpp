@@ -9,6 +9,7 @@
 #include "shell/kit/tests/drawntexts_helper.h"
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>

@@ -8,6 +8,7 @@
 #include "routing/callbacktreatment.h"
 #include "base/exceptions.h"
 #include "base/gui/messagedialogs.h"
+#include "shell/kit/accessiblegrid.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/listeditor.h"

@@ -10,6 +10,7 @@
 #include "model/orgarea.h"
 #include "model/services.h"
 #include "routing/gui/domainicongrid.h"
+#include "shell/kit/accessiblegrid.h"
 #include "shell/kit/exportdialog.h"
 #include "shell/kit/importmapper.h"
 #include "shell/kit/listeditor.h"
@@ -27,6 +28,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -35,6 +37,7 @@
 
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 

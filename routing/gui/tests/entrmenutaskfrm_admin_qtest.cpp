@@ -5,6 +5,7 @@
 
 #include "model/entrance.h"
 #include "model/task.h"
+#include "shell/kit/accessiblegrid.h"
 #include "shell/kit/listeditor.h"
 #include "shell/kit/sellistframe.h"
 #include "slevtreat_helper.h"

@@ -4,6 +4,7 @@
 #include "routing/gui/errandwrapupfrm.h"
 
 #include "routing/wrapup.h"
+#include "shell/kit/accessiblegrid.h"
 #include "slevtreat_helper.h"
 
 #include <QDir>

@@ -2,6 +2,7 @@
 // approximate lengths, loading an area, task-type exceptions (chosen, deleted, taken away again), the
 // storage classes, the warning of reductions, the media-not-longer-than-data question, a restricted
 // area, the question before another area and a refused transaction.
+#include "model/orgarea.h"
 #include "routing/gui/ivstorageform.h"
 
 #include "model/task.h"

@@ -12,6 +12,7 @@
 #include "routing/routing.h"
 #include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
+#include "shell/kit/accessiblegrid.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/exportdialog.h"
 #include "shell/kit/findbar.h"

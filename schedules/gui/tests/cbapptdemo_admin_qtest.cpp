@@ -6,6 +6,7 @@
 #include "base/gui/messagedialogs.h"
 #include "model/orgarea.h"
 #include "shell/admin/tests/windowtestbed.h"
+#include "shell/kit/accessiblegrid.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/sellistframe.h"

@@ -14,6 +14,7 @@
 #include "schedules/gui/openhoursettimeform.h"
 #include "schedules/holidays.h"
 #include "shell/admin/tests/windowtestbed.h"
+#include "shell/kit/accessiblegrid.h"
 #include "shell/kit/findbar.h"
 #include "shell/kit/hmedit.h"
 #include "shell/kit/sellistframe.h"

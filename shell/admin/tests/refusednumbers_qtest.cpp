@@ -22,6 +22,7 @@
 #include "shell/kit/spinedit.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>

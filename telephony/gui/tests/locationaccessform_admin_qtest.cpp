@@ -1,6 +1,7 @@
 // "Locations, switches and access codes" inside Admin against the test servers: the rights that show
 // the pages, cell-by-cell edits with their errors, the save question and its "Don't ask me again",
 // leaving a page with a faulty row, OK saving, a refused save, the switches button.
+#include "telephony/ctisystem.h"
 #include "telephony/gui/locationaccessform.h"
 
 #include "base/gui/controlhelpers.h"

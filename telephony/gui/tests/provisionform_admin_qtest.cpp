@@ -1,6 +1,7 @@
 // "Provisioning" inside Admin started with a one-time ticket on a multitenant system against the test
 // servers: the typing rules, a start that completes, refusals before and after the first step, the log's
 // locks, and closing with records still to provision.
+#include "shell/kit/accessiblegrid.h"
 #include "telephony/gui/provisionform.h"
 
 #include "base/gui/messagedialogs.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>

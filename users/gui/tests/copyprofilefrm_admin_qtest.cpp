@@ -2,6 +2,7 @@
 // targets offered, the two kinds of incompatible targets and their exclusion, the boxes that cannot be
 // copied, what an administrator with part of an area sends, a refused bulk change, and the users' rows
 // on the server after the change.
+#include "model/groupskill.h"
 #include "users/gui/copyprofilefrm.h"
 
 #include "agentwindow_helper.h"

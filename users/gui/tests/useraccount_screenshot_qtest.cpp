@@ -1,6 +1,7 @@
 // The screenshots of the access roles window and of the dialogs of one user account for the
 // documentation, taken in Admin on the demo rows of the test servers. Runs only when
 // QUOR_SCREENSHOT_DIR names the folder to write to (on a virtual X display).
+#include "model/accessfunc.h"
 #include "model/agent.h"
 #include "model/agentlist.h"
 #include "model/modelsession.h"

@@ -3,6 +3,9 @@
 // its user name and typed into by a double click, the skill levels in the skills dialog and a level
 // typed there, refused saves of the three dialogs showing what is stored, the role filter and the
 // users' roles after the role editor, the access areas' names now, and the filter bar's marks.
+#include "model/accessfunc.h"
+#include "model/agentlist.h"
+#include "shell/kit/listeditor.h"
 #include "users/gui/agentfrm.h"
 
 #include "base/gui/messagedialogs.h"

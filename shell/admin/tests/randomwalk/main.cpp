@@ -8,6 +8,11 @@
 // and an action is walked once per entry, where "ui" is one of apply, ok, cancel and lost and
 // "signal" one of sigterm and sighup, as each walk's seed chooses. With one walk its seed is the one
 // given; with more each gets its own from it. Every walk prints the line that replays it alone.
+//
+//     admin_random_walk --replay "actDomains 4711 100 ok oracle" --replay "actDomains 815 100 lost"
+//
+// replays kept walks (the lines of walk_replays in the CMakeLists.txt) one after another in this
+// process, each as its own command line would, and names the line of a walk that failed.
 #include "randomwalk.h"
 
 #include "base/appinfo.h"
@@ -24,6 +29,96 @@
 
 #include <cstdio>
 #include <random>
+#include <vector>
+
+namespace {
+
+// The options of a walk: those of the command line, and of each kept walk that --replay names.
+struct TWalkOptions
+{
+    QCommandLineOption Action{QStringLiteral("action"), QStringLiteral("Actions to walk (comma-separated, or all)."),
+                              QStringLiteral("names"), QStringLiteral("all")};
+    QCommandLineOption Seed{QStringLiteral("seed"), QStringLiteral("The seed (default: a fresh one)."),
+                            QStringLiteral("n")};
+    QCommandLineOption Steps{QStringLiteral("steps"), QStringLiteral("Steps in the window."), QStringLiteral("n"),
+                             QStringLiteral("60")};
+    QCommandLineOption End{QStringLiteral("end"), QStringLiteral("How the walk ends."), QStringLiteral("end")};
+    QCommandLineOption Ends{QStringLiteral("ends"), QStringLiteral("One end per walk of each action."),
+                            QStringLiteral("ends")};
+    QCommandLineOption Hang{QStringLiteral("hang"), QStringLiteral("Seconds without a step that count as a hang."),
+                            QStringLiteral("s"), QStringLiteral("90")};
+    QCommandLineOption Quiet{QStringLiteral("quiet"), QStringLiteral("Log the steps of failed walks only.")};
+    QCommandLineOption Passive{QStringLiteral("passive"),
+                               QStringLiteral("The oracle compares only; it takes no steps of its own.")};
+    QCommandLineOption NoOracle{QStringLiteral("no-oracle"),
+                                QStringLiteral("No oracle: the walk asserts only that the program stays sound.")};
+    QCommandLineOption Restart{QStringLiteral("restart-share"),
+                               QStringLiteral("Percent of the last comparisons made after a restart."),
+                               QStringLiteral("percent"), QString::number(TWalkSpec().RestartShare)};
+    QCommandLineOption Check{QStringLiteral("check-share"),
+                             QStringLiteral("Percent of the accepted Apply after which the window is closed to compare."),
+                             QStringLiteral("percent"), QString::number(TWalkSpec().CheckShare)};
+    QCommandLineOption Work{QStringLiteral("work-share"), QStringLiteral("Percent of the walks that start by adding an object."),
+                            QStringLiteral("percent"), QString::number(TWalkSpec().WorkShare)};
+    QCommandLineOption Escape{QStringLiteral("escape-share"),
+                              QStringLiteral("Percent of the questions answered with Escape and checked."),
+                              QStringLiteral("percent"), QString::number(TWalkSpec().EscapeShare)};
+    QCommandLineOption Script{QStringLiteral("script"),
+                              QStringLiteral("Steps written out, separated by ';', instead of random ones."),
+                              QStringLiteral("steps")};
+    QCommandLineOption Replay{QStringLiteral("replay"),
+                              QStringLiteral("A kept walk, \"ACTION SEED STEPS END [OPTIONS]\" (OPTIONS: the oracle's, "
+                                             "\"oracle\" for their defaults; none: --passive); repeated, each "
+                                             "replays in turn in this process, before any --action."),
+                              QStringLiteral("line")};
+
+    QList<QCommandLineOption> All() const
+    {
+        return {Action, Seed, Steps, End, Ends, Hang, Quiet, Passive, NoOracle, Restart, Check, Work, Escape, Script, Replay};
+    }
+
+    // The walk the parsed options describe, its action, seed and end aside.
+    TWalkSpec Spec(const QCommandLineParser &Parser) const
+    {
+        TWalkSpec spec;
+        spec.Action = Parser.value(Action);
+        spec.Seed = Parser.value(Seed).toULongLong();
+        spec.Steps = Parser.value(Steps).toInt();
+        spec.HangSeconds = Parser.value(Hang).toInt();
+        spec.Quiet = Parser.isSet(Quiet);
+        spec.Compare = !Parser.isSet(NoOracle);
+        spec.Active = spec.Compare && !Parser.isSet(Passive);
+        spec.RestartShare = Parser.value(Restart).toInt();
+        spec.CheckShare = Parser.value(Check).toInt();
+        spec.WorkShare = Parser.value(Work).toInt();
+        spec.EscapeShare = Parser.value(Escape).toInt();
+        spec.Script = Parser.value(Script);
+        if (!spec.Script.isEmpty())
+            spec.Steps = int(spec.Script.split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts).size());
+        return spec;
+    }
+};
+
+// The walk's end from its name: "ui" is one of apply, ok, cancel and lost, "signal" one of sigterm and
+// sighup, as the walk's seed chooses. False for an unknown name.
+bool ChooseEnd(TWalkSpec &Spec, const QString &End)
+{
+    std::mt19937_64 pick(Spec.Seed ^ 0xe4dULL);
+    if (End == QLatin1String("ui")) {
+        static const TWalkEnd ui[] = {TWalkEnd::Apply, TWalkEnd::Ok, TWalkEnd::Cancel, TWalkEnd::Lost};
+        Spec.End = ui[pick() % std::size(ui)];
+        return true;
+    }
+    if (End == QLatin1String("signal")) {
+        Spec.End = pick() % 2 ? TWalkEnd::Sighup : TWalkEnd::Sigterm;
+        return true;
+    }
+    bool ok = true;
+    Spec.End = WalkEndFromName(End, &ok);
+    return ok;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -50,105 +145,100 @@ int main(int argc, char *argv[])
     ReadAppVersionInfo();
     SetUpAdminProgram();
 
+    const TWalkOptions options;
     QCommandLineParser parser;
     parser.addHelpOption();
-    const QCommandLineOption actionOpt(QStringLiteral("action"), QStringLiteral("Actions to walk (comma-separated, or all)."),
-                                       QStringLiteral("names"), QStringLiteral("all"));
-    const QCommandLineOption seedOpt(QStringLiteral("seed"), QStringLiteral("The seed (default: a fresh one)."),
-                                     QStringLiteral("n"));
-    const QCommandLineOption stepsOpt(QStringLiteral("steps"), QStringLiteral("Steps in the window."),
-                                      QStringLiteral("n"), QStringLiteral("60"));
-    const QCommandLineOption endOpt(QStringLiteral("end"), QStringLiteral("How the walk ends."),
-                                    QStringLiteral("end"));
-    const QCommandLineOption endsOpt(QStringLiteral("ends"), QStringLiteral("One end per walk of each action."),
-                                     QStringLiteral("ends"));
-    const QCommandLineOption hangOpt(QStringLiteral("hang"), QStringLiteral("Seconds without a step that count as a hang."),
-                                     QStringLiteral("s"), QStringLiteral("90"));
-    const QCommandLineOption quietOpt(QStringLiteral("quiet"), QStringLiteral("Log the steps of failed walks only."));
-    const QCommandLineOption passiveOpt(QStringLiteral("passive"),
-                                        QStringLiteral("The oracle compares only; it takes no steps of its own."));
-    const QCommandLineOption noOracleOpt(QStringLiteral("no-oracle"),
-                                         QStringLiteral("No oracle: the walk asserts only that the program stays sound."));
-    const QCommandLineOption restartOpt(QStringLiteral("restart-share"),
-                                        QStringLiteral("Percent of the last comparisons made after a restart."),
-                                        QStringLiteral("percent"), QString::number(TWalkSpec().RestartShare));
-    const QCommandLineOption checkOpt(QStringLiteral("check-share"),
-                                      QStringLiteral("Percent of the accepted Apply after which the window is closed to compare."),
-                                      QStringLiteral("percent"), QString::number(TWalkSpec().CheckShare));
-    const QCommandLineOption workOpt(QStringLiteral("work-share"),
-                                     QStringLiteral("Percent of the walks that start by adding an object."),
-                                     QStringLiteral("percent"), QString::number(TWalkSpec().WorkShare));
-    const QCommandLineOption escapeOpt(QStringLiteral("escape-share"),
-                                       QStringLiteral("Percent of the questions answered with Escape and checked."),
-                                       QStringLiteral("percent"), QString::number(TWalkSpec().EscapeShare));
-    const QCommandLineOption scriptOpt(QStringLiteral("script"),
-                                       QStringLiteral("Steps written out, separated by ';', instead of random ones."),
-                                       QStringLiteral("steps"));
-    parser.addOptions({actionOpt, seedOpt, stepsOpt, endOpt, endsOpt, hangOpt, quietOpt, passiveOpt, noOracleOpt, restartOpt,
-                       checkOpt, workOpt, escapeOpt, scriptOpt});
+    parser.addOptions(options.All());
     parser.process(app);
 
-    QStringList actions = parser.value(actionOpt).split(QLatin1Char(','), Qt::SkipEmptyParts);
-    if (actions == QStringList{QStringLiteral("all")})
-        actions = WalkableActions();
     const QStringList known = WalkableActions();
+    std::vector<TWalkSpec> specs;
+    QStringList lines; // per spec: the kept line it replays, or nothing
+    const QStringList replays = parser.values(options.Replay);
+    for (const QString &line : replays) {
+        // ACTION SEED STEPS END [OPTIONS]: the oracle's options of the walk, "oracle" alone for their
+        // defaults; none: it compares only.
+        QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (fields.size() < 4) {
+            std::fprintf(stderr, "a replay line is ACTION SEED STEPS END [OPTIONS]: %s\n", qPrintable(line));
+            return 2;
+        }
+        QStringList args{QCoreApplication::arguments().value(0), QStringLiteral("--action"), fields.at(0),
+                         QStringLiteral("--seed"), fields.at(1), QStringLiteral("--steps"), fields.at(2),
+                         QStringLiteral("--end"), fields.at(3)};
+        QStringList own = fields.mid(4);
+        if (parser.isSet(options.NoOracle))
+            own = {QStringLiteral("--no-oracle")};
+        else if (own.isEmpty())
+            own = {QStringLiteral("--passive")};
+        own.removeAll(QStringLiteral("oracle"));
+        QCommandLineParser one;
+        one.addOptions(options.All());
+        if (!one.parse(args + own) || !one.positionalArguments().isEmpty() || one.isSet(options.Replay) ||
+            one.isSet(options.Ends)) {
+            std::fprintf(stderr, "replay line %s: %s\n", qPrintable(line), qPrintable(one.errorText()));
+            return 2;
+        }
+        TWalkSpec spec = options.Spec(one);
+        spec.Quiet = parser.isSet(options.Quiet);
+        spec.HangSeconds = parser.value(options.Hang).toInt();
+        if (!known.contains(spec.Action) || !ChooseEnd(spec, one.value(options.End))) {
+            std::fprintf(stderr, "replay line %s: no walkable action or end of that name (see --list)\n",
+                         qPrintable(line));
+            return 2;
+        }
+        specs.push_back(spec);
+        lines << line;
+    }
+
+    QStringList actions = parser.value(options.Action).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (!replays.isEmpty() && !parser.isSet(options.Action))
+        actions.clear(); // the kept walks alone
+    else if (actions == QStringList{QStringLiteral("all")})
+        actions = known;
     for (const QString &a : std::as_const(actions)) {
         if (!known.contains(a)) {
             std::fprintf(stderr, "no walkable action %s (see --list)\n", qPrintable(a));
             return 2;
         }
     }
-    const std::uint64_t seed = parser.isSet(seedOpt) ? parser.value(seedOpt).toULongLong()
-                                                     : QRandomGenerator::system()->generate64() & 0xffffffffffffULL;
-    QStringList ends = parser.value(endsOpt).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const std::uint64_t seed = parser.isSet(options.Seed) ? parser.value(options.Seed).toULongLong()
+                                                          : QRandomGenerator::system()->generate64() & 0xffffffffffffULL;
+    QStringList ends = parser.value(options.Ends).split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (ends.isEmpty())
-        ends << (parser.isSet(endOpt) ? parser.value(endOpt) : QStringLiteral("seeded"));
+        ends << (parser.isSet(options.End) ? parser.value(options.End) : QStringLiteral("seeded"));
+    int index = 0;
+    for (const QString &action : std::as_const(actions)) {
+        for (const QString &end : std::as_const(ends)) {
+            TWalkSpec spec = options.Spec(parser);
+            spec.Action = action;
+            spec.Seed = actions.size() == 1 && ends.size() == 1 ? seed : WalkSeed(seed, index);
+            ++index;
+            if (!ChooseEnd(spec, end)) {
+                std::fprintf(stderr, "unknown end %s\n", qPrintable(end));
+                return 2;
+            }
+            specs.push_back(spec);
+            lines << QString();
+        }
+    }
 
+    // One walk after another in this process, each on test servers and settings of its own.
     TSignalHandOff endRequests;
     int walks = 0;
     int failed = 0;
     int steps = 0;
-    for (const QString &action : std::as_const(actions)) {
-        for (int i = 0; i < ends.size(); ++i) {
-            TWalkSpec spec;
-            spec.Action = action;
-            spec.Seed = actions.size() == 1 && ends.size() == 1 ? seed : WalkSeed(seed, walks);
-            spec.Steps = parser.value(stepsOpt).toInt();
-            spec.HangSeconds = parser.value(hangOpt).toInt();
-            spec.Quiet = parser.isSet(quietOpt);
-            spec.Compare = !parser.isSet(noOracleOpt);
-            spec.Active = spec.Compare && !parser.isSet(passiveOpt);
-            spec.RestartShare = parser.value(restartOpt).toInt();
-            spec.CheckShare = parser.value(checkOpt).toInt();
-            spec.WorkShare = parser.value(workOpt).toInt();
-            spec.EscapeShare = parser.value(escapeOpt).toInt();
-            spec.Script = parser.value(scriptOpt);
-            if (!spec.Script.isEmpty())
-                spec.Steps = int(spec.Script.split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts).size());
-            std::mt19937_64 pick(spec.Seed ^ 0xe4dULL);
-            const QString end = ends.at(i);
-            bool ok = true;
-            if (end == QLatin1String("ui")) {
-                static const TWalkEnd ui[] = {TWalkEnd::Apply, TWalkEnd::Ok, TWalkEnd::Cancel, TWalkEnd::Lost};
-                spec.End = ui[pick() % std::size(ui)];
-            } else if (end == QLatin1String("signal")) {
-                spec.End = pick() % 2 ? TWalkEnd::Sighup : TWalkEnd::Sigterm;
-            } else {
-                spec.End = WalkEndFromName(end, &ok);
-            }
-            if (!ok) {
-                std::fprintf(stderr, "unknown end %s\n", qPrintable(end));
-                return 2;
-            }
-            const TWalkResult r = RunRandomWalk(spec, endRequests);
-            ++walks;
-            steps += r.StepsTaken;
-            if (!r.Ok)
-                ++failed;
-            std::fprintf(stderr, "walk %s %s: %d steps, %d reopened, %d compared (%d after a restart), %s\n",
-                         qPrintable(action), qPrintable(WalkEndName(r.End)), r.StepsTaken, r.Reopened, r.Compared,
-                         r.Restarted, r.Ok ? "sound" : "FAILED");
-        }
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        const TWalkResult r = RunRandomWalk(specs[i], endRequests);
+        ++walks;
+        steps += r.StepsTaken;
+        if (!r.Ok)
+            ++failed;
+        std::fprintf(stderr, "walk %s %s: %d steps, %d reopened, %d compared (%d after a restart), %s\n",
+                     qPrintable(specs[i].Action), qPrintable(WalkEndName(r.End)), r.StepsTaken, r.Reopened,
+                     r.Compared, r.Restarted, r.Ok ? "sound" : "FAILED");
+        if (!r.Ok && !lines.at(qsizetype(i)).isEmpty())
+            std::fprintf(stderr, "the kept walk \"%s\" FAILED\n", qPrintable(lines.at(qsizetype(i))));
     }
     std::fprintf(stderr, "random walk: %d walks, %d steps, seed %llu\n", walks, steps,
                  static_cast<unsigned long long>(seed));

@@ -180,24 +180,25 @@ int Main(int argc, char **argv)
                     }
                 }
             }
-            // (d) The growth: the times at the first, the thousandth, the last thousand's first line and
-            // the end.
+            // (d) The growth: the times at which the first, the 1,001st, the last thousand's first and the
+            // last line are reached, so that each side spans the reports of a thousand records.
             QElapsedTimer clock;
-            qint64 at1000 = 0, atLast = 0;
+            qint64 at1000 = 0, atLast = 0, atEnd = 0;
             form.OnProgress = [&](int Index) {
                 if (Index == 0)
                     clock.start();
                 else if (Index == 1000)
                     at1000 = clock.nsecsElapsed();
-                else if (Index == growth - 1000)
+                else if (Index == growth - 1001)
                     atLast = clock.nsecsElapsed();
+                else if (Index == growth - 1)
+                    atEnd = clock.nsecsElapsed();
             };
             run(growthPath, true);
-            const qint64 end = clock.nsecsElapsed();
             form.OnProgress = nullptr;
             grown = form.Records()->Counter(irImported);
             firstThousand = at1000 / 1e6;
-            lastThousand = (end - atLast) / 1e6;
+            lastThousand = (atEnd - atLast) / 1e6;
             form.reject();
         });
         form.Execute(*sales);

@@ -632,19 +632,25 @@ TCampaignImportRecord::TCampaignImportRecord(TCampaignImportConfig *Config, int 
                                              const QString &Line)
     : FConfig(Config), FLineNumber(LineNumber)
 {
-    const std::vector<TImportFieldText> columns = SplitImportLineInPlace(Line, Config->Delimiter());
+    TKeyIndexList &mappings = Config->Mappings();
+    // Only the columns up to the last mapped one are kept; the line's other fields are counted.
+    int widest = 0;
+    for (int i = 0; i < mappings.Count(); ++i)
+        widest = std::max(widest, mappings.GetItem(i)->Column());
+    qsizetype fieldCount = 0;
+    const std::vector<TImportFieldText> columns =
+        SplitImportLineInPlace(Line, Config->Delimiter(), widest, &fieldCount);
     const auto textOf = [&](const TImportFieldText &F) {
         return F.Own.isNull() ? QStringView(Line).sliced(F.From, F.Length) : QStringView(F.Own);
     };
     // The mapping's column of the line; false where the line has none.
     const auto column = [&](int Column, TImportFieldText &Field) {
         Field = TImportFieldText();
-        if (Column < 1 || Column > qsizetype(columns.size()))
+        if (Column < 1 || Column > fieldCount)
             return false;
         Field = columns[size_t(Column - 1)];
         return true;
     };
-    TKeyIndexList &mappings = Config->Mappings();
     for (int i = 0; i < mappings.Count(); ++i)
         mappings.GetItem(i)->SetLineError(0);
     bool anyValid = false;

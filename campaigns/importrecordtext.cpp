@@ -244,53 +244,69 @@ std::vector<TImportFieldText> TImportRecordText::Fields() const
 
 // --- Splitting a line ---
 
-std::vector<TImportFieldText> SplitImportLineInPlace(QStringView Line, QChar Delimiter)
+std::vector<TImportFieldText> SplitImportLineInPlace(QStringView Line, QChar Delimiter, qsizetype Keep,
+                                                     qsizetype *Count)
 {
     std::vector<TImportFieldText> fields;
+    qsizetype counted = 0;
     const qsizetype n = Line.size();
-    if (n == 0)
+    if (n == 0) {
+        if (Count)
+            *Count = 0;
         return fields;
+    }
     qsizetype i = 0;
     for (;;) {
         const qsizetype start = i;
+        // The fields after the kept ones are passed over and counted, their text neither copied nor kept.
+        const bool keep = Keep < 0 || counted < Keep;
+        ++counted;
         TImportFieldText f;
         if (i < n && Line[i] == u'"') {
             // Quoted: the characters as they are read (doubled quotes, text after the closing quote).
             QString buffer;
+            qsizetype read = 0;
+            const auto take = [&](QChar C) {
+                ++read;
+                if (keep)
+                    buffer += C;
+            };
             bool inQuotes = true;
             for (++i; i < n; ++i) {
                 const QChar c = Line[i];
                 if (inQuotes) {
                     if (c == u'"') {
                         if (i + 1 < n && Line[i + 1] == u'"') {
-                            buffer += u'"';
+                            take(u'"');
                             ++i;
                         } else {
                             inQuotes = false;
                         }
                     } else {
-                        buffer += c;
+                        take(c);
                     }
-                } else if (c == u'"' && buffer.isEmpty()) {
+                } else if (c == u'"' && read == 0) {
                     inQuotes = true;
                 } else if (c == Delimiter) {
                     break;
                 } else {
-                    buffer += c;
+                    take(c);
                 }
             }
-            qsizetype lead = 0, end = buffer.size();
-            while (lead < end && IsFieldBlank(buffer[lead]))
-                ++lead;
-            while (end > lead && IsFieldBlank(buffer[end - 1]))
-                --end;
-            const QStringView text = QStringView(buffer).sliced(lead, end - lead);
-            // The text as it stands in the line after the opening quote: a part of the line.
-            if (start + 1 + lead + text.size() <= n && Line.sliced(start + 1 + lead, text.size()) == text) {
-                f.From = start + 1 + lead;
-                f.Length = text.size();
-            } else {
-                f.Own = text.toString();
+            if (keep) {
+                qsizetype lead = 0, end = buffer.size();
+                while (lead < end && IsFieldBlank(buffer[lead]))
+                    ++lead;
+                while (end > lead && IsFieldBlank(buffer[end - 1]))
+                    --end;
+                const QStringView text = QStringView(buffer).sliced(lead, end - lead);
+                // The text as it stands in the line after the opening quote: a part of the line.
+                if (start + 1 + lead + text.size() <= n && Line.sliced(start + 1 + lead, text.size()) == text) {
+                    f.From = start + 1 + lead;
+                    f.Length = text.size();
+                } else {
+                    f.Own = text.toString();
+                }
             }
         } else {
             while (i < n && Line[i] != Delimiter)
@@ -303,10 +319,13 @@ std::vector<TImportFieldText> SplitImportLineInPlace(QStringView Line, QChar Del
             f.From = from;
             f.Length = end - from;
         }
-        fields.push_back(std::move(f));
+        if (keep)
+            fields.push_back(std::move(f));
         if (i >= n)
             break;
         ++i; // the delimiter
     }
+    if (Count)
+        *Count = counted;
     return fields;
 }

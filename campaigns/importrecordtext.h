@@ -77,5 +77,7 @@ private:
 
 // The fields of a line as SplitRecordImportLine reads them (";" or the delimiter between them, quoted
 // fields with doubled quotes, blanks and control characters trimmed), each a part of the line where its
-// text is one (the tags left 0).
-std::vector<TImportFieldText> SplitImportLineInPlace(QStringView Line, QChar Delimiter);
+// text is one (the tags left 0). Keep: only the first Keep fields are kept (all when negative), the others
+// passed over; Count, when given, gets the number of fields of the line.
+std::vector<TImportFieldText> SplitImportLineInPlace(QStringView Line, QChar Delimiter, qsizetype Keep = -1,
+                                                     qsizetype *Count = nullptr);

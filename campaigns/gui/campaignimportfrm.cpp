@@ -830,8 +830,9 @@ void TCampaignImportForm::RunImport()
         int refusedAt = -1; // the record whose 28 ends the run after its bundle
         // A bundle is sent while the window waits: one that took longer than BundleTargetMs makes the next
         // ones smaller, so that an abort or a repaint waits for no more than about that; quick ones let
-        // them grow again up to the full size.
-        int bundleSize = TCampaignImportRecordList::BundleSize;
+        // them grow again up to the full size. The first bundle is the first record alone, so that the
+        // progress shows from the first record however slow the server is; the next ones double.
+        int bundleSize = 1;
         auto sendBundle = [&](int From) {
             QElapsedTimer bundleClock;
             bundleClock.start();

@@ -45,12 +45,19 @@ void TValueLabelPanel::SetValue(const QString &Text)
 {
     FHandler = nullptr;
     FLinked = false;
-    QFont f = FValueLabel->font();
-    f.setUnderline(false);
-    FValueLabel->setFont(f);
-    FValueLabel->setCursor(Qt::ArrowCursor);
-    FValueLabel->setText(Text);
-    setToolTip(QString());
+    // Only what changes is set: a run sets its panels after every record, and each font, cursor or
+    // palette set polishes the label again.
+    if (FValueLabel->font().underline()) {
+        QFont f = FValueLabel->font();
+        f.setUnderline(false);
+        FValueLabel->setFont(f);
+    }
+    if (FValueLabel->cursor().shape() != Qt::ArrowCursor)
+        FValueLabel->setCursor(Qt::ArrowCursor);
+    if (FValueLabel->text() != Text)
+        FValueLabel->setText(Text);
+    if (!toolTip().isEmpty())
+        setToolTip(QString());
     SetValueColour(QColor());
     UpdateCaptionColour();
 }
@@ -58,8 +65,11 @@ void TValueLabelPanel::SetValue(const QString &Text)
 void TValueLabelPanel::SetValueColour(const QColor &Colour)
 {
     FColour = Colour;
+    const QColor shown = Colour.isValid() ? Colour : palette().color(QPalette::WindowText);
+    if (FValueLabel->palette().color(QPalette::WindowText) == shown && FValueLabel->testAttribute(Qt::WA_SetPalette))
+        return;
     QPalette p = FValueLabel->palette();
-    p.setColor(QPalette::WindowText, Colour.isValid() ? Colour : palette().color(QPalette::WindowText));
+    p.setColor(QPalette::WindowText, shown);
     FValueLabel->setPalette(p);
 }
 
@@ -121,10 +131,12 @@ int TValueLabelPanel::NeededWidth() const
 
 void TValueLabelPanel::UpdateCaptionColour()
 {
+    const QColor shown = FValueLabel->text().isEmpty() ? palette().color(QPalette::Disabled, QPalette::WindowText)
+                                                        : palette().color(QPalette::Active, QPalette::WindowText);
+    if (FCaptionLabel->testAttribute(Qt::WA_SetPalette) && FCaptionLabel->palette().color(QPalette::WindowText) == shown)
+        return;
     QPalette p = FCaptionLabel->palette();
-    p.setColor(QPalette::WindowText, FValueLabel->text().isEmpty()
-                                         ? palette().color(QPalette::Disabled, QPalette::WindowText)
-                                         : palette().color(QPalette::Active, QPalette::WindowText));
+    p.setColor(QPalette::WindowText, shown);
     FCaptionLabel->setPalette(p);
 }
 

@@ -8,15 +8,18 @@
 #include "campaigns/callrecord.h"
 #include "campaigns/campaignimport.h"
 #include "campaigns/importfiles.h"
+#include "campaigns/importrecordtext.h"
 #include "model/task.h"
 #include "model/udata.h"
 #include "model/valueset.h"
+#include "shell/core/delimited.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -793,6 +796,68 @@ TEST_F(CampaignImport, TheLimitsOfAFile)
     EXPECT_EQ(records.Counter(irReadError), 1);
     EXPECT_EQ(records.Count(), 1);
     EXPECT_EQ(records.ReadErrorLine(), 3);
+    EXPECT_FALSE(records.ReadErrorText().isEmpty());
+}
+
+TEST_F(CampaignImport, ALineOfManyFieldsGivesItsMappedFields)
+{
+    // The fields after the last mapped column are passed over, quoted ones with delimiters inside among
+    // them; a line's own text is kept whole for the error file.
+    QList<qsizetype> counts;
+    for (const char *line : {"a;\"b;c\";d;\"e;f\"\"g\";h", "a;b", ""}) {
+        qsizetype count = -1;
+        const std::vector<TImportFieldText> kept = SplitImportLineInPlace(QString::fromLatin1(line), u';', 2, &count);
+        counts << count;
+        QStringList all;
+        SplitRecordImportLine(QString::fromLatin1(line), u';', all);
+        EXPECT_EQ(qsizetype(kept.size()), std::min<qsizetype>(2, all.size())) << line;
+        EXPECT_EQ(count, all.size()) << line;
+    }
+    EXPECT_EQ(counts, (QList<qsizetype>{5, 2, 0}));
+
+    auto config = Configured(QStringLiteral("phoneNumber1~1~customerName~3~phoneNumber2~5~customerId~7"));
+    const QByteArray tail = QByteArray(";").repeated(300000);
+    const QByteArray quotedTail = QByteArray(";\"a;b\"\"c\";x").repeated(50000);
+    const QByteArray lines[] = {
+        "0701234567;;n;;;;id" + tail,
+        "12;x;name;y",
+        "\"0701234568\";x;\"n;1\";x;;x;\"i\"\"d\"" + quotedTail,
+        "0701234569;;m;;0701234570;;" + tail,
+    };
+    const QByteArray tooLong = QByteArray(";").repeated(TDelimitedReader::DefaultMaxRecordChars + 1);
+    QByteArray bytes;
+    for (const QByteArray &line : lines)
+        bytes += line + "\r\n";
+    bytes += tooLong + "\r\n0701234571;;after\r\n";
+    TInputFileHandler input(WriteBytes(QStringLiteral("wide.csv"), bytes));
+    TCampaignImportRecordList records;
+    records.ReadFile(config.get(), &input, 50000);
+    ASSERT_EQ(records.Count(), 4);
+    struct TWideCase
+    {
+        int Result;
+        QStringList Pairs;
+    };
+    const TWideCase cases[] = {
+        {irLineOk, {"customerName=n", "customerId=id"}},
+        {irInvalidPhone, {"customerName=name", "customerId="}},
+        {irLineOk, {"customerName=n;1", "customerId=i\"d"}},
+        {irLineOk, {"customerName=m", "customerId="}},
+    };
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const TCampaignImportRecord *r = records.GetItem(i);
+        EXPECT_EQ(r->Result(), cases[i].Result);
+        EXPECT_EQ(r->Pairs(), cases[i].Pairs);
+        EXPECT_EQ(r->Line(), QString::fromLatin1(lines[i]));
+    }
+    // The second line has no fifth column: its second number's mapping fails.
+    EXPECT_EQ(records.GetItem(1)->FailingMapping(), 2);
+    EXPECT_EQ(records.GetItem(3)->GetPhone(2), QStringLiteral("0701234570"));
+    EXPECT_EQ(records.Counter(irLineOk), 3);
+    // The line over the limit stops the reading with its line.
+    EXPECT_EQ(records.Counter(irReadError), 1);
+    EXPECT_EQ(records.ReadErrorLine(), 4);
     EXPECT_FALSE(records.ReadErrorText().isEmpty());
 }
 

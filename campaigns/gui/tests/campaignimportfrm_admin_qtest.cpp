@@ -547,43 +547,45 @@ private slots:
             for (const TGatewayRequest &r : FBed.Servers->Gateway().Requests())
                 if (r.Procedures.contains(QStringLiteral("OutboundCampaignAddRecord")))
                     adds << r.Mode + QLatin1Char(' ') + QString::number(r.Procedures.size());
-            QCOMPARE(adds, QStringList{QStringLiteral("v2/bundle 100")});
-            // The records go in bundles: an abort ends the run after the bundle under way, whose records
-            // were sent.
-            QCOMPARE(Form.Panel(1)->Value(), QStringLiteral("100 of 250"));
+            // The records go in bundles, the first record alone and each bundle then twice the one before:
+            // an abort at the eleventh ends the run after the bundle under way (the 8th to 15th records),
+            // whose records were sent.
+            QCOMPARE(adds, (QStringList{"v2/bundle 1", "v2/bundle 2", "v2/bundle 4", "v2/bundle 8"}));
+            QCOMPARE(Form.Panel(1)->Value(), QStringLiteral("15 of 250"));
             QVERIFY(Form.Panel(8)->Value().startsWith(QStringLiteral("import cancelled after ")));
             QStringList errors = ReadLinesWithPython(Form.ErrorFile()->DBName());
-            QCOMPARE(errors.size(), 151);
-            QCOMPARE(errors.first(), QStringLiteral("0701000100;C100"));
+            QCOMPARE(errors.size(), 236);
+            QCOMPARE(errors.first(), QStringLiteral("0701000015;C15"));
             // The log counts the records stored and the lines never sent, each on its own line: neither is
             // an error.
             const QStringList log = ReadLinesWithPython(Form.LogFile()->DBName());
             QCOMPARE(log.mid(5, 5), (QStringList{"Error file name      : " + Form.ErrorFile()->DBName(),
-                                                 "Successfully imported to database: 100", "Line format is OK: 150",
+                                                 "Successfully imported to database: 15", "Line format is OK: 235",
                                                  "", Form.Panel(8)->Value()}));
             QVERIFY(!log.contains(QStringLiteral("Errors in file       :")));
 
             // A refusal ends the run after its bundle, whose other records keep their results; the error
-            // file holds the refused record and the ones never sent, and resumes the run.
+            // file holds the refused record and the ones never sent, and resumes the run. The fifth record
+            // is refused, in the third bundle (the 4th to 7th records).
             FBed.Servers->Host().InjectFault(QStringLiteral("OutboundCampaignAddRecord"),
                                              TSpFault{22, false, QString(), 4, 1});
             Form.ImportErrorFile();
             QCOMPARE(Form.lblRecordsInFile->text(),
-                     QStringLiteral("Input file: 150 records ready for import"));
+                     QStringLiteral("Input file: 235 records ready for import"));
             Form.btnImport->click();
-            QCOMPARE(Form.Panel(1)->Value(), QStringLiteral("100 of 150"));
-            QCOMPARE(Form.CounterPanel(0)->Value(), QStringLiteral("99"));
+            QCOMPARE(Form.Panel(1)->Value(), QStringLiteral("7 of 235"));
+            QCOMPARE(Form.CounterPanel(0)->Value(), QStringLiteral("6"));
             QVERIFY(Form.Panel(8)->Value().startsWith(QStringLiteral("error '")));
             QCOMPARE(MessageBoxHook::Shown().size(), 1);
             QVERIFY(MessageBoxHook::ShownTexts().first().startsWith(
                 QStringLiteral("An error occurred while trying to send this record to the database:\r\n")));
             errors = ReadLinesWithPython(Form.ErrorFile()->DBName());
-            QCOMPARE(errors.size(), 52);
-            QCOMPARE(errors.first(), QStringLiteral("0701000104;C104"));
-            QCOMPARE(errors.at(1), QStringLiteral("0701000200;C200"));
+            QCOMPARE(errors.size(), 230);
+            QCOMPARE(errors.first(), QStringLiteral("0701000019;C19"));
+            QCOMPARE(errors.at(1), QStringLiteral("0701000022;C22"));
             Form.ImportErrorFile();
             Form.btnImport->click();
-            QCOMPARE(Form.CounterPanel(0)->Value(), QStringLiteral("51"));
+            QCOMPARE(Form.CounterPanel(0)->Value(), QStringLiteral("229"));
             QCOMPARE(FBed.Value(QStringLiteral(
                          "SELECT COUNT(*) FROM campaign_record WHERE campaign_name = 'northSales'")),
                      QStringLiteral("250"));
@@ -641,7 +643,8 @@ private slots:
                 if (r.Procedures.contains(QStringLiteral("OutboundCampaignCloseMatchingRecords")))
                     bundles << int(r.Procedures.size());
             QVERIFY(bundles.size() >= 2);
-            QCOMPARE(bundles.first(), 100);
+            // The first record goes alone, the bundles then grow.
+            QCOMPARE(bundles.first(), 1);
             // The bundle under way when Abort was clicked is the last one (none more when it was clicked
             // between two).
             int sent = 0;
@@ -662,6 +665,52 @@ private slots:
             QCOMPARE(log.mid(6, 2), (QStringList{QStringLiteral("Successfully closed in database: %1").arg(sent),
                                                  QStringLiteral("Line format is OK: %1").arg(n - sent)}));
             QVERIFY(!log.contains(QStringLiteral("Errors in file       :")));
+        }));
+    }
+
+    // The status follows the run from its first record: when the second line is under way the server holds
+    // the first record's change alone and the panels count it, in either mode.
+    void theProgressShowsFromTheFirstRecord_data()
+    {
+        QTest::addColumn<bool>("closing");
+        QTest::newRow("adding") << false;
+        QTest::newRow("closing") << true;
+    }
+    void theProgressShowsFromTheFirstRecord()
+    {
+        QFETCH(bool, closing);
+        QVERIFY(Start(QStringLiteral("phoneNumber1~1~customerId~2"), 0));
+        const int n = 300;
+        if (closing)
+            FBed.Servers->Host().Exec(QStringLiteral(
+                "WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i + 1 < %1) "
+                "INSERT INTO campaign_record (campaign_name, record_status, errand, prio, phone_number1, store_time) "
+                "SELECT 'northSales', 'open', '5', 5, printf('0702%06d', i), '20261217 10:00:00' FROM k").arg(n));
+        QList<QStringList> lines;
+        for (int i = 0; i < n; ++i)
+            lines << QStringList{QStringLiteral("0702%1").arg(i, 6, 10, QChar(u'0')), QStringLiteral("C%1").arg(i)};
+        const QString file = WriteFile(QStringLiteral("progress.csv"), lines);
+        const QString changed = closing
+                                    ? QStringLiteral("SELECT COUNT(*) FROM campaign_record WHERE record_status = 'closed'")
+                                    : QStringLiteral("SELECT COUNT(*) FROM campaign_record");
+        QVERIFY(InImport([&](TCampaignImportForm &Form) {
+            QVERIFY(OpenThroughDialog(Form, file));
+            (closing ? Form.rbClose : Form.rbAdd)->click();
+            if (closing)
+                Form.cbCloseBy->setCurrentIndex(0);
+            QString stored, shown;
+            Form.OnProgress = [&](int Index) {
+                if (Index == 1) {
+                    stored = FBed.Value(changed);
+                    shown = Form.Panel(1)->Value();
+                }
+            };
+            Form.btnImport->click();
+            Form.OnProgress = nullptr;
+            QCOMPARE(stored, QStringLiteral("1"));
+            QCOMPARE(shown, QStringLiteral("1 of 300"));
+            QCOMPARE(FBed.Value(changed), QString::number(n));
+            QCOMPARE(Form.Panel(1)->Value(), QStringLiteral("300 of 300"));
         }));
     }
 

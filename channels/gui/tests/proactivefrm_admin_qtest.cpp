@@ -635,6 +635,27 @@ private slots:
         }));
     }
 
+    // A number past its editor's limit is refused in a warning that still asks OK (edit again) or Cancel.
+    void aNumberPastItsLimitIsAWarning()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.show();
+            ChooseArea(form.affArea, QStringLiteral("North"));
+            MessageBoxHook::Reset();
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            PwTypeInCell(form.rqgAuto, pacPercent, PwRowOfKey(form.rqgAuto, "norShop"), QStringLiteral("500"));
+            const QList<MessageBoxHook::TShownBox> shown = MessageBoxHook::Shown();
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown[0].Text, QStringLiteral("Integer is too large: it can be no larger than 100."));
+            QCOMPARE(shown[0].Icon, QMessageBox::Warning);
+            QCOMPARE(shown[0].Buttons, QMessageBox::Ok | QMessageBox::Cancel);
+            MessageBoxHook::Reset();
+            MessageBoxHook::Activate();
+            form.btnCancel->click();
+        }));
+    }
+
     void qualificationTypesOfOneNameStayApart()
     {
         Host().Exec("INSERT INTO proactive_qualification_type (qualification_type, gui_description, info_text, "

@@ -625,8 +625,9 @@ void TClientSettingsFrm::FillControls()
         if (b.Load)
             b.Load();
         const auto present = [this](const QString &k) { return FSettings->FindSetting(k) != nullptr; };
-        bool on = b.AnyKey ? std::any_of(b.Keys.begin(), b.Keys.end(), present)
-                           : std::all_of(b.Keys.begin(), b.Keys.end(), present);
+        const bool stored = b.AnyKey ? std::any_of(b.Keys.begin(), b.Keys.end(), present)
+                                     : std::all_of(b.Keys.begin(), b.Keys.end(), present);
+        bool on = stored;
         if (b.Available)
             on = on && b.Available();
         if (auto *dyn = qobject_cast<TDynGroupBox *>(b.Control))
@@ -636,11 +637,13 @@ void TClientSettingsFrm::FillControls()
         for (const auto &[key, controls] : b.KeyControls)
             for (QWidget *c : controls)
                 c->setEnabled(on && present(key));
-        // A control left without its keys names them in its hint.
-        if (!b.AnyKey || !b.KeyControls.isEmpty()) {
+        // A control left without its keys names them in its hint (a group usable with any of its keys
+        // names them when it has none).
+        {
+            const bool names = !b.AnyKey || !b.KeyControls.isEmpty() || !stored;
             QStringList missing;
             for (const QString &k : b.Keys)
-                if (!present(k))
+                if (names && !present(k))
                     missing << k;
             if (!b.Control->property(CsOwnHint).isValid())
                 b.Control->setProperty(CsOwnHint, b.Control->toolTip());

@@ -662,7 +662,7 @@ void TPresenceFrm::FillSettings()
           std::tuple{chNoAnswerGlobal, sedNoAnswerGlobal, s && s->NoAnswerPauseLimited(), s ? s->NoAnswerPauseMax() : 0},
           std::tuple{chOtherGlobal, sedOtherGlobal, s && s->OtherPauseLimited(), s ? s->OtherPauseMax() : 0}}) {
         check->setChecked(on);
-        spin->SetValue(max);
+        spin->ShowStoredValue(max);
         spin->setEnabled(on);
     }
     for (QWidget *w : std::initializer_list<QWidget *>{chDialogWhenPaus, chLogoutNoMsg, cbLogoutDefault, gbMaxPauseGlobal})
@@ -815,7 +815,8 @@ void TPresenceFrm::ShowDetails()
     sedDuration->SetValue(t ? t->EffectiveDuration() : 1);
     UpdateDurationStep();
     chLimitPause->setChecked(t && t->PauseLimited());
-    sedMaxPause->SetValue(t && t->PauseLimited() ? t->PauseMax() : sedMaxPause->MinValue());
+    // No activity: nothing stored, a value below the limits shows nothing.
+    sedMaxPause->ShowStoredValue(t ? t->PauseMax() : 0);
     if (FLangBinding)
         FLangBinding->Refresh();
     --FUpdating;

@@ -385,9 +385,12 @@ void TProactiveForm::SetUpOffers()
                               value(2, sedEvalVal2)});
     FDestBinding->SetList(FDestRows.get());
     rqgDestination->AddColumnGroup(QStringLiteral("Constraint parameters"), 5, 4);
-    // The panel follows a grid's lines switched on or off.
-    for (TRQGridFrame *grid : {rqgForms, rqgDestination})
+    // The panel follows a grid's lines switched on or off; neither grid of fixed rows has a find bar (typing
+    // would hide its rows).
+    for (TRQGridFrame *grid : {rqgForms, rqgDestination}) {
         grid->OnGridlineToggle = [this](TRQGridFrame *) { SizeOffersPanel(); };
+        grid->SetFindEnabled(false);
+    }
     rqgDestination->OnHeaderClick = [](TRQGridFrame *, int, Qt::KeyboardModifiers, bool, bool &Allow) { Allow = false; };
     // The entrance and queue choices of the row's destination type.
     FDestBinding->EditorFor = [this](const TRQObject &Obj, int ACol) -> QWidget * {

@@ -502,7 +502,9 @@ void TRQGridFrame::FinishEdit(QWidget *Ctrl)
             const TRQObject *obj = RQObjects(row);
             spin->setText(SelectedCell());
             WinControlExit(spin);
-            if (AskOkCancel(refusal))
+            // A warning, as the frames' own limit boxes are, that asks whether to edit again.
+            if (ShowMsg(refusal, QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) ==
+                QMessageBox::Ok)
                 EditLater(obj, col, typed);
             return;
         }

@@ -603,7 +603,8 @@ TFieldMapping TImportMapperForm::Mapping() const
 {
     TFieldMapping m;
     for (int i = 0; i < FOrigFields.size(); ++i) {
-        m.Column.append(FColumnOrig.indexOf(i));
+        const int col = int(FColumnOrig.indexOf(i));
+        m.Column.append(FHeaderWidth >= 0 && col >= FHeaderWidth ? -1 : col);
     }
     return m;
 }
@@ -770,7 +771,7 @@ void TImportMapperForm::UpdatePreview()
             if (rows[r].size() > sgPreview->columnCount()) {
                 sgPreview->setColumnCount(rows[r].size());
             }
-            for (int c = 0; c < rows[r].size(); ++c) {
+            for (int c = 0; c < rows[r].size() && (FHeaderWidth < 0 || c < FHeaderWidth); ++c) {
                 sgPreview->setItem(r, c, new QTableWidgetItem(rows[r][c]));
             }
         }
@@ -821,6 +822,7 @@ void TImportMapperForm::ForgetHeaderLine()
         return;
     }
     FSkipFromHeader = false;
+    FHeaderWidth = -1;
     FFields = FOrigFields;
     FColumnOrig.clear();
     for (int i = 0; i < FOrigFields.size(); ++i) {
@@ -871,6 +873,7 @@ void TImportMapperForm::MatchHeaderLine()
     FFields = fields;
     FColumnOrig = orig;
     FSkipFromHeader = true;
+    FHeaderWidth = width;
     const QSignalBlocker block(sedSkip);
     sedSkip->SetValue(1);
 }

@@ -167,6 +167,9 @@ private:
     bool FPreviewPending = false;
     QString FHeaderChecked; // the source and splitting whose first line MatchHeaderLine looked at
     bool FSkipFromHeader = false; // the skipped line and the fields' order came from a line of field names
+    // The columns of the matched line of field names, -1 without one: a record's values beyond them stand
+    // under no field.
+    int FHeaderWidth = -1;
     TDataFileTypeArray FTypes;
     QStringList FNameFilters;
     QFileDialog *FOpenDialog = nullptr;

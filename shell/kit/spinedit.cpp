@@ -291,6 +291,7 @@ void TSpinEdit::TakeValue()
 
 void TSpinEdit::SetValue(qint64 value)
 {
+    FStandIn = false;
     const int checked = SpinValueToInt(CheckValue(true, value));
     FAccepted = checked;
     FTypingStarted = false;
@@ -306,6 +307,26 @@ void TSpinEdit::SetValue(qint64 value)
     if (hasFocus())
         setModified(true);
     ReportChange();
+}
+
+void TSpinEdit::ShowStoredValue(qint64 value)
+{
+    const bool past = CheckSpinValue(true, value, FMinValue, FMaxValue).Clamped;
+    SetValue(value);
+    FStandIn = past;
+    ShowStandIn();
+}
+
+void TSpinEdit::ShowStandIn()
+{
+    if (!FStandIn)
+        return;
+    const QString shown = isEnabled() ? QString::number(FAccepted) : QString();
+    if (shown == text())
+        return;
+    FChangeDetached = true;
+    setText(shown);
+    FChangeDetached = false;
 }
 
 void TSpinEdit::SetStyleOption(Qt::Alignment alignment)
@@ -720,11 +741,15 @@ void TSpinEdit::contextMenuEvent(QContextMenuEvent *event)
 
 void TSpinEdit::TextChanged(const QString &)
 {
-    if (!FChangeDetached)
-        ReportChange();
+    if (FChangeDetached)
+        return;
+    FStandIn = false;
+    ReportChange();
 }
 
 void TSpinEdit::changeEvent(QEvent *event)
 {
     QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        ShowStandIn();
 }

@@ -115,6 +115,10 @@ public:
     int Value() const;
     // Sets the value clamped to the limits; OnChange fires once when the value changes.
     void SetValue(qint64 value);
+    // A value as it is stored: set as SetValue does, but one the limits do not take is not shown while
+    // the edit is disabled (it shows nothing rather than a number nobody set); enabled, it shows the
+    // value it holds, the nearest limit.
+    void ShowStoredValue(qint64 value);
 
     int MinValue() const { return FMinValue; }
     void SetMinValue(int value) { FMinValue = value; }
@@ -213,6 +217,9 @@ private:
     int FShiftMult = 10;
     Qt::Alignment FAlignment = Qt::AlignRight | Qt::AlignVCenter;
     bool FChangeDetached = false;
+    // The value held is a limit standing in for a stored value past it (see ShowStoredValue).
+    bool FStandIn = false;
+    void ShowStandIn();
     int FAccepted = 0;
     // The value OnChange last reported, and the one OnValueTaken last reported.
     int FReported = 0;

@@ -685,6 +685,8 @@ private slots:
             QCOMPARE(form.sedChats->text(), QStringLiteral("2"));
             // A group none of whose keys is there: disabled, its frames unchecked.
             QVERIFY(!form.gbPPause->isEnabled());
+            QCOMPARE(form.gbPPause->toolTip(),
+                     QStringLiteral("Missing value for p:paus_time_noansw, p:paus_time_delfai"));
             QVERIFY(!form.fmePPauseNoAnsw->IsChecked());
             QVERIFY(form.gbPAnswer->isEnabled());
         });

@@ -433,6 +433,48 @@ private slots:
 
     // "Logout after" typed past its limit and left by Tab: refused with the limit named, the minutes from
     // before stay, the activity is not marked changed and OK sends nothing.
+    void aDisabledLimitShowsNoNumberNobodySet()
+    {
+        // North's pause limits as the database holds them: manual limited to 30 min, the others off at 0;
+        // Lunch without a logout limit (0).
+        Store(QStringLiteral("Lunch"));
+        Host().Exec("INSERT OR IGNORE INTO presence_config (orgarea_name) VALUES ('nor')");
+        Host().Exec("UPDATE presence_config SET limited_manual_pause_type = 'limited', limited_manual_pause_max = 30, "
+                    "limited_noanswer_pause_type = 'unlimited', limited_noanswer_pause_max = 0, "
+                    "limited_delfailed_pause_type = 'unlimited', limited_delfailed_pause_max = 0 "
+                    "WHERE orgarea_name = 'nor'");
+        Host().Exec("UPDATE presence_type SET limited_pause_type = 'unlimited', limited_pause_max = 0 "
+                    "WHERE gui_description = 'Lunch'");
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TPresenceFrm &form) {
+            Open(form);
+            Select(form, QStringLiteral("Lunch"));
+            const struct
+            {
+                TSpinEdit *Spin;
+                bool Enabled;
+                const char *Shown;
+            } cases[] = {{form.sedManualGlobal, true, "30"},
+                         {form.sedNoAnswerGlobal, false, ""},
+                         {form.sedOtherGlobal, false, ""},
+                         {form.sedMaxPause, false, ""}};
+            for (const auto &c : cases) {
+                QCOMPARE(c.Spin->isEnabled(), c.Enabled);
+                QCOMPARE(c.Spin->text(), QString::fromLatin1(c.Shown));
+            }
+            // Switched on, the limit shows and takes the value it holds.
+            form.pcDetails->setCurrentWidget(form.tsTypeSettings);
+            form.chLimitPause->click();
+            QVERIFY(form.sedMaxPause->isEnabled());
+            QCOMPARE(form.sedMaxPause->text(), QStringLiteral("1"));
+            QCOMPARE(form.Current()->EffectivePauseMax(), 1);
+            form.chNoAnswerGlobal->click();
+            QVERIFY(form.sedNoAnswerGlobal->isEnabled());
+            QCOMPARE(form.sedNoAnswerGlobal->text(), QStringLiteral("1"));
+            form.btnCancel->click();
+        }));
+    }
+
     void aRefusedLogoutLimitChangesNothing()
     {
         Store(QStringLiteral("Lunch"));

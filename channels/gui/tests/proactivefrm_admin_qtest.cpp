@@ -16,11 +16,13 @@
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/areafilterframe.h"
+#include "shell/kit/findbar.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/gridrowmoveframe.h"
 #include "shell/kit/prefixedit.h"
 #include "testserver/appserver.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPainter>
@@ -605,6 +607,56 @@ private slots:
     }
 
     // Two qualification types of one name: the one chosen (and a new rule's first one) is stored by its key.
+    // Tab out of the offer id goes to the routing grid; typing there hides none of its two rows (neither
+    // grid of fixed rows has a find bar).
+    void typingInTheRoutingGridKeepsItsRows()
+    {
+        SeedRouting();
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            ChooseArea(form.affArea, QStringLiteral("North"));
+            QCOMPARE(form.CurrentRule()->DBName(), QStringLiteral("norTime"));
+            form.rqgForms->GoToCell(1, 2);
+            form.rqgForms->Edit(1, 2);
+            QTRY_VERIFY(form.edtOfferID->hasFocus());
+            QTest::keyClicks(form.edtOfferID, QStringLiteral("cbForm"));
+            QTest::keyClick(form.edtOfferID, Qt::Key_Tab);
+            QTRY_VERIFY(form.rqgDestination->isAncestorOf(QApplication::focusWidget()));
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("zq"));
+            for (TRQGridFrame *grid : {form.rqgForms, form.rqgDestination}) {
+                QVERIFY(!grid->GetFindVisible());
+                QVERIFY(!grid->FindBar() || !grid->FindBar()->isVisible());
+            }
+            QCOMPARE(form.rqgDestination->RowCount(), 3);
+            QCOMPARE(form.rqgDestination->Cells(0, 1), QStringLiteral("Callback"));
+            QCOMPARE(form.rqgDestination->Cells(0, 2), QStringLiteral("Chat"));
+            form.btnCancel->click();
+        }));
+    }
+
+    // A number past its editor's limit is refused in a warning that still asks OK (edit again) or Cancel.
+    void aNumberPastItsLimitIsAWarning()
+    {
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.show();
+            ChooseArea(form.affArea, QStringLiteral("North"));
+            MessageBoxHook::Reset();
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            PwTypeInCell(form.rqgAuto, pacPercent, PwRowOfKey(form.rqgAuto, "norShop"), QStringLiteral("500"));
+            const QList<MessageBoxHook::TShownBox> shown = MessageBoxHook::Shown();
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown[0].Text, QStringLiteral("Integer is too large: it can be no larger than 100."));
+            QCOMPARE(shown[0].Icon, QMessageBox::Warning);
+            QCOMPARE(shown[0].Buttons, QMessageBox::Ok | QMessageBox::Cancel);
+            MessageBoxHook::Reset();
+            MessageBoxHook::Activate();
+            form.btnCancel->click();
+        }));
+    }
+
     void qualificationTypesOfOneNameStayApart()
     {
         Host().Exec("INSERT INTO proactive_qualification_type (qualification_type, gui_description, info_text, "

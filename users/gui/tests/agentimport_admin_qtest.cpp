@@ -194,9 +194,11 @@ private slots:
             QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
             out.write("Surname,Comment,access role,Username,First name\r\n"
                       "Lind,first,Agent,imp_n1,Nora\r\n"
-                      "Berg,second,Agent,imp_n2,Nils\r\n");
+                      "Berg,second,Agent,imp_n2,Nils\r\n"
+                      "Holm,third,Agent,imp_n3,Nea,extra\r\n");
         }
         QStringList users, preview, errors;
+        QString beyond = QStringLiteral("not read");
         int skip = -1;
         QVERIFY(InWindow([&](TAgentFrm &form) {
             ChooseFilterArea(form.AreaFilter, QStringLiteral("North"));
@@ -212,17 +214,22 @@ private slots:
                 preview << mapper.sgPreview->horizontalHeaderItem(c)->text() + QLatin1Char('=') +
                                (item ? item->text() : QString());
             }
+            // A value beyond the line of field names stands under no field.
+            const QTableWidgetItem *extra = mapper.sgPreview->item(2, 5);
+            beyond = extra ? extra->text() : QString();
             QCOMPARE(mapper.RunImportNow(form.RQGrid->OnImportRow), 1);
             errors = mapper.LastOutcome().Errors;
-            for (const QString &key : {"imp_n1", "imp_n2"})
+            for (const QString &key : {"imp_n1", "imp_n2", "imp_n3"})
                 users << key + QLatin1Char(':') + Describe(GridAgent(form.RQGrid, key));
         }));
+        QCOMPARE(beyond, QString());
         QCOMPARE(skip, 1);
         QCOMPARE(preview, (QStringList{"Surname=Lind", "=first", "Access role=Agent", "Username=imp_n1",
                                        "First name=Nora"}));
         QCOMPARE(errors, QStringList());
         QCOMPARE(users,
-                 (QStringList{"imp_n1:Nora|Lind|Agent|||||valid", "imp_n2:Nils|Berg|Agent|||||valid"}));
+                 (QStringList{"imp_n1:Nora|Lind|Agent|||||valid", "imp_n2:Nils|Berg|Agent|||||valid",
+                              "imp_n3:Nea|Holm|Agent|||||valid"}));
     }
 
     // A file changed on disk and chosen again is read again: the preview shows what the file holds now.

@@ -175,11 +175,9 @@ void TEscPointFrm::btnDeleteClick()
     auto *point = dynamic_cast<TEscalationPoint *>(rqgPoints->RQObject());
     if (!point)
         return;
-    rqgPoints->DelRow(rqgPoints->Row());
-    if (!AskOkCancel(QStringLiteral("Do you want to delete escalation point %1?").arg(point->GuiName()))) {
-        AddPointRow(point, true);
+    // The row stays where the list holds it while the question is open, and after a No or a refusal.
+    if (!AskOkCancel(QStringLiteral("Do you want to delete escalation point %1?").arg(point->GuiName())))
         return;
-    }
     point->SetDeleted();
     try {
         point->SaveToDB();
@@ -188,9 +186,12 @@ void TEscPointFrm::btnDeleteClick()
         const auto *db = dynamic_cast<const ERQDatabaseException *>(&e);
         if (!db || db->ErrorCode() != 2) {
             point->SetSaved();
-            AddPointRow(point, true);
+            rqgPoints->Invalidate();
             return;
         }
     }
+    for (int r = rqgPoints->RowCount() - 1; r >= TRQGridFrame::FixedRows(); --r)
+        if (rqgPoints->RQObjects(r) == point)
+            rqgPoints->DelRow(r);
     FList->Remove(point); // the list owns its points: this frees it
 }

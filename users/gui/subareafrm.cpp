@@ -20,11 +20,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -595,13 +598,26 @@ void TSubAreaFrm::ShowContents(bool Show)
     if (Show) {
         const int width = FItemsWidth > 0 ? FItemsWidth : ScaleByDPI(320);
         pnlItems->show();
-        if (sptDetails->width() < rqgSub->width() + width)
-            resize(this->width() + width, height());
+        // The window widens for the panel as far as its screen allows, and gives that width back when
+        // the panel is hidden again.
+        FGrownForItems = 0;
+        if (sptDetails->width() < rqgSub->width() + width && !isMaximized()) {
+            int wider = this->width() + width;
+            if (const QScreen *s = screen())
+                wider = std::min(wider, s->availableGeometry().width() - (frameGeometry().width() - this->width()));
+            if (wider > this->width()) {
+                FGrownForItems = wider - this->width();
+                resize(wider, height());
+            }
+        }
         sptDetails->setSizes({std::max(rqgSub->width(), 1), width});
         FillContents();
     } else {
         FItemsWidth = pnlItems->width();
         pnlItems->hide();
+        if (FGrownForItems > 0 && !isMaximized())
+            resize(std::max(width() - FGrownForItems, minimumSizeHint().width()), height());
+        FGrownForItems = 0;
     }
 }
 
@@ -661,6 +677,9 @@ TFormData *TSubAreaFrm::GetFormData()
         ReadGridsLayout(*my, {rqgSub, rqgItems});
         my->PanelShown = pnlItems->isVisible();
         my->PanelWidth = pnlItems->isVisible() ? pnlItems->width() : FItemsWidth;
+        // The width the window took for the panel is the panel's: shown again, it takes it again.
+        if (pnlItems->isVisible() && !my->Maximized)
+            my->ClientWidth = std::max(1, my->ClientWidth - FGrownForItems);
     }
     return data;
 }

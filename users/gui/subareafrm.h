@@ -89,6 +89,8 @@ private:
     bool FCanEdit = false;
     bool FLoadingKey = false;
     int FItemsWidth = 0;
+    // How much the window widened to show the contents panel, given back when it is hidden.
+    int FGrownForItems = 0;
     TSubArea *FContentsOf = nullptr;
     bool FReleased = false;
 };

@@ -263,7 +263,14 @@ private slots:
             QCOMPARE(GridColumn(form.rqgPoints, 0).last(), QStringLiteral("ok_name"));
             QVERIFY(form.edtEscalationPoint->text().isEmpty());
 
-            // Gone on the server already (code 2): the row stays out; used in a routing (code 3): it comes back.
+            // Cancel at the question: the row keeps its place.
+            form.rqgPoints->GoToCell(0, 2);
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            form.btnDeleteClick();
+            QCOMPARE(MessageBoxHook::ShownTexts().last(), QStringLiteral("Do you want to delete escalation point NorthToSouthChat?"));
+            QCOMPARE(GridColumn(form.rqgPoints, 0), (QStringList{"NorthToSouthCalls", "NorthToSouthChat", "SouthOverflow", "ok_name"}));
+            // Gone on the server already (code 2): the row stays out; used in a routing (code 3): it stays
+            // where it was.
             Host().Exec("DELETE FROM routing_esc_point WHERE esc_point_name = 'NorthToSouthCalls'");
             form.rqgPoints->GoToCell(0, 1);
             MessageBoxHook::SetNextAnswers({QMessageBox::Ok});
@@ -276,7 +283,7 @@ private slots:
             form.btnDeleteClick();
             QCOMPARE(MessageBoxHook::ShownTexts().last(),
                      QStringLiteral("Could not be deleted because: The escalation point is used in a routing."));
-            QCOMPARE(GridColumn(form.rqgPoints, 0), (QStringList{"SouthOverflow", "ok_name", "NorthToSouthChat"}));
+            QCOMPARE(GridColumn(form.rqgPoints, 0), (QStringList{"NorthToSouthChat", "SouthOverflow", "ok_name"}));
         }));
         QCOMPARE(FBed.Column("SELECT r.orgarea_name || ' ' || r.media FROM routing_route r JOIN routing_route_key k "
                              "ON k.route_id = r.route_id WHERE k.udata_key = 'sourceEscPoint' AND k.udata_value = 'ok_name'"),

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -266,6 +267,47 @@ private slots:
         QCOMPARE(allTab, (QStringList{QStringLiteral("Queue:eastorders"), QStringLiteral("Agent:alice"),
                                       QStringLiteral("Agent:emre"), QStringLiteral("Skill:easten"),
                                       QStringLiteral("Skill:eastde"), QStringLiteral("Task type:EOR")}));
+    }
+
+    // The contents panel shown and hidden again, opening after opening: the window gives back the width
+    // it took for the panel, and with the panel shown it stays within its screen.
+    void contentsPanelKeepsTheWindowsWidth()
+    {
+        QVERIFY(Bed.Start());
+        int first = 0;
+        QVERIFY(InWindow([&](TSubAreaFrm &form) { first = form.width(); }));
+        QVERIFY(first > 0);
+        for (int opening = 1; opening <= 3; ++opening) {
+            int opened = 0, shown = 0, hidden = 0, room = 0;
+            QVERIFY(InWindow([&](TSubAreaFrm &form) {
+                opened = form.width();
+                form.rqgSub->SelectRow(RowOfKey(form, QStringLiteral("east_sales")));
+                form.btnItems->click();
+                shown = form.frameGeometry().width();
+                room = form.screen()->availableGeometry().width();
+                form.btnItems->click();
+                hidden = form.width();
+            }));
+            QCOMPARE(opened, first);
+            QVERIFY2(shown <= room, qPrintable(QStringLiteral("opening %1: %2 px on a screen of %3 px")
+                                                   .arg(opening).arg(shown).arg(room)));
+            QCOMPARE(hidden, first);
+        }
+        // Closed with the panel shown: opened again it shows the panel, and hidden the window is as wide
+        // as at first.
+        QVERIFY(InWindow([&](TSubAreaFrm &form) {
+            form.rqgSub->SelectRow(RowOfKey(form, QStringLiteral("east_sales")));
+            form.btnItems->click();
+        }));
+        int hidden = 0;
+        bool panel = false;
+        QVERIFY(InWindow([&](TSubAreaFrm &form) {
+            panel = form.pnlItems->isVisible();
+            form.btnItems->click();
+            hidden = form.width();
+        }));
+        QVERIFY(panel);
+        QCOMPARE(hidden, first);
     }
 
     void screenshot()

@@ -33,6 +33,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -1220,8 +1221,9 @@ private:
         QString Key;
     } FEmptied;
     QString FEmptiedShows;
-    // The window's size at its first opening.
-    QSize FFirstSize;
+    // The window's size at its first opening with the splitter panes it shows then (keyed by which of its
+    // splitters' panes are shown: a pane the administrator opened is kept by the window and widens it).
+    QHash<QString, QSize> FFirstSizes;
     // What the window showed when it was opened.
     std::optional<TWindowSnapshot> FOpenShot;
     // The step that may open a dialog: a button clicked or a cell double-clicked in a window.

@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QScreen>
+#include <QSplitter>
 #include <QTableWidget>
 
 namespace randomwalk {
@@ -797,20 +798,29 @@ void TWalker::CheckEmptiedAtOk()
 
 // --- The screen fit -----------------------------------------------------------------------------
 // A window fits its screen, and opened again it is no wider and no taller than at its first opening
-// (the walk never resizes a window).
+// with the same splitter panes shown (the walk never resizes a window; a pane shown, as a sub area's
+// contents, is kept by the window for its next opening and widens it).
 void TWalker::CheckOpeningSize(QWidget *window)
 {
+    QString panes;
+    for (const QSplitter *s : window->findChildren<QSplitter *>())
+        if (s->window() == window)
+            for (int i = 0; i < s->count(); ++i)
+                panes += s->widget(i)->isVisibleTo(window) ? QLatin1Char('1') : QLatin1Char('0');
     const QSize size = window->size();
-    if (FOpened == 1 || !FFirstSize.isValid()) {
-        FFirstSize = size;
+    if (FOpened == 1)
+        FFirstSizes.clear();
+    if (!FFirstSizes.contains(panes)) {
+        FFirstSizes.insert(panes, size);
         return;
     }
-    if (size.width() > FFirstSize.width() || size.height() > FFirstSize.height())
+    const QSize first = FFirstSizes.value(panes);
+    if (size.width() > first.width() || size.height() > first.height())
         Fail(QStringLiteral("the window opened again is %1x%2 px, larger than at its first opening (%3x%4 px)")
                  .arg(size.width())
                  .arg(size.height())
-                 .arg(FFirstSize.width())
-                 .arg(FFirstSize.height()));
+                 .arg(first.width())
+                 .arg(first.height()));
 }
 
 void TWalker::CheckFitsScreen(QWidget *window)

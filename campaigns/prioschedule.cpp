@@ -8,8 +8,11 @@
 #include "model/callrows.h"
 #include "model/udata.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numeric>
+#include <vector>
 
 using MinuteSpans::TMinuteSpan;
 
@@ -329,6 +332,8 @@ TPrioSchedule::TPrioSchedule(TCampaign *Campaign)
     FStrategies.SetOwnsObjects(true);
     FStrategies.SetShowMode(smGui);
     FStrategies.SetDuplicates(dupAccept);
+    // In the order they were made: the week grid labels a strategy's spans with its place in the list.
+    FStrategies.SetSorted(false);
 }
 
 TPrioSchedule::~TPrioSchedule()
@@ -382,8 +387,12 @@ void TPrioSchedule::LoadStrategies(const IBatchCall &Call)
                           QStringLiteral("comment"), QStringLiteral("constraint_logical_op")},
                          c))
         return;
+    std::vector<int> order(std::size_t(rows.RowCount()));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return rows.Int(a, c[0]) < rows.Int(b, c[0]); });
     FStrategies.SetOwner(nullptr);
-    for (int r = 0; r < rows.RowCount(); ++r) {
+    for (const int r : order) {
         auto *s = new TPrioStrategy(int(rows.Int(r, c[0])), this, rows.Str(r, c[1]));
         s->FPrioDelta = int(rows.Int(r, c[2]));
         s->FComment = rows.Str(r, c[3]);

@@ -30,6 +30,7 @@
 #include <QSet>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -307,6 +308,30 @@ void FitGridCells(QTableView *grid)
     };
     share(grid->horizontalHeader(), grid->model()->columnCount(grid->rootIndex()), grid->viewport()->width());
     share(grid->verticalHeader(), grid->model()->rowCount(grid->rootIndex()), grid->viewport()->height());
+}
+
+QRect TabIconRect(const QTabBar *bar, int index)
+{
+    if (!bar || index < 0 || index >= bar->count() || bar->tabIcon(index).isNull())
+        return QRect();
+    QStyleOptionTab opt;
+    opt.initFrom(bar);
+    opt.rect = bar->tabRect(index);
+    opt.text = bar->tabText(index);
+    opt.icon = bar->tabIcon(index);
+    opt.iconSize = bar->iconSize();
+    opt.shape = bar->shape();
+    opt.documentMode = bar->documentMode();
+    if (index == bar->currentIndex())
+        opt.state |= QStyle::State_Selected;
+    // The style lays the image out just before the text, 4 pixels apart, centred in the room of a full
+    // icon when it is narrower.
+    const QRect text = bar->style()->subElementRect(QStyle::SE_TabBarTabText, &opt, bar);
+    const int extent = bar->style()->pixelMetric(QStyle::PM_SmallIconSize, &opt, bar);
+    const QSize room = opt.iconSize.isValid() ? opt.iconSize : QSize(extent, extent);
+    const QSize size = room.boundedTo(opt.icon.actualSize(room));
+    const int centred = (room.width() - size.width()) / 2;
+    return QRect(QPoint(text.left() - 4 - size.width() + centred, text.center().y() - size.height() / 2), size);
 }
 
 void TextOutRotated(QPainter *painter, const QString &text, QPoint point, double degrees)

@@ -28,6 +28,7 @@ class QFrame;
 class QLineEdit;
 class QListWidget;
 class QPainter;
+class QTabBar;
 class QTabWidget;
 class QTableView;
 
@@ -87,6 +88,10 @@ void FitGridCells(QTableView *grid);
 
 // Draws text at point, turned clockwise by degrees.
 void TextOutRotated(QPainter *painter, const QString &text, QPoint point, double degrees);
+
+// Where the bar's style draws the image of the tab at index (empty without an image), in the bar's
+// coordinates: hints that belong to the image are given over this rectangle only.
+QRect TabIconRect(const QTabBar *bar, int index);
 
 // --- Combo boxes, lists and values ------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "emailpatternfrm.h"
 
 #include "base/exceptions.h"
+#include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
 #include "channels/emailpattern.h"
 #include "model/udata.h"
@@ -19,8 +20,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
-#include <QStyle>
-#include <QStyleOptionTab>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -777,27 +776,7 @@ void TEmailPatternMatchingForm::UpdateTabSignals()
 
 QRect TEmailPatternMatchingForm::TabSignalRect(int Index) const
 {
-    const QTabBar *bar = pcTabs->tabBar();
-    if (!TabSignalShown(Index))
-        return QRect();
-    QStyleOptionTab opt;
-    opt.initFrom(bar);
-    opt.rect = bar->tabRect(Index);
-    opt.text = bar->tabText(Index);
-    opt.icon = bar->tabIcon(Index);
-    opt.iconSize = bar->iconSize();
-    opt.shape = bar->shape();
-    opt.documentMode = bar->documentMode();
-    if (Index == bar->currentIndex())
-        opt.state |= QStyle::State_Selected;
-    // The style lays the image out just before the text, 4 pixels apart, centred in the room of a full
-    // icon when it is narrower.
-    const QRect text = bar->style()->subElementRect(QStyle::SE_TabBarTabText, &opt, bar);
-    const int extent = bar->style()->pixelMetric(QStyle::PM_SmallIconSize, &opt, bar);
-    const QSize room = opt.iconSize.isValid() ? opt.iconSize : QSize(extent, extent);
-    const QSize size = room.boundedTo(opt.icon.actualSize(room));
-    const int centred = (room.width() - size.width()) / 2;
-    return QRect(QPoint(text.left() - 4 - size.width() + centred, text.center().y() - size.height() / 2), size);
+    return TabSignalShown(Index) ? TabIconRect(pcTabs->tabBar(), Index) : QRect();
 }
 
 QString TEmailPatternMatchingForm::TabHintAt(const QPoint &Pos) const

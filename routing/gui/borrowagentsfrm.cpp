@@ -265,7 +265,10 @@ void TBorrowAgentsFrm::BuildGrid()
                 return QString();
             return QString::number(isReturn ? d.DialerReturnThreshold() : d.DialerBorrowThreshold());
         };
-        c.Rule = [caption = c.Caption](const TRQObject &, const QString &v, QString &Err) {
+        c.Rule = [caption = c.Caption](const TRQObject &o, const QString &v, QString &Err) {
+            // The cells of a queue on the defaults of its service are empty.
+            if (v.trimmed().isEmpty() && BafQueue(o).DialerBorrowThreshold() <= 0)
+                return true;
             bool ok = false;
             const qint64 n = v.trimmed().toLongLong(&ok);
             if (ok && n >= 0 && n <= BafMaxSpin)

@@ -1,6 +1,7 @@
 #include "callbacktreatmentfrm.h"
 
 #include "base/exceptions.h"
+#include "base/gui/controlhelpers.h"
 #include "base/gui/messagedialogs.h"
 #include "base/rqobjectlist.h"
 #include "model/orgarea.h"
@@ -450,15 +451,8 @@ QString TTreatmentForm::TabHint(const QPoint &Pos) const
     const int tab = tcTabs->tabAt(Pos);
     if (tab < 0)
         return QString();
-    if (TabShowsImage(tab)) {
-        // The image sits at the left of the tab's text, centred as a whole.
-        const QRect r = tcTabs->tabRect(tab);
-        const QSize icon = tcTabs->iconSize();
-        const int textWidth = tcTabs->fontMetrics().horizontalAdvance(tcTabs->tabText(tab));
-        const int left = r.left() + (r.width() - icon.width() - 4 - textWidth) / 2;
-        if (Pos.x() >= left - 2 && Pos.x() <= left + icon.width() + 2)
-            return CtUnsavedHint;
-    }
+    if (TabShowsImage(tab) && TabIconRect(tcTabs, tab).contains(Pos))
+        return CtUnsavedHint;
     return tab == tabExceptions ? QStringLiteral("Exceptions for the selected queue / waiting list")
                                 : QStringLiteral("Default treatment settings for the organisation area");
 }

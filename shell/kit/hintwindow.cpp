@@ -3,6 +3,7 @@
 #include "standardform.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPaintEvent>
@@ -11,6 +12,7 @@
 #include <QPolygon>
 #include <QScreen>
 #include <QTimer>
+#include <QWidget>
 
 #include <cmath>
 
@@ -206,6 +208,39 @@ namespace {
 // The balloon shown, a window of the control's window (it goes with that window).
 QPointer<THintEx> GBalloon;
 
+// The balloon goes with the control it points at when that is hidden (an editor closed by Escape).
+class TBalloonControlWatch : public QObject
+{
+public:
+    void Watch(QWidget *Control)
+    {
+        if (FControl == Control)
+            return;
+        if (FControl)
+            FControl->removeEventFilter(this);
+        FControl = Control;
+        if (FControl)
+            FControl->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Watched == FControl && Event->type() == QEvent::Hide && GBalloon)
+            GBalloon->HideHint();
+        return false;
+    }
+
+private:
+    QPointer<QWidget> FControl;
+};
+
+TBalloonControlWatch &BalloonControlWatch()
+{
+    static TBalloonControlWatch watch;
+    return watch;
+}
+
 } // namespace
 
 QRect ShowBalloonAt(const TBalloonHint &balloon, QWidget *control, int x, int y)
@@ -228,6 +263,7 @@ QRect ShowBalloonAt(const TBalloonHint &balloon, QWidget *control, int x, int y)
     // Above the control, pointing at it.
     GBalloon->DisplayHint(text, control->mapToGlobal(QPoint(x, 0)), false);
     GBalloon->DelayExpired();
+    BalloonControlWatch().Watch(control);
     return area;
 }
 

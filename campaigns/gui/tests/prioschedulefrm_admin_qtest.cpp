@@ -358,7 +358,7 @@ private slots:
                 for (int i = 0; i < schedule.GetDay(d).Count(); ++i)
                     if (!schedule.FindStrategy(schedule.GetDay(d).GetSpan(i)->Object() ? schedule.GetDay(d).GetSpan(i)->Object()->DBName() : QString()))
                         ++spansAfterNew;
-            QCOMPARE(PsKeys(Form.cggStrategy), (QStringList{"13", "12"}));
+            QCOMPARE(PsKeys(Form.cggStrategy), (QStringList{"12", "13"}));
             QCOMPARE(Form.WeekGrid->Grid()->Highlight(), Form.CurrentStrategy());
 
             const int row = PsRowOfKey(Form.cggStrategy, QStringLiteral("12"));
@@ -386,6 +386,41 @@ private slots:
         QCOMPARE(Column("SELECT strategy_id FROM prio_strategy WHERE campaign_name = 'northSales'"), QStringList{"13"});
         QCOMPARE(Column("SELECT DISTINCT strategy_id FROM prio_strategy_span WHERE campaign_name = 'northSales'"),
                  QStringList{"13"});
+    }
+
+    // A strategy keeps its number in the week grid: the strategies are listed in the order they were
+    // made, a new one last, also when the window is opened again (its name sorts first).
+    void strategiesKeepTheirNumbers()
+    {
+        QVERIFY(Start());
+        QStringList before, after;
+        const auto labels = [](TPrioScheduleForm &Form) {
+            QStringList l;
+            for (TRQObject *o : Form.CurrentCampaign()->GetPrioSchedule().Strategies())
+                l << o->GuiName() + QLatin1Char('=') + Form.SpanLabel(o);
+            l.sort();
+            return l;
+        };
+        QVERIFY(InScheduleOf(QStringLiteral("northSales"), [&](TPrioScheduleForm &Form) {
+            const int blank = Form.cggStrategy->RowCount() - 1;
+            PsEnter(Form.cggStrategy, 1, blank, QStringLiteral("Afternoons"));
+            QTRY_COMPARE_WITH_TIMEOUT(Form.cggStrategy->CurrentEditor(), static_cast<QWidget *>(Form.cbPrioDelta), 2000);
+            Form.cggStrategy->CommitEditor();
+            PsSettle();
+            PsEnter(Form.cggRules, 0, 1, Form.cbUdata->itemText(0));
+            QTRY_VERIFY_WITH_TIMEOUT(Form.cggRules->CurrentEditor() != nullptr, 2000);
+            if (auto *le = qobject_cast<QLineEdit *>(Form.cggRules->CurrentEditor()))
+                le->setText(QStringLiteral("0401 555 78"));
+            Form.cggRules->CommitEditor();
+            PsSettle();
+            before = labels(Form);
+            QVERIFY(Form.btnOK->isEnabled());
+            Form.btnOK->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!Form.isVisible(), 5000);
+        }));
+        QCOMPARE(before, (QStringList{"Afternoons=3", "Evening push=2", "Mornings first=1"}));
+        QVERIFY(InScheduleOf(QStringLiteral("northSales"), [&](TPrioScheduleForm &Form) { after = labels(Form); }));
+        QCOMPARE(after, before);
     }
 
     // Two rules of a strategy with the same key and value mark both values; the value list of a rule
@@ -570,7 +605,7 @@ private slots:
         QCOMPARE(FBed.Value("SELECT gui_description FROM campaign WHERE campaign_name = 'northSales'"),
                  QStringLiteral("North sales renamed"));
         QCOMPARE(calls, QStringList());
-        QCOMPARE(again, (QStringList{"13", "12"}));
+        QCOMPARE(again, (QStringList{"12", "13"}));
         QCOMPARE(name12, QStringLiteral("Mornings first"));
     }
 

@@ -157,6 +157,16 @@ private slots:
             QCOMPARE(p.BalloonTitle, QStringLiteral("The number already exists."));
             QCOMPARE(p.RowBNumber(main)->Number(), QStringLiteral("+468555100"));
             g.HideEditor();
+            // A bad alias's balloon goes with its editor closed by Escape.
+            g.Edit(TAccessNrPanel::anAlias, main);
+            QCOMPARE(g.CurrentEditor(), p.edtAliasNr);
+            p.edtAliasNr->clear();
+            QTest::keyClicks(p.edtAliasNr, QStringLiteral("12"));
+            QCOMPARE(p.BalloonTitle, QStringLiteral("Invalid phone number"));
+            QVERIFY(ShownBalloon());
+            QTest::keyClick(p.edtAliasNr, Qt::Key_Escape);
+            QVERIFY(!g.CurrentEditor());
+            QVERIFY(!ShownBalloon());
         }));
     }
 

@@ -99,6 +99,14 @@ private slots:
             // Borrow 0: the queue's own cells empty and Return locked.
             TypeInCell(form.rqgDomains, 2, GridRowOfName(form.rqgDomains, "North sales line"), "0");
             QCOMPARE(form.rqgDomains->Cells(3, GridRowOfName(form.rqgDomains, "North sales line")), QString());
+            // A queue on the defaults is valid, and so are its empty cells.
+            for (const char *name : {"North chat", "North sales line"})
+                for (int col = 2; col <= 3; ++col) {
+                    TValueState state = vsNormal;
+                    form.rqgDomains->OnValueCheck(form.rqgDomains, col, GridRowOfName(form.rqgDomains, name), state);
+                    QVERIFY2(state == vsNormal, name);
+                }
+            QVERIFY(form.btnOK->isEnabled());
             QVERIFY(!form.rqgDomains->IsCellEditable(3, GridRowOfName(form.rqgDomains, "North sales line")));
             // Taken out of the function: written with -1.
             form.rqgDomains->GoToCell(1, GridRowOfName(form.rqgDomains, "North mail"));

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabBar>
 #include <QTest>
 
@@ -327,10 +328,11 @@ private slots:
             before = form.TabShowsImage(TTreatmentForm::tabDefault);
             form.tcTabs->setCurrentIndex(TTreatmentForm::tabExceptions);
             after = form.TabShowsImage(TTreatmentForm::tabDefault);
+            // The style draws a tab's image at the tab's left, after half its horizontal padding; the text
+            // follows, centred in the rest of the (wide) tab.
             const QRect r = form.tcTabs->tabRect(TTreatmentForm::tabDefault);
-            const int text = form.tcTabs->fontMetrics().horizontalAdvance(form.tcTabs->tabText(1));
-            const int left = r.left() + (r.width() - form.tcTabs->iconSize().width() - 4 - text) / 2;
-            overImage = form.TabHint(QPoint(left + 2, r.center().y()));
+            const int pad = form.tcTabs->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, form.tcTabs) / 2;
+            overImage = form.TabHint(QPoint(r.left() + pad + form.tcTabs->iconSize().width() / 2, r.center().y()));
             overText = form.TabHint(QPoint(r.right() - 2, r.center().y()));
             Choose(form, "South");
         }));

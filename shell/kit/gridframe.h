@@ -62,6 +62,11 @@ class QStyleOptionViewItem;
 class TGridDelegate;
 class TGridEditFilter;
 class TAccessibleGrid;
+// Properties of a window a grid widened to show a text: the width it had before, and the size it was
+// given. The standard form keeps the width from before unless the window was sized otherwise since.
+inline constexpr const char *kGrownFromWidthProperty = "quorGrownFromWidth";
+inline constexpr const char *kGrownToSizeProperty = "quorGrownToSize";
+
 class TRQGridFrame;
 class TRQObject;
 class TImportMapperForm;

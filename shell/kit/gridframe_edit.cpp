@@ -568,7 +568,13 @@ void TRQGridFrame::GiveElasticColumnsRoom()
         if (const QScreen *s = top->screen())
             w = std::min(w, s->availableGeometry().width() - (top->frameGeometry().width() - top->width()));
         if (w > top->width()) {
+            // The width the window had before the program widened it for a text is the one it keeps, unless
+            // the user sizes it otherwise (kGrownFromWidthProperty, read by the standard form).
+            if (!top->property(kGrownFromWidthProperty).isValid())
+                top->setProperty(kGrownFromWidthProperty, top->width());
+            top->setProperty(kGrownToSizeProperty, QSize(w, top->height()));
             top->resize(w, top->height());
+            top->setProperty(kGrownToSizeProperty, top->size());
             if (QLayout *l = top->layout())
                 l->activate();
         }

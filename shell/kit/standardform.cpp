@@ -13,6 +13,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QResizeEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -26,6 +27,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <cstdlib>
@@ -497,7 +499,11 @@ TFormData *TStandardForm::GetFormData()
     for (QSplitter *s : Splitters())
         FFormData->Splits << s->sizes();
     if (!FFormData->Maximized) {
-        FFormData->ClientWidth = width();
+        // A window a grid widened to show a text keeps the width it had (it is widened again when the text
+        // comes back), unless it was sized otherwise since.
+        const QVariant grownFrom = property(kGrownFromWidthProperty);
+        const bool grownOnly = grownFrom.isValid() && property(kGrownToSizeProperty).toSize() == size();
+        FFormData->ClientWidth = grownOnly ? std::min(width(), grownFrom.toInt()) : width();
         FFormData->ClientHeight = height();
         FFormData->Left = x();
         FFormData->Top = y();
@@ -508,6 +514,12 @@ TFormData *TStandardForm::GetFormData()
 bool TStandardForm::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    // Sized otherwise than a grid widened it: the size is the user's (or the window's own) again.
+    if (type == QEvent::Resize && watched == this && property(kGrownFromWidthProperty).isValid() &&
+        static_cast<QResizeEvent *>(event)->size() != property(kGrownToSizeProperty).toSize()) {
+        setProperty(kGrownFromWidthProperty, QVariant());
+        setProperty(kGrownToSizeProperty, QVariant());
+    }
     if (type == QEvent::Show && FShortcutFocusing && watched->isWidgetType() &&
         static_cast<QWidget *>(watched)->isWindow() && static_cast<QWidget *>(watched)->isModal())
         FShortcutAsked = true;

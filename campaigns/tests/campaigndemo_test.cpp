@@ -9,6 +9,9 @@
 #include "model/orgarea.h"
 #include "model/tableformat.h"
 
+#include <QDir>
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,12 +21,14 @@ TEST(CampaignDemo, TheDemoRowsPassTheReaders)
     TCampaignBed bed;
     ASSERT_TRUE(bed.Ready()) << bed.Error().toStdString();
     QString error;
-    for (const char *file : {"demo.json", "demo_orgareas.json", "demo_udata.json", "demo_callerids.json",
-                             "demo_campaignfeedback.json" /* before the campaigns, as the demo loads them by name */,
-                             "demo_campaigns.json", "demo_campaigntimeline.json",
-                             "demo_campaignprio.json", "demo_campaignprioareas.json", "demo_campaignwindows.json"})
-        ASSERT_TRUE(bed.Host().LoadCatalogue(ModelCataloguePath(QString::fromLatin1(file)), &error))
-            << file << ": " << error.toStdString();
+    // Every demo file, as the demo loads them: demo.json, then the others by name (the campaigns' keys come
+    // from several of them).
+    QStringList files = QDir(QStringLiteral(":/catalogue")).entryList({QStringLiteral("demo_*.json")}, QDir::Files);
+    files.sort();
+    files.prepend(QStringLiteral("demo.json"));
+    for (const QString &file : files)
+        ASSERT_TRUE(bed.Host().LoadCatalogue(ModelCataloguePath(file), &error))
+            << file.toStdString() << ": " << error.toStdString();
     // The session holds the demo's sub areas as the areas' read gives them.
     bed.North()->AddSubArea(new TSubArea(QStringLiteral("north_night"), bed.North(), QStringLiteral("North night"), false));
     auto *east = new TOrgArea(QStringLiteral("est"), QStringLiteral("East"), false);

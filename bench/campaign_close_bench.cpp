@@ -11,6 +11,7 @@
 // Run it from a Release build: a sanitized build measures the sanitizer.
 #include "benchmain.h"
 #include "benchtools.h"
+#include "campaignimportbed.h"
 
 #include "campaigns/campaign.h"
 #include "campaigns/campaignimport.h"
@@ -65,40 +66,13 @@ int Main(int argc, char **argv)
     const QString growthPath = dir.filePath(QStringLiteral("growth.csv"));
     if (!WriteLines(growthPath, growth, 50000000))
         return 1;
-    QTemporaryDir hives;
-    qputenv("QUOR_USER_HIVE", hives.filePath(QStringLiteral("user.json")).toLocal8Bit());
-    qputenv("QUOR_MACHINE_HIVE", hives.filePath(QStringLiteral("machine.json")).toLocal8Bit());
-    TAdminStartBed bed;
-    if (!bed.Begin())
-        return 1;
-    TSpHost &host = bed.Servers->Host();
-    host.Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, subarea_name, "
-              "subarea_gui_description) VALUES ('admin', 'nor', 'North', '', '')");
-    for (const char *key : Keys) {
-        const QVariantMap p{{QStringLiteral("k"), QString::fromLatin1(key)}};
-        host.Exec(QStringLiteral("INSERT OR IGNORE INTO udata (udata_key, gui_description) VALUES (:k, :k)"), p);
-        host.Exec(QStringLiteral("INSERT OR IGNORE INTO campaign_udata_key VALUES ('northSales', :k)"), p);
-    }
-    host.Exec("INSERT OR IGNORE INTO udata (udata_key, gui_description) VALUES ('outboundRecordStatus', 'Status')");
-    host.Exec("INSERT OR IGNORE INTO campaign_udata_key VALUES ('northSales', 'outboundRecordStatus')");
-    QStringList mapping;
-    int column = 1;
+    TCampaignImportBed importBed;
+    QStringList columns;
     for (const char *key : Keys)
-        mapping << QString::fromLatin1(key) << QString::number(column++);
-    host.Exec(QStringLiteral("INSERT INTO campaign_import_config VALUES ('northSales', ';', 0, 'open', '5', 5, :m)"),
-              {{QStringLiteral("m"), mapping.join(u'~')}});
-    if (!bed.Start())
+        columns << QString::fromLatin1(key);
+    if (!importBed.Start(columns, 0))
         return 1;
-    std::unique_ptr<TUdataList> keys(TUdataList::CreateFromDB());
-    TOrgArea *north = ModelSession().FindArea(QStringLiteral("nor"));
-    if (!north) {
-        std::printf("the session has no area nor\n");
-        return 1;
-    }
-    auto *campaigns = new TCampaignList(north, nullptr, keys.get());
-    TCampaign *sales = campaigns->FindCampaign(QStringLiteral("northSales"));
-    if (!sales)
-        return 1;
+    TCampaign *sales = importBed.Sales;
     // Each round its own numbers, so that every close run meets only the records its round added.
     int rounds = 0;
     auto roundFile = [&] {
@@ -221,9 +195,6 @@ int Main(int argc, char **argv)
                 "%.3f (goal at most 1.1); load %s\n",
                 growth, grown, firstThousand, lastThousand, firstThousand > 0 ? lastThousand / firstThousand : 0.0,
                 qPrintable(BenchLoadText()));
-    TRQObjectList::FreeAll(campaigns);
-    TRQObjectList::FreeAll(keys.release());
-    bed.End();
     return 0;
 }
 

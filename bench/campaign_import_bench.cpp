@@ -16,6 +16,7 @@
 // Run it from a Release build: a sanitized build measures the sanitizer.
 #include "benchmain.h"
 #include "benchtools.h"
+#include "campaignimportbed.h"
 
 #include "campaigns/campaign.h"
 #include "campaigns/campaignimport.h"
@@ -223,40 +224,13 @@ int Main(int argc, char **argv)
                 check.Rest.value(2).constData(), a.Median > 0 ? c.Median / a.Median : 0.0);
 
     // (d) Against the test servers, with Admin's own session.
-    QTemporaryDir hives;
-    qputenv("QUOR_USER_HIVE", hives.filePath(QStringLiteral("user.json")).toLocal8Bit());
-    qputenv("QUOR_MACHINE_HIVE", hives.filePath(QStringLiteral("machine.json")).toLocal8Bit());
-    TAdminStartBed bed;
-    if (!bed.Begin())
-        return 1;
-    TSpHost &host = bed.Servers->Host();
-    host.Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, subarea_name, "
-              "subarea_gui_description) VALUES ('admin', 'nor', 'North', '', '')");
-    for (const char *key : Columns) {
-        const QVariantMap p{{QStringLiteral("k"), QString::fromLatin1(key)}};
-        host.Exec(QStringLiteral("INSERT OR IGNORE INTO udata (udata_key, gui_description) VALUES (:k, :k)"), p);
-        host.Exec(QStringLiteral("INSERT OR IGNORE INTO campaign_udata_key VALUES ('northSales', :k)"), p);
-    }
-    host.Exec("INSERT OR IGNORE INTO udata (udata_key, gui_description) VALUES ('outboundRecordStatus', 'Status')");
-    host.Exec("INSERT OR IGNORE INTO campaign_udata_key VALUES ('northSales', 'outboundRecordStatus')");
-    QStringList mapping;
-    int column = 1;
+    TCampaignImportBed importBed;
+    QStringList columns;
     for (const char *key : Columns)
-        mapping << QString::fromLatin1(key) << QString::number(column++);
-    host.Exec(QStringLiteral("INSERT INTO campaign_import_config VALUES ('northSales', ';', 1, 'open', '5', 5, :m)"),
-              {{QStringLiteral("m"), mapping.join(u'~')}});
-    if (!bed.Start())
+        columns << QString::fromLatin1(key);
+    if (!importBed.Start(columns, 1))
         return 1;
-    std::unique_ptr<TUdataList> keys(TUdataList::CreateFromDB());
-    TOrgArea *north = ModelSession().FindArea(QStringLiteral("nor"));
-    if (!north) {
-        std::printf("(d) the session has no area nor\n");
-        return 1;
-    }
-    auto *campaigns = new TCampaignList(north, nullptr, keys.get());
-    TCampaign *sales = campaigns->FindCampaign(QStringLiteral("northSales"));
-    if (!sales)
-        return 1;
+    TCampaign *sales = importBed.Sales;
     // (d) The import window's run over a file of `sent` lines, adding and then closing by phone number,
     // against the floor: the same calls, in the same bundles, posted straight through the REST client.
     const QString runPath = dir.filePath(QStringLiteral("run.csv"));
@@ -362,9 +336,6 @@ int Main(int argc, char **argv)
                 int(closes.size()), closed, qPrintable(BenchStatText(oc)), rate(closes.size(), oc),
                 qPrintable(BenchStatText(fc)), rate(closes.size(), fc),
                 fc.Median > 0 ? oc.Median / fc.Median : 0.0);
-    TRQObjectList::FreeAll(campaigns);
-    TRQObjectList::FreeAll(keys.release());
-    bed.End();
     return 0;
 }
 

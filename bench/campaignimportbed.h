@@ -1,0 +1,84 @@
+// The campaign import benches' start: the test servers with Admin's own session (temporary settings hives),
+// North given to the administrator, and its campaign "northSales" set up for a file of the given columns
+// (a key each, with the status key, and the import's mapping of them in that order).
+#pragma once
+
+#include "campaigns/campaign.h"
+#include "model/modelsession.h"
+#include "model/orgarea.h"
+#include "model/udata.h"
+#include "shell/admin/tests/adminstart_helper.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariantMap>
+
+#include <cstdio>
+#include <memory>
+
+class TCampaignImportBed
+{
+public:
+    TCampaignImportBed() = default;
+    // The campaigns and keys go before the session and the areas they point to.
+    ~TCampaignImportBed()
+    {
+        if (Campaigns)
+            TRQObjectList::FreeAll(Campaigns);
+        if (Keys)
+            TRQObjectList::FreeAll(Keys.release());
+        Bed.End();
+    }
+    TCampaignImportBed(const TCampaignImportBed &) = delete;
+    TCampaignImportBed &operator=(const TCampaignImportBed &) = delete;
+
+    // Begins the servers, sets the campaign up for Columns (SkipRows heading lines) and starts Admin; false,
+    // with a line printed, when anything failed.
+    bool Start(const QStringList &Columns, int SkipRows)
+    {
+        qputenv("QUOR_USER_HIVE", FHives.filePath(QStringLiteral("user.json")).toLocal8Bit());
+        qputenv("QUOR_MACHINE_HIVE", FHives.filePath(QStringLiteral("machine.json")).toLocal8Bit());
+        if (!Bed.Begin()) {
+            std::printf("the test servers did not start\n");
+            return false;
+        }
+        TSpHost &host = Bed.Servers->Host();
+        host.Exec("INSERT INTO appsrv_user_area (agent_name, orgarea_name, org_gui_description, subarea_name, "
+                  "subarea_gui_description) VALUES ('admin', 'nor', 'North', '', '')");
+        QStringList mapping;
+        int column = 1;
+        for (const QString &key : Columns) {
+            const QVariantMap p{{QStringLiteral("k"), key}};
+            host.Exec(QStringLiteral("INSERT OR IGNORE INTO udata (udata_key, gui_description) VALUES (:k, :k)"), p);
+            host.Exec(QStringLiteral("INSERT OR IGNORE INTO campaign_udata_key VALUES ('northSales', :k)"), p);
+            mapping << key << QString::number(column++);
+        }
+        host.Exec("INSERT OR IGNORE INTO udata (udata_key, gui_description) VALUES ('outboundRecordStatus', 'Status')");
+        host.Exec("INSERT OR IGNORE INTO campaign_udata_key VALUES ('northSales', 'outboundRecordStatus')");
+        host.Exec(QStringLiteral("INSERT INTO campaign_import_config VALUES ('northSales', ';', :s, 'open', '5', 5, :m)"),
+                  {{QStringLiteral("s"), SkipRows}, {QStringLiteral("m"), mapping.join(u'~')}});
+        if (!Bed.Start()) {
+            std::printf("the log-in failed\n");
+            return false;
+        }
+        Keys.reset(TUdataList::CreateFromDB());
+        TOrgArea *north = ModelSession().FindArea(QStringLiteral("nor"));
+        if (!north) {
+            std::printf("the session has no area nor\n");
+            return false;
+        }
+        Campaigns = new TCampaignList(north, nullptr, Keys.get());
+        Sales = Campaigns->FindCampaign(QStringLiteral("northSales"));
+        if (!Sales)
+            std::printf("the area has no campaign northSales\n");
+        return Sales != nullptr;
+    }
+
+    TAdminStartBed Bed;
+    std::unique_ptr<TUdataList> Keys;
+    TCampaignList *Campaigns = nullptr;
+    TCampaign *Sales = nullptr;
+
+private:
+    QTemporaryDir FHives;
+};

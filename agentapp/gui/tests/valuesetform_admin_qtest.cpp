@@ -9,6 +9,7 @@
 #include "shell/admin/mainfrm.h"
 #include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
+#include "shell/kit/accessiblegrid.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"

@@ -24,6 +24,19 @@ inline QString BenchLoadText()
     return v.size() >= 3 ? QString::fromLatin1(v[0] + ' ' + v[1] + ' ' + v[2]) : QStringLiteral("unknown");
 }
 
+// A figure of this process in kB from /proc/self/status ("VmHWM", "VmRSS"); 0 when unknown.
+inline long BenchStatusKb(const char *Field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray key = QByteArray(Field) + ':';
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
 // The fastest of Rounds runs, in milliseconds.
 inline double BenchBestMs(int Rounds, const std::function<void()> &Run)
 {

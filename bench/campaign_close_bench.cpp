@@ -99,24 +99,6 @@ int Main(int argc, char **argv)
         }
     };
     qsizetype calls = 0;
-    auto straight = [](const QString &Proc, const QList<QVariantList> &Calls, int Last) {
-        QList<qint32> accepted;
-        for (int c = 1; c <= Last; ++c)
-            accepted << c;
-        QElapsedTimer clock;
-        clock.start();
-        for (qsizetype from = 0; from < Calls.size(); from += TCampaignImportRecordList::BundleSize) {
-            TBatchCallList batch;
-            batch.SetFailureRaisedByCaller(true);
-            for (qsizetype k = from; k < std::min(Calls.size(), from + TCampaignImportRecordList::BundleSize); ++k)
-                batch.AddCall(Proc, Calls.at(k), QString(), 0, nullptr, nullptr, accepted,
-                              Proc == QLatin1String("OutboundCampaignAddRecord")
-                                  ? QList<TDBParamDef>{{QStringLiteral("outboundRecordId"), QStringLiteral("string")}}
-                                  : QList<TDBParamDef>{});
-            batch.ExecuteOn(*VQConnection(), bmBundle, false);
-        }
-        return clock.nsecsElapsed() / 1e6;
-    };
     QList<double> oursAdd, oursClose, floorAdd, floorClose;
     int added = 0, closed = 0;
     double firstThousand = 0, lastThousand = 0;
@@ -150,8 +132,8 @@ int Main(int argc, char **argv)
                         QList<QVariantList> adds, closes;
                         callsOf(path, adds, closes);
                         calls = adds.size();
-                        floorAdd << straight(add, adds, 21);
-                        floorClose << straight(close, closes, 7);
+                        floorAdd << CampaignCallsStraight(add, adds, 21);
+                        floorClose << CampaignCallsStraight(close, closes, 7);
                     }
                 }
             }

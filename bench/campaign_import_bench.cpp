@@ -46,17 +46,6 @@ namespace campaign_import_bench {
 
 namespace {
 
-long ImportStatusKb(const char *Field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray key = QByteArray(Field) + ':';
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
 
 // The columns of the file, in order, as the configuration maps them.
 const char *const Columns[] = {"phoneNumber1", "phoneNumber2", "phoneNumber3", "prio", "Errand",
@@ -111,7 +100,7 @@ int Child(const char *What, const QString &Path, int Limit)
     } else {
         records.ReadFile(config.get(), &input, Limit);
     }
-    std::printf("%.1f %ld %d %d %d %d\n", clock.nsecsElapsed() / 1e6, ImportStatusKb("VmHWM"),
+    std::printf("%.1f %ld %d %d %d %d\n", clock.nsecsElapsed() / 1e6, BenchStatusKb("VmHWM"),
                 records.Counter(irLineOk), records.Counter(irInvalidPhone), records.LineCount(), code);
     return 0;
 }
@@ -257,26 +246,6 @@ int Main(int argc, char **argv)
                 closes << inputs;
         }
     }
-    auto straight = [](const QString &Proc, const QList<QVariantList> &Calls, int Last) {
-        QList<qint32> accepted;
-        for (int c = 1; c <= Last; ++c)
-            accepted << c;
-        QElapsedTimer clock;
-        clock.start();
-        for (qsizetype from = 0; from < Calls.size(); from += TCampaignImportRecordList::BundleSize) {
-            TBatchCallList batch;
-            batch.SetFailureRaisedByCaller(true);
-            for (qsizetype k = from; k < std::min(Calls.size(), from + TCampaignImportRecordList::BundleSize);
-                 ++k)
-                batch.AddCall(
-                    Proc, Calls.at(k), QString(), 0, nullptr, nullptr, accepted,
-                    Proc == QLatin1String("OutboundCampaignAddRecord")
-                        ? QList<TDBParamDef>{{QStringLiteral("outboundRecordId"), QStringLiteral("string")}}
-                        : QList<TDBParamDef>{});
-            batch.ExecuteOn(*VQConnection(), bmBundle, false);
-        }
-        return clock.nsecsElapsed() / 1e6;
-    };
     QList<double> oursAdd, oursClose, floorAdd, floorClose;
     int added = 0, closed = 0;
     {
@@ -303,16 +272,16 @@ int Main(int argc, char **argv)
             // One untimed round of each side first.
             run(true);
             run(false);
-            straight(QStringLiteral("OutboundCampaignAddRecord"), adds, 21);
-            straight(QStringLiteral("OutboundCampaignCloseMatchingRecords"), closes, 7);
+            CampaignCallsStraight(QStringLiteral("OutboundCampaignAddRecord"), adds, 21);
+            CampaignCallsStraight(QStringLiteral("OutboundCampaignCloseMatchingRecords"), closes, 7);
             for (int i = 0; i < samples; ++i) {
                 for (int k = 0; k < 2; ++k) {
                     if ((i + k) % 2 == 0) {
                         oursAdd << run(true);
                         oursClose << run(false);
                     } else {
-                        floorAdd << straight(QStringLiteral("OutboundCampaignAddRecord"), adds, 21);
-                        floorClose << straight(QStringLiteral("OutboundCampaignCloseMatchingRecords"), closes,
+                        floorAdd << CampaignCallsStraight(QStringLiteral("OutboundCampaignAddRecord"), adds, 21);
+                        floorClose << CampaignCallsStraight(QStringLiteral("OutboundCampaignCloseMatchingRecords"), closes,
                                                7);
                     }
                 }

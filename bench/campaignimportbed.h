@@ -4,17 +4,45 @@
 #pragma once
 
 #include "campaigns/campaign.h"
+#include "campaigns/campaignimport.h"
+#include "connection/batchcalls.h"
+#include "connection/vqconnection.h"
 #include "model/modelsession.h"
 #include "model/orgarea.h"
 #include "model/udata.h"
 #include "shell/admin/tests/adminstart_helper.h"
 
+#include <QElapsedTimer>
+#include <QList>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+
+// The floor of an import run: the same calls (Proc with each of Calls' inputs, results 1 to Last accepted)
+// in the bundles the import sends, posted straight through the REST client; its milliseconds.
+inline double CampaignCallsStraight(const QString &Proc, const QList<QVariantList> &Calls, int Last)
+{
+    QList<qint32> accepted;
+    for (int c = 1; c <= Last; ++c)
+        accepted << c;
+    QElapsedTimer clock;
+    clock.start();
+    for (qsizetype from = 0; from < Calls.size(); from += TCampaignImportRecordList::BundleSize) {
+        TBatchCallList batch;
+        batch.SetFailureRaisedByCaller(true);
+        for (qsizetype k = from; k < std::min(Calls.size(), from + TCampaignImportRecordList::BundleSize); ++k)
+            batch.AddCall(Proc, Calls.at(k), QString(), 0, nullptr, nullptr, accepted,
+                          Proc == QLatin1String("OutboundCampaignAddRecord")
+                              ? QList<TDBParamDef>{{QStringLiteral("outboundRecordId"), QStringLiteral("string")}}
+                              : QList<TDBParamDef>{});
+        batch.ExecuteOn(*VQConnection(), bmBundle, false);
+    }
+    return clock.nsecsElapsed() / 1e6;
+}
 
 class TCampaignImportBed
 {

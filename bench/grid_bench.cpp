@@ -155,18 +155,6 @@ std::vector<TRowTexts> MakeData(int Rows)
     return d;
 }
 
-// kB from /proc/self/status.
-long StatusKb(const char *Field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray key = QByteArray(Field) + ':';
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
 
 // Milliseconds of this thread's processor time (what a loaded machine takes from the wall time
 // stays out of it).
@@ -216,7 +204,7 @@ public:
                      "%-9s %.1f ms (cpu %.1f), events %.1f ms (cpu %.1f), minor faults %ld, process cpu "
                      "%.1f, peak %ld kB\n",
                      Name, First.Wall, First.Cpu, Whole.Wall - First.Wall, Whole.Cpu - First.Cpu,
-                     MinorFaults() - FFaults, ProcessCpuMs() - FProcessCpu, StatusKb("VmHWM"));
+                     MinorFaults() - FFaults, ProcessCpuMs() - FProcessCpu, BenchStatusKb("VmHWM"));
     }
     void End(TTimes &Times)
     {
@@ -471,16 +459,16 @@ int RunSide(const QString &Side, int Rows)
 {
     QLocale::setDefault(QLocale(QString::fromLatin1(kLocale)));
     StartPaintThreads();
-    const long startKb = StatusKb("VmRSS");
+    const long startKb = BenchStatusKb("VmRSS");
     const std::vector<TRowTexts> data = MakeData(Rows);
-    const long dataKb = StatusKb("VmRSS");
+    const long dataKb = BenchStatusKb("VmRSS");
     std::vector<std::unique_ptr<TRQObject>> objects;
     if (Side == QLatin1String("frame")) {
         objects.reserve(std::size_t(Rows));
         for (int r = 0; r < Rows; ++r)
             objects.push_back(std::make_unique<TRQObject>(QString(), QStringLiteral("obj%1").arg(r)));
     }
-    const long baseKb = StatusKb("VmRSS");
+    const long baseKb = BenchStatusKb("VmRSS");
     std::array<TTimes, kPhases> times{};
     std::array<quint64, kSortCount> hashes{};
     // Runs the fill and then each sort as a phase, the order of each sorted column hashed after it.
@@ -536,7 +524,7 @@ int RunSide(const QString &Side, int Rows)
         QApplication::processEvents();
         runPhases([&] { model.Fill(data); }, [&](const TSortPhase &Sort) { SortAnchor(model, Sort); }, model);
     }
-    const long peakKb = StatusKb("VmHWM");
+    const long peakKb = BenchStatusKb("VmHWM");
     for (const TTimes &t : times)
         std::printf("%.1f ", t.Wall);
     std::printf("%ld ", std::max(0L, peakKb - dataKb));

@@ -32,17 +32,6 @@ namespace wideline_bench {
 
 namespace {
 
-long StatusKb(const char *Field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray key = QByteArray(Field) + ':';
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
 
 // "--read <file>" prints "ms peakKb records ok".
 int Child(const QString &Path)
@@ -62,7 +51,7 @@ int Child(const QString &Path)
     QElapsedTimer clock;
     clock.start();
     records.ReadFile(&config, &input, TCampaignImportConfig::ImportLineLimit);
-    std::printf("%.1f %ld %d %d\n", clock.nsecsElapsed() / 1e6, StatusKb("VmHWM"), records.Count(),
+    std::printf("%.1f %ld %d %d\n", clock.nsecsElapsed() / 1e6, BenchStatusKb("VmHWM"), records.Count(),
                 records.Counter(irLineOk));
     return 0;
 }

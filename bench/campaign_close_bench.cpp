@@ -1,7 +1,9 @@
 // The record import window's runs against the test servers, with Admin logged in: (a) a close run (by phone
 // number) of a file of `lines` lines against (b) an add run of the same file and against (c) its calls'
-// floor: the same close calls in bundles of the import's size, posted straight through the application
-// server's connection; the add run against its own floor too. Each round adds the file's records and
+// floor: the same close calls in the bundles the import sends (its first of one call, then sized by its own
+// rule), posted straight through the REST client; the add run against its own floor too. Every road goes
+// through a counting relay: the REST turns of each side (its bundles, and the run's administration-log
+// entry) are printed beside its time. Each round adds the file's records and
 // closes them again, ours and the floor's in alternating order (medians of the samples, ratios and the
 // machine's load printed). Then (d) an add run of a file of `growth` lines: the time of its last thousand
 // lines against its first thousand, as the campaign grows.
@@ -23,6 +25,7 @@
 #include "model/orgarea.h"
 #include "model/udata.h"
 #include "shell/admin/tests/adminstart_helper.h"
+#include "testserver/loginrelays.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -99,6 +102,9 @@ int Main(int argc, char **argv)
         }
     };
     qsizetype calls = 0;
+    TLoginRelays &relays = *importBed.Relays;
+    // The REST turns of the last run of each side, and the floor's bundles.
+    int turnsAdd = 0, turnsClose = 0, floorTurnsAdd = 0, floorTurnsClose = 0, bundlesAdd = 0, bundlesClose = 0;
     QList<double> oursAdd, oursClose, floorAdd, floorClose;
     int added = 0, closed = 0;
     double firstThousand = 0, lastThousand = 0;
@@ -113,6 +119,7 @@ int Main(int argc, char **argv)
                 form.chAllowDuplicates->setChecked(true);
                 if (!Adding)
                     form.cbCloseBy->setCurrentIndex(0); // the phone numbers
+                relays.Reset();
                 QElapsedTimer clock;
                 clock.start();
                 form.RunImport();
@@ -126,14 +133,20 @@ int Main(int argc, char **argv)
                     if ((i + k) % 2 == 0) {
                         oursAdd << run(path, true);
                         added = form.Records()->Counter(irImported);
+                        turnsAdd = relays.Gateway().Turns;
                         oursClose << run(path, false);
                         closed = form.Records()->Counter(irImported);
+                        turnsClose = relays.Gateway().Turns;
                     } else {
                         QList<QVariantList> adds, closes;
                         callsOf(path, adds, closes);
                         calls = adds.size();
-                        floorAdd << CampaignCallsStraight(add, adds, 21);
-                        floorClose << CampaignCallsStraight(close, closes, 7);
+                        relays.Reset();
+                        floorAdd << CampaignCallsStraight(add, adds, 21, &bundlesAdd);
+                        floorTurnsAdd = relays.Gateway().Turns;
+                        relays.Reset();
+                        floorClose << CampaignCallsStraight(close, closes, 7, &bundlesClose);
+                        floorTurnsClose = relays.Gateway().Turns;
                     }
                 }
             }
@@ -164,12 +177,14 @@ int Main(int argc, char **argv)
     const TBenchStat oa = BenchStatOf(oursAdd), oc = BenchStatOf(oursClose), fa = BenchStatOf(floorAdd),
                      fc = BenchStatOf(floorClose);
     std::printf("%d lines, %d samples a side; load %s\n", lines, samples, qPrintable(BenchLoadText()));
-    std::printf("(b) add run (%d added): %s, %.0f records/s; floor %s, %.0f records/s; run/floor %.3f\n", added,
-                qPrintable(BenchStatText(oa)), rate(lines, oa), qPrintable(BenchStatText(fa)),
-                rate(calls, fa), fa.Median > 0 ? oa.Median / fa.Median : 0.0);
-    std::printf("(a) close run by phone number (%d closed): %s, %.0f records/s; (c) floor %s, %.0f records/s\n",
-                closed, qPrintable(BenchStatText(oc)), rate(lines, oc), qPrintable(BenchStatText(fc)),
-                rate(calls, fc));
+    std::printf("(b) add run (%d added, %d REST turns): %s, %.0f records/s; floor (%d bundles, %d REST turns) %s, "
+                "%.0f records/s; run/floor %.3f\n",
+                added, turnsAdd, qPrintable(BenchStatText(oa)), rate(lines, oa), bundlesAdd, floorTurnsAdd,
+                qPrintable(BenchStatText(fa)), rate(calls, fa), fa.Median > 0 ? oa.Median / fa.Median : 0.0);
+    std::printf("(a) close run by phone number (%d closed, %d REST turns): %s, %.0f records/s; (c) floor (%d "
+                "bundles, %d REST turns) %s, %.0f records/s\n",
+                closed, turnsClose, qPrintable(BenchStatText(oc)), rate(lines, oc), bundlesClose, floorTurnsClose,
+                qPrintable(BenchStatText(fc)), rate(calls, fc));
     std::printf("close/add %.3f (goal at most 1), close/floor %.3f (goal at most 1.2); load %s\n",
                 oa.Median > 0 ? oc.Median / oa.Median : 0.0, fc.Median > 0 ? oc.Median / fc.Median : 0.0,
                 qPrintable(BenchLoadText()));

@@ -295,7 +295,7 @@ int Main(int argc, char **argv)
                      fc = BenchStatOf(floorClose);
     std::printf(
         "(d) the import run adding %d records (%d added): %s, %.0f records/s; the same calls straight in "
-        "bundles of %d (floor): %s, %.0f records/s; run/floor %.3f\n",
+        "the import's bundles (1, 2, 4 ... up to %d; floor): %s, %.0f records/s; run/floor %.3f\n",
         int(adds.size()), added, qPrintable(BenchStatText(oa)), rate(adds.size(), oa),
         TCampaignImportRecordList::BundleSize, qPrintable(BenchStatText(fa)), rate(adds.size(), fa),
         fa.Median > 0 ? oa.Median / fa.Median : 0.0);

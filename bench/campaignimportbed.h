@@ -1,16 +1,18 @@
-// The campaign import benches' start: the test servers with Admin's own session (temporary settings hives),
-// North given to the administrator, and its campaign "northSales" set up for a file of the given columns
-// (a key each, with the status key, and the import's mapping of them in that order).
+// The campaign import benches' start: the test servers behind counting relays with Admin's own session
+// (temporary settings hives), North given to the administrator, and its campaign "northSales" set up for a
+// file of the given columns (a key each, with the status key, and the import's mapping of them in that order).
 #pragma once
 
 #include "campaigns/campaign.h"
 #include "campaigns/campaignimport.h"
+#include "campaigns/gui/campaignimportfrm.h"
 #include "connection/batchcalls.h"
 #include "connection/vqconnection.h"
 #include "model/modelsession.h"
 #include "model/orgarea.h"
 #include "model/udata.h"
 #include "shell/admin/tests/adminstart_helper.h"
+#include "testserver/loginrelays.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -23,25 +25,39 @@
 #include <memory>
 
 // The floor of an import run: the same calls (Proc with each of Calls' inputs, results 1 to Last accepted)
-// in the bundles the import sends, posted straight through the REST client; its milliseconds.
-inline double CampaignCallsStraight(const QString &Proc, const QList<QVariantList> &Calls, int Last)
+// in the bundles the import sends (the first of one call, each next one sized by the import's own rule from
+// how long the one before took), posted straight through the REST client; its milliseconds. Bundles, when
+// given, gets the number of bundles posted.
+inline double CampaignCallsStraight(const QString &Proc, const QList<QVariantList> &Calls, int Last,
+                                    int *Bundles = nullptr)
 {
     QList<qint32> accepted;
     for (int c = 1; c <= Last; ++c)
         accepted << c;
+    const QList<TDBParamDef> outputs = Proc == QLatin1String("OutboundCampaignAddRecord")
+                                           ? QList<TDBParamDef>{{QStringLiteral("outboundRecordId"), QStringLiteral("string")}}
+                                           : QList<TDBParamDef>{};
+    int size = 1;
+    int bundles = 0;
     QElapsedTimer clock;
     clock.start();
-    for (qsizetype from = 0; from < Calls.size(); from += TCampaignImportRecordList::BundleSize) {
+    for (qsizetype from = 0; from < Calls.size();) {
+        QElapsedTimer bundleClock;
+        bundleClock.start();
         TBatchCallList batch;
         batch.SetFailureRaisedByCaller(true);
-        for (qsizetype k = from; k < std::min(Calls.size(), from + TCampaignImportRecordList::BundleSize); ++k)
-            batch.AddCall(Proc, Calls.at(k), QString(), 0, nullptr, nullptr, accepted,
-                          Proc == QLatin1String("OutboundCampaignAddRecord")
-                              ? QList<TDBParamDef>{{QStringLiteral("outboundRecordId"), QStringLiteral("string")}}
-                              : QList<TDBParamDef>{});
+        const qsizetype end = std::min(Calls.size(), from + size);
+        for (qsizetype k = from; k < end; ++k)
+            batch.AddCall(Proc, Calls.at(k), QString(), 0, nullptr, nullptr, accepted, outputs);
         batch.ExecuteOn(*VQConnection(), bmBundle, false);
+        ++bundles;
+        size = TCampaignImportForm::NextBundleSize(size, int(end - from), bundleClock.elapsed());
+        from = end;
     }
-    return clock.nsecsElapsed() / 1e6;
+    const double ms = clock.nsecsElapsed() / 1e6;
+    if (Bundles)
+        *Bundles = bundles;
+    return ms;
 }
 
 class TCampaignImportBed
@@ -56,6 +72,7 @@ public:
         if (Keys)
             TRQObjectList::FreeAll(Keys.release());
         Bed.End();
+        Relays.reset();
     }
     TCampaignImportBed(const TCampaignImportBed &) = delete;
     TCampaignImportBed &operator=(const TCampaignImportBed &) = delete;
@@ -66,8 +83,11 @@ public:
     {
         qputenv("QUOR_USER_HIVE", FHives.filePath(QStringLiteral("user.json")).toLocal8Bit());
         qputenv("QUOR_MACHINE_HIVE", FHives.filePath(QStringLiteral("machine.json")).toLocal8Bit());
-        if (!Bed.Begin()) {
-            std::printf("the test servers did not start\n");
+        if (!Bed.Begin([this](TQuorTestServers &Servers) {
+                Relays = std::make_unique<TLoginRelays>(Servers);
+                return Relays->Start();
+            })) {
+            std::printf("the test servers or their relays did not start\n");
             return false;
         }
         TSpHost &host = Bed.Servers->Host();
@@ -103,6 +123,8 @@ public:
     }
 
     TAdminStartBed Bed;
+    // Every road of the session goes through a counting relay: the REST road's turns are the bundles sent.
+    std::unique_ptr<TLoginRelays> Relays;
     std::unique_ptr<TUdataList> Keys;
     TCampaignList *Campaigns = nullptr;
     TCampaign *Sales = nullptr;

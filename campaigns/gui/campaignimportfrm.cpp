@@ -725,6 +725,12 @@ void TCampaignImportForm::WriteErrorLine(int Index)
     ++FErrorLine;
 }
 
+int TCampaignImportForm::NextBundleSize(int Size, int Sent, qint64 Ms)
+{
+    const int fitting = int(qint64(Sent) * BundleTargetMs / std::max<qint64>(1, Ms));
+    return std::clamp(std::min(fitting, 2 * Size), 1, TCampaignImportRecordList::BundleSize);
+}
+
 void TCampaignImportForm::RunImport()
 {
     tmrCheckFileDate->stop();
@@ -868,11 +874,8 @@ void TCampaignImportForm::RunImport()
                                  : adding          ? FRecords->SendRecords(indexes, message)
                                                    : FRecords->CloseRecords(indexes, closeKey,
                                                                             chExceptReestablish->isChecked(), message);
-            if (!indexes.isEmpty()) {
-                const qint64 ms = std::max<qint64>(1, bundleClock.elapsed());
-                const int fitting = int(qint64(indexes.size()) * BundleTargetMs / ms);
-                bundleSize = std::clamp(std::min(fitting, 2 * bundleSize), 1, TCampaignImportRecordList::BundleSize);
-            }
+            if (!indexes.isEmpty())
+                bundleSize = NextBundleSize(bundleSize, int(indexes.size()), bundleClock.elapsed());
             bundleEnd = j;
             if (resolved < indexes.size()) {
                 // Not sent: as if never reached.

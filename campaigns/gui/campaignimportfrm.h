@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <array>
 #include <memory>
@@ -43,6 +44,10 @@ class TCampaignImportForm : public TStandardForm
 public:
     // About how long one bundle of a run may keep the window waiting.
     static constexpr int BundleTargetMs = 500;
+    // The size of the bundle after one that asked Size records and sent Sent of them in Ms milliseconds:
+    // twice Size, but no more than fit in BundleTargetMs at that pace, at least 1 and at most the full
+    // bundle. A run's first bundle is 1 record.
+    static int NextBundleSize(int Size, int Sent, qint64 Ms);
 
     explicit TCampaignImportForm(QWidget *Owner = nullptr);
     ~TCampaignImportForm() override;

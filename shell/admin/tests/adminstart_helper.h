@@ -346,14 +346,18 @@ public:
             "subarea_gui_description) VALUES ('admin', 'nor', 'North', 'north_team1', 'North team 1'), "
             "('admin', 'nor', 'North', 'north_team2', 'North team 2')");
     }
-    // Message boxes answered by the hook, the servers started and the connection configured.
-    bool Begin()
+    // Message boxes answered by the hook, the servers started and the connection configured. BeforeConnection,
+    // when given, runs between the servers' start and the connection's configuration (relays put in front of
+    // the servers, say); its false fails the begin.
+    bool Begin(const std::function<bool(TQuorTestServers &)> &BeforeConnection = {})
     {
         MessageBoxHook::Activate();
         ClearFormDataList();
         Servers = std::make_unique<TQuorTestServers>();
         Servers->AddUser(TestAdmin());
         if (!Servers->Start())
+            return false;
+        if (BeforeConnection && !BeforeConnection(*Servers))
             return false;
         Servers->ConfigureConnection();
         return true;

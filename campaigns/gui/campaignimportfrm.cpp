@@ -892,13 +892,43 @@ void TCampaignImportForm::RunImport()
                 }
         };
 
+        // The progress shown is painted at a bounded rate: the line under way at the start of every bundle,
+        // the counts, speed and time left after its last record, and both at least every ProgressShowMs in
+        // between and at the last line; the records in between are counted all the same. (Set after every
+        // record, each panel's text is measured and painted again, costing the run more than its calls.)
+        QElapsedTimer progressShown;
+        progressShown.start();
+        bool countsShown = true; // no record reported since the counts were last shown
+        double rate = 0;         // records per second at the last record reported; 0 while no time has passed
+        int rateAt = 0;          // that record's index
+        auto showCounts = [&] {
+            if (countsShown)
+                return;
+            countsShown = true;
+            if (rate > 0) {
+                FPanels[6]->SetValue(QString::number(qint64(rate)));
+                FPanels[7]->SetValue(ImportTimeLeftText(int(std::lround((count - rateAt - 1) / rate))));
+            }
+            for (int row = 0; row < 4; ++row)
+                if (const int code = CounterCode(row); code >= 0)
+                    FCounterPanels[size_t(row)]->SetValue(QString::number(counters[size_t(code)]));
+            FPanels[1]->SetValue(QString::asprintf("%d of %d", processed, count));
+            const double share = processed > 0 ? 100.0 * failedCount / processed : 0.0;
+            FPanels[2]->SetValue(QString::asprintf("%d (%1.0f%% of imported records)", failedCount, share));
+            FPanels[2]->SetValueColour(share > 50.0 ? QColor(Qt::red) : QColor());
+            FitWidth();
+        };
         for (int i = 0; i < count; ++i) {
-            pbImport->setValue(i);
-            FPanels[8]->SetValue(QString::asprintf("sending line %d of %d to the database", i + 1, count));
+            const bool bundleStart = i >= bundleEnd;
+            if (bundleStart || i == count - 1 || progressShown.elapsed() >= ProgressShowMs) {
+                pbImport->setValue(i);
+                FPanels[8]->SetValue(QString::asprintf("sending line %d of %d to the database", i + 1, count));
+                progressShown.restart();
+            }
             QCoreApplication::processEvents();
             if (OnProgress)
                 OnProgress(i);
-            if (i >= bundleEnd) {
+            if (bundleStart) {
                 if (refusedAt >= 0) {
                     failed = true;
                     stoppedAt = i;
@@ -911,18 +941,25 @@ void TCampaignImportForm::RunImport()
                 }
                 sendBundle(i);
             }
+            // After the last record of a bundle (or the file), or when due: the counts shown.
+            const auto showWhenDue = [&] {
+                if (i == bundleEnd - 1 || i == count - 1 || progressShown.elapsed() >= ProgressShowMs) {
+                    showCounts();
+                    progressShown.restart();
+                }
+            };
             TCampaignImportRecord &record = *FRecords->GetItem(i);
-            if (verdict[size_t(i)] == 0)
+            if (verdict[size_t(i)] == 0) {
+                showWhenDue();
                 continue;
+            }
             const QString keyValue = !adding && closeKey ? record.GetKeyValue(closeKey->DBName()) : QString();
             const int result = record.Result();
             ++processed;
-            const double seconds = elapsed.elapsed() / 1000.0;
-            if (elapsed.elapsed() > 0) {
-                const double rate = (i + 1) / seconds;
-                FPanels[6]->SetValue(QString::number(qint64(rate)));
-                const int left = int(std::lround((count - i - 1) / rate));
-                FPanels[7]->SetValue(ImportTimeLeftText(left));
+            countsShown = false;
+            if (const qint64 ms = elapsed.elapsed(); ms > 0) {
+                rate = (i + 1) / (ms / 1000.0);
+                rateAt = i;
             }
             if (result != irImported) {
                 ++failedCount;
@@ -967,15 +1004,10 @@ void TCampaignImportForm::RunImport()
             const int counted = result == 17 || result == 18 ? 15 : result;
             if (counted >= 0 && counted < ImportResultCount)
                 ++counters[size_t(counted)];
-            for (int row = 0; row < 4; ++row)
-                if (CounterCode(row) == counted)
-                    FCounterPanels[size_t(row)]->SetValue(QString::number(counters[size_t(counted)]));
-            FPanels[1]->SetValue(QString::asprintf("%d of %d", processed, count));
-            const double share = processed > 0 ? 100.0 * failedCount / processed : 0.0;
-            FPanels[2]->SetValue(QString::asprintf("%d (%1.0f%% of imported records)", failedCount, share));
-            FPanels[2]->SetValueColour(share > 50.0 ? QColor(Qt::red) : QColor());
-            FitWidth();
+            showWhenDue();
         }
+        // An abort or a refusal ends the loop with records reported since the counts were last shown.
+        showCounts();
         if (refusedAt >= 0 && !failed) {
             failed = true;
             stoppedAt = std::min(count, bundleEnd);

@@ -44,6 +44,8 @@ class TCampaignImportForm : public TStandardForm
 public:
     // About how long one bundle of a run may keep the window waiting.
     static constexpr int BundleTargetMs = 500;
+    // At most this long between two paints of a run's progress within a bundle's records.
+    static constexpr int ProgressShowMs = 50;
     // The size of the bundle after one that asked Size records and sent Sent of them in Ms milliseconds:
     // twice Size, but no more than fit in BundleTargetMs at that pace, at least 1 and at most the full
     // bundle. A run's first bundle is 1 record.

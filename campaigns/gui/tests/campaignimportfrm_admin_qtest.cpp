@@ -669,7 +669,9 @@ private slots:
     }
 
     // The status follows the run from its first record: when the second line is under way the server holds
-    // the first record's change alone and the panels count it, in either mode.
+    // the first record's change alone and the panels count it, in either mode. The panels are painted at a
+    // bounded rate, not after every record, but at the start of every bundle (the server holding the changes
+    // of the records before it and none after) they show every record before it and the line under way.
     void theProgressShowsFromTheFirstRecord_data()
     {
         QTest::addColumn<bool>("closing");
@@ -699,16 +701,29 @@ private slots:
             if (closing)
                 Form.cbCloseBy->setCurrentIndex(0);
             QString stored, shown;
+            QStringList bundleStarts, wrong;
             Form.OnProgress = [&](int Index) {
+                const QString held = FBed.Value(changed);
                 if (Index == 1) {
-                    stored = FBed.Value(changed);
+                    stored = held;
                     shown = Form.Panel(1)->Value();
                 }
+                if (held != QString::number(Index))
+                    return;
+                bundleStarts << QString::number(Index);
+                const QStringList expected{QStringLiteral("%1 of %2").arg(Index).arg(n), QString::number(Index),
+                                           QStringLiteral("sending line %1 of %2 to the database").arg(Index + 1).arg(n)};
+                const QStringList seen{Form.Panel(1)->Value(), Form.CounterPanel(0)->Value(), Form.Panel(8)->Value()};
+                if (seen != expected)
+                    wrong << QString::number(Index) + QStringLiteral(": ") + seen.join(QStringLiteral(" / "));
             };
             Form.btnImport->click();
             Form.OnProgress = nullptr;
             QCOMPARE(stored, QStringLiteral("1"));
             QCOMPARE(shown, QStringLiteral("1 of 300"));
+            // The first bundles at least: 1, 2 and 4 records.
+            QVERIFY2(bundleStarts.size() >= 4, qPrintable(bundleStarts.join(u' ')));
+            QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
             QCOMPARE(FBed.Value(changed), QString::number(n));
             QCOMPARE(Form.Panel(1)->Value(), QStringLiteral("300 of 300"));
         }));

@@ -562,7 +562,7 @@ void TInformationGuideFrm::btnSearchClick()
     for (int i = 0; i < records.Count(); ++i)
         cggGuideRecords->AddRow(records.GetItem(i), RowTexts(*records.GetItem(i)));
     cggGuideRecords->EndUpdate(true);
-    FitChangeColumn();
+    FitRecordColumns();
     cggGuideRecords->setEnabled(true);
     lblFetched->setText(QStringLiteral("Search result") + QStringLiteral(", %1 ").arg(records.Count()) +
                         QStringLiteral("records fetched"));
@@ -594,14 +594,28 @@ void TInformationGuideFrm::UpdateButtons()
     btnCommit->setEnabled(pending);
 }
 
-void TInformationGuideFrm::FitChangeColumn()
+void TInformationGuideFrm::FitRecordColumns()
 {
-    // The change column widens to its longest state; the text column gives up the width.
-    const int needed = cggGuideRecords->NeededColWidth(IgcChange, 0, cggGuideRecords->RowCount() - 1);
-    if (needed > cggGuideRecords->ColWidth(IgcChange)) {
-        cggGuideRecords->SetColWidth(IgcChange, needed);
-        cggGuideRecords->ResizeElasticColumns(IgcChange);
+    // The change column widens to its longest state and the title column to its longest title (on a shown
+    // grid no further than leaves the text and change captions in view); the text column gives up the width.
+    TRQGridFrame *grid = cggGuideRecords;
+    const int last = grid->RowCount() - 1;
+    bool widened = false;
+    const int change = grid->NeededColWidth(IgcChange, 0, last);
+    if (change > grid->ColWidth(IgcChange)) {
+        grid->SetColWidth(IgcChange, change);
+        widened = true;
     }
+    int title = grid->NeededColWidth(IgcTitle, 0, last);
+    if (grid->isVisible())
+        title = std::min(title, grid->Grid()->viewport()->width() - grid->ColWidth(IgcChange) -
+                                    grid->NeededColWidth(IgcText, 0, TRQGridFrame::FixedRows() - 1));
+    if (title > grid->ColWidth(IgcTitle)) {
+        grid->SetColWidth(IgcTitle, title);
+        widened = true;
+    }
+    if (widened)
+        grid->ResizeElasticColumns(-1);
 }
 
 void TInformationGuideFrm::ShowRecord(TGuideRecord *Record)
@@ -613,7 +627,7 @@ void TInformationGuideFrm::ShowRecord(TGuideRecord *Record)
         row = cggGuideRecords->AddRow(Record, RowTexts(*Record));
     else
         cggGuideRecords->SetRowCells(row, RowTexts(*Record));
-    FitChangeColumn();
+    FitRecordColumns();
     cggGuideRecords->setEnabled(true);
     cggGuideRecords->SelectRow(row);
     UpdateButtons();

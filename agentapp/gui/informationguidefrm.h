@@ -88,7 +88,7 @@ private:
     void Reset();
     void ResultReset();
     void UpdateButtons();
-    void FitChangeColumn();
+    void FitRecordColumns();
     void ShowRecord(TGuideRecord *Record);
     void RemoveRecordRow(TGuideRecord *Record);
     QStringList RowTexts(const TGuideRecord &Record) const;

@@ -31,6 +31,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -240,6 +241,10 @@ bool TPhonebookAdminFrm::eventFilter(QObject *Watched, QEvent *Event)
         }
         return QDialog::eventFilter(Watched, Event);
     }
+    // Until the administrator sizes them, the name columns fit the room the list has.
+    if (Watched == lvItems->viewport() && Event->type() == QEvent::Resize && !FWidthsSet && !FFitting &&
+        static_cast<QResizeEvent *>(Event)->oldSize().width() != lvItems->viewport()->width())
+        FitItemColumns();
     const bool tree = Watched == tvBooks || Watched == tvBooks->viewport();
     const bool list = Watched == lvItems || Watched == lvItemsIcons || Watched == lvItems->viewport() ||
                       Watched == lvItemsIcons->viewport();

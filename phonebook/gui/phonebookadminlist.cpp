@@ -130,13 +130,34 @@ void TPhonebookAdminFrm::FitItemColumns()
     const int icon = lvItems->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, lvItems);
     option.decorationSize = lvItems->iconSize().isValid() ? lvItems->iconSize() : QSize(icon, icon);
     QAbstractItemDelegate *delegate = lvItems->itemDelegate();
-    FFitting = true;
+    QHeaderView *header = lvItems->header();
+    int widths[3] = {0, 0, 0}, captions[3] = {0, 0, 0};
     for (int c = 1; c <= 2; ++c) {
-        int width = lvItems->header()->sectionSizeHint(c);
+        captions[c] = header->sectionSizeHint(c);
+        widths[c] = captions[c];
         for (int r = 0; r < FItemModel->rowCount(); ++r)
-            width = std::max(width, delegate->sizeHint(option, FItemModel->index(r, c)).width());
-        lvItems->setColumnWidth(c, width);
+            widths[c] = std::max(widths[c], delegate->sizeHint(option, FItemModel->index(r, c)).width());
     }
+    // A name longer than the list has room for leaves the user name's caption in view: the wider of the two
+    // names gives way first, then both, neither below its caption.
+    const int room = lvItems->viewport()->width() - (lvItems->isColumnHidden(0) ? 0 : lvItems->columnWidth(0)) -
+                     header->sectionSizeHint(3);
+    int excess = widths[1] + widths[2] - room;
+    if (room > 0 && excess > 0) {
+        const auto give = [&](int Col, int Least, int By) {
+            const int given = std::clamp(widths[Col] - Least, 0, std::max(0, By));
+            widths[Col] -= given;
+            excess -= given;
+        };
+        const int wider = widths[1] >= widths[2] ? 1 : 2, other = 3 - wider;
+        give(wider, std::max(captions[wider], widths[other]), excess);
+        give(wider, captions[wider], excess / 2);
+        give(other, captions[other], excess);
+        give(wider, captions[wider], excess);
+    }
+    FFitting = true;
+    for (int c = 1; c <= 2; ++c)
+        lvItems->setColumnWidth(c, widths[c]);
     FFitting = false;
 }
 
@@ -418,6 +439,9 @@ void TPhonebookAdminFrm::EntryChanged(int Code)
             for (int r = 0; r < ItemCount(); ++r)
                 if (ItemEntry(r) == FEditedItem)
                     WriteItemRow(r, FEditedItem);
+        // The columns fit the names as they are now (a long name renamed gives its width back).
+        if (!FWidthsSet)
+            FitItemColumns();
     } else if (Code == 2) {
         ReloadNode(FEntryNode);
     }

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLayout>
@@ -27,6 +28,8 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -190,6 +193,24 @@ bool TRQGridFrame::EditorGeometry(QWidget *Ed, QRect &Rect) const
         Rect = centred(Ed->sizeHint().height(), cell.left(), cell.width() + 1);
     } else {
         Rect = cell.adjusted(0, -1, 1, 1);
+        // A line edit's cue, and a spin edit's numbers up to its limits beside its buttons, are shown whole:
+        // the edit reaches over the next cells as far as the grid's data area goes. (A line edit's size hint
+        // is 17 "x" wide besides its margins, its frame and a spin edit's buttons.)
+        if (auto *le = qobject_cast<QLineEdit *>(Ed)) {
+            const QFontMetrics fm(le->font());
+            int text = le->placeholderText().isEmpty() ? 0 : fm.horizontalAdvance(le->placeholderText());
+            if (auto *spin = qobject_cast<TSpinEdit *>(le))
+                text = std::max({text, fm.horizontalAdvance(QString::number(spin->MinValue())),
+                                 fm.horizontalAdvance(QString::number(spin->MaxValue()))});
+            if (text > 0) {
+                const int need = text + le->sizeHint().width() - 17 * fm.horizontalAdvance(QLatin1Char('x'));
+                const QWidget *vp = FGrid->viewport();
+                const QPoint right = vp->mapToGlobal(QPoint(vp->width(), 0));
+                const int room =
+                    (Ed->parentWidget() ? Ed->parentWidget()->mapFromGlobal(right) : right).x() - Rect.left();
+                Rect.setWidth(std::max(Rect.width(), std::min(need, room)));
+            }
+        }
     }
     return true;
 }

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLinearGradient>
@@ -23,6 +24,7 @@
 #include <QStyleOptionFocusRect>
 #include <QStyleOptionViewItem>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -493,6 +495,9 @@ void TRQGridFrame::AssociateSplitter(QSplitter *ASplitter, const QString &ACapti
     FSpltCaption = ASplitter ? ACaption : QString();
     FSpltOffset = 0;
     if (ASplitter) {
+        // A caption is written along the handle: the handle is as wide as a line of the grid's font.
+        if (!FSpltCaption.isEmpty())
+            ASplitter->setHandleWidth(std::max(ASplitter->handleWidth(), QFontMetrics(font()).height() + 2));
         for (int i = 0; i < ASplitter->count(); ++i)
             if (QSplitterHandle *h = ASplitter->handle(i))
                 FEditFilter->WatchEditor(h);
@@ -563,6 +568,7 @@ void TRQGridFrame::DrawFunnel(QPainter *Painter, int AWidth, int AHeight, TColor
         ip.setPen(QPen(ColorToQColor(outline), 1));
         ip.drawPath(path);
         if (!ACaption.isEmpty()) {
+            ip.setFont(font());
             ip.setPen(ColorToQColor(FGrid->isEnabled() ? clCaptionText : clGrayText));
             ip.translate(AWidth / 2.0, AHeight / 2.0);
             ip.rotate(-90);

@@ -862,12 +862,18 @@ private slots:
             for (int r = TRQGridFrame::FixedRows(); r < grid->RowCount(); ++r)
                 changes << grid->Cells(2, r);
             QCOMPARE(changes, (QSet<QString>{"", "New", "Updated", "Deleted"}));
-            // At the starting size the change column shows its longest state whole.
+            // At the starting size the change column shows its longest state whole, and the title column
+            // its titles, also after a search on the shown window.
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
             SettleEvents();
-            QVERIFY2(grid->NeededColWidth(2, 0, grid->RowCount() - 1) <= grid->ColWidth(2),
-                     qPrintable(QString::number(grid->ColWidth(2))));
+            for (int turn = 0; turn < 2; ++turn) {
+                for (int c : {0, 2})
+                    QVERIFY2(grid->NeededColWidth(c, 0, grid->RowCount() - 1) <= grid->ColWidth(c),
+                             qPrintable(QStringLiteral("column %1: %2").arg(c).arg(grid->ColWidth(c))));
+                form.btnSearch->click();
+                SettleEvents();
+            }
             if (dir.isEmpty())
                 return;
             InstallPaletteColorResolver();

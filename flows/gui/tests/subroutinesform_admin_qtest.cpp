@@ -13,10 +13,25 @@
 #include "shell/kit/hintwindow.h"
 #include "shell/kit/sellistframe.h"
 
+#include <QCoreApplication>
 #include <QHelpEvent>
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSize>
+#include <QSplitter>
+#include <QStringList>
+#include <QTest>
+
+namespace {
+QString Sizes(const QList<int> &List)
+{
+    QStringList texts;
+    for (int v : List)
+        texts << QString::number(v);
+    return texts.join(QLatin1Char('/'));
+}
+} // namespace
 
 class TSubroutinesFormAdminTest : public QObject
 {
@@ -60,6 +75,43 @@ private slots:
         MessageBoxHook::Reset();
         Bed.Servers->Host().ClearFaults();
         Bed.EndChecked();
+    }
+
+    // Opened again in the same run, the window is as it was left: its size, the detail pane's split and the
+    // columns of both grids (nothing fitted or split anew at each opening).
+    void reopeningsKeepTheLayout()
+    {
+        QVERIFY(Start());
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
+            struct TLayout
+            {
+                QSize Size;
+                QList<int> Split, Routines, Params;
+                bool operator==(const TLayout &) const = default;
+            };
+            const auto widths = [](TRQGridFrame *Grid) {
+                QList<int> list;
+                for (int c = 0; c < Grid->ColCount(); ++c)
+                    list << Grid->ColWidth(c);
+                return list;
+            };
+            const auto text = [](const TLayout &L) {
+                return QStringLiteral("%1x%2 split %3 routines %4 params %5")
+                    .arg(L.Size.width())
+                    .arg(L.Size.height())
+                    .arg(Sizes(L.Split), Sizes(L.Routines), Sizes(L.Params));
+            };
+            QList<TLayout> seen;
+            for (int turn = 0; turn < 4; ++turn)
+                QVERIFY(InRoutines(Form, [&](TSubroutinesForm &Dlg) {
+                    QVERIFY(QTest::qWaitForWindowExposed(&Dlg));
+                    QCoreApplication::processEvents();
+                    seen << TLayout{Dlg.size(), Dlg.sptDetails->sizes(), widths(Dlg.rqgRoutines), widths(Dlg.rqgParams)};
+                }));
+            for (int turn = 1; turn < seen.size(); ++turn)
+                QVERIFY2(seen.at(turn) == seen.first(),
+                         qPrintable(QStringLiteral("opening %1: %2, first: %3").arg(turn + 1).arg(text(seen.at(turn)), text(seen.first()))));
+        }));
     }
 
     // The rules of the grids: in use, shared start objects, Duplicate, the limits, entrance areas, labels.

@@ -601,6 +601,57 @@ private slots:
         }));
     }
 
+    // A very long first name neither pushes Surname and Username out of the list while it has room for their
+    // captions, nor keeps its column wide once the entry is renamed.
+    void aLongNameLeavesTheOtherColumnsInView()
+    {
+        QVERIFY(FBed.StartSystem());
+        const QString longName(64, QLatin1Char('W'));
+        const int folder = 5002;
+        FBed.Host().Exec(QStringLiteral("UPDATE appsrv_pb_entry SET givenName = '%1' WHERE entry_id = "
+                                        "(SELECT min(entry_id) FROM appsrv_pb_entry WHERE folder_id = %2)")
+                             .arg(longName)
+                             .arg(folder));
+        QVERIFY(FBed.Open([&](TFrm &f) {
+            f.resize(900, 560);
+            f.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&f));
+            f.rbSystem->click();
+            Select(f, folder);
+            const int row = Column(f, 1).indexOf(longName);
+            QVERIFY(row >= 0);
+            QHeaderView *header = f.lvItems->header();
+            const int room = f.lvItems->viewport()->width();
+            const auto inView = [&] {
+                QStringList out;
+                for (int c : {2, 3}) {
+                    const int caption = header->sectionSizeHint(c);
+                    if (header->sectionViewportPosition(c) + std::min(caption, header->sectionSize(c)) > room ||
+                        header->sectionSize(c) < caption)
+                        out << QStringLiteral("%1 at %2 (%3 of %4 px wide, the list %5)")
+                                   .arg(c)
+                                   .arg(header->sectionViewportPosition(c))
+                                   .arg(header->sectionSize(c))
+                                   .arg(caption)
+                                   .arg(room);
+                }
+                return out.join(QLatin1Char('|'));
+            };
+            QVERIFY2(inView().isEmpty(), qPrintable(inView()));
+            // Renamed in the entry dialog: the column fits the names it holds now.
+            const int wide = f.lvItems->columnWidth(1);
+            SelectRow(f, row);
+            Key(f.lvItems, Qt::Key_Return);
+            TPhonebookEntryFrm *dialog = f.EntryDialog();
+            QVERIFY(dialog && dialog->isVisible());
+            dialog->frmAttributes->edtGivenName->setText(QStringLiteral("Wim"));
+            dialog->btnOK->click();
+            QVERIFY(Column(f, 1).contains(QStringLiteral("Wim")));
+            QVERIFY2(f.lvItems->columnWidth(1) < wide, qPrintable(QString::number(f.lvItems->columnWidth(1))));
+            QVERIFY2(inView().isEmpty(), qPrintable(inView()));
+        }));
+    }
+
     void searchPage()
     {
         QVERIFY(FBed.StartSystem());

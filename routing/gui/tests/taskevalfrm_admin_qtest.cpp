@@ -12,16 +12,20 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPoint>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
 #include <QValidator>
+
+#include <algorithm>
 
 class TTaskEvalFormTest : public QObject
 {
@@ -655,6 +659,15 @@ private slots:
             QVERIFY(form.rqgEval->CurrentEditor() == form.edPattern);
             length = form.edPattern->maxLength();
             cue = form.edPattern->placeholderText();
+            // The cue is read whole over the cells to the right, as far as the grid's data area goes (a line
+            // edit's size hint is 17 "x" wide besides its margins and frame).
+            QLineEdit *ed = form.edPattern;
+            const QFontMetrics fm(ed->font());
+            const int need = fm.horizontalAdvance(cue) + ed->sizeHint().width() - 17 * fm.horizontalAdvance(QLatin1Char('x'));
+            QWidget *vp = form.rqgEval->Grid()->viewport();
+            const int room = vp->mapToGlobal(QPoint(vp->width(), 0)).x() - ed->mapToGlobal(QPoint(0, 0)).x();
+            QVERIFY2(ed->width() >= std::min(need, room),
+                     qPrintable(QStringLiteral("%1 px of %2 (room %3)").arg(ed->width()).arg(need).arg(room)));
             QString text = refused;
             int pos = 0;
             state = form.edPattern->validator()->validate(text, pos);

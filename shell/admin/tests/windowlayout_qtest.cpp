@@ -8,6 +8,7 @@
 //   the rows in view, while the grid has the room for them and the captions of the other columns;
 // - the window lies within the screen, and is never wider or taller at a reopening than at its first
 //   opening when the administrator did not size it;
+// - splits nobody moved are where the first opening put them at each reopening;
 // - a size and splits the administrator gave are there at the next opening.
 // A failure names the window, the grid, the column and the width it lacked. Skipped elsewhere than on a
 // real display (offscreen has no fonts an administrator has).
@@ -302,8 +303,11 @@ private slots:
         int opened = 0;
         for (const QString &name : actions) {
             QSize first;
+            QList<QList<int>> firstSplits;
             bool shown = InWindow(name, [&](QDialog &w) {
                 first = w.size();
+                for (QSplitter *s : ShownSplitters(w))
+                    firstSplits << s->sizes();
                 for (const QString &l : LayoutLacks(w))
                     lacks << Title(w, name) + QStringLiteral(" at the first opening: ") + l;
             });
@@ -323,6 +327,17 @@ private slots:
                                          .arg(first.height());
                     for (const QString &l : LayoutLacks(w))
                         lacks << Title(w, name) + QStringLiteral(" at reopening %1: ").arg(turn) + l;
+                    // Splits nobody moved stay where the first opening put them.
+                    const QList<QSplitter *> splitters = ShownSplitters(w);
+                    for (int i = 0; i < splitters.size() && i < firstSplits.size(); ++i)
+                        if (splitters.at(i)->sizes() != firstSplits.at(i))
+                            lacks << Title(w, name) +
+                                         QStringLiteral(" at reopening %1: splitter %2 at %3, at the first %4")
+                                             .arg(turn)
+                                             .arg(splitters.at(i)->objectName().isEmpty()
+                                                      ? QString::number(i)
+                                                      : splitters.at(i)->objectName(),
+                                                  Sizes(splitters.at(i)->sizes()), Sizes(firstSplits.at(i)));
                     if (turn != 2)
                         return;
                     // Another organisation area.

@@ -7,12 +7,14 @@
 #include "gridframe.h"
 #include "messagedialogs.h"
 #include "rqobject.h"
+#include "spinedit.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,6 +26,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -108,6 +111,8 @@ private slots:
     void tabLeavesTheEditorBesideTheGrid_data();
     void tabLeavesTheEditorBesideTheGrid();
     void comboDropDownAsWideAsItsItems();
+    void anEditShowsItsCueAndLimitsWhole_data();
+    void anEditShowsItsCueAndLimitsWhole();
     void anOpenEditorNeverEndsOnAnotherRow_data();
     void anOpenEditorNeverEndsOnAnotherRow();
     void anOpenEditorEndsOnItsCellBeforeTheCurrentCellMoves_data();
@@ -440,6 +445,56 @@ struct TEditForm
 };
 
 } // namespace
+
+void GridEditTest::anEditShowsItsCueAndLimitsWhole_data()
+{
+    QTest::addColumn<int>("kind"); // 0 a line edit, 1 a spin edit
+    QTest::addColumn<QString>("cue");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("whole"); // the text shown whole; empty: the edit keeps its cell's width
+    QTest::newRow("no cue") << 0 << QString() << 40 << QString();
+    QTest::newRow("a cue") << 0 << QStringLiteral("Enter telephone number (max 80 characters)") << 40
+                           << QStringLiteral("Enter telephone number (max 80 characters)");
+    QTest::newRow("a cue past the data area") << 0 << QString(200, QLatin1Char('m')) << 40 << QString(200, QLatin1Char('m'));
+    QTest::newRow("a cell wider than the cue") << 0 << QStringLiteral("Enter") << 200 << QString();
+    QTest::newRow("spin edit") << 1 << QString() << 30 << QStringLiteral("-32768");
+}
+
+// A cue, and a spin edit's numbers within its limits beside its buttons, are read whole: the edit reaches over
+// the cells to its right as far as the grid's data area goes, and is never narrower than its cell.
+void GridEditTest::anEditShowsItsCueAndLimitsWhole()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, cue);
+    QFETCH(int, column);
+    QFETCH(QString, whole);
+    TEditForm t;
+    TRQGridFrame *f = t.Frame;
+    QLineEdit *ed = t.Editor;
+    if (kind == 1) {
+        auto *spin = new TSpinEdit(&t.Form);
+        spin->SetMinValue(-32768);
+        spin->SetMaxValue(32767);
+        ed = spin;
+        f->SetControl(2, ed);
+    }
+    ed->setPlaceholderText(cue);
+    f->SetColWidth(2, column);
+    t.Form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&t.Form));
+    f->Edit(2, 2);
+    QCOMPARE(f->CurrentEditor(), ed);
+    const QRect cell = t.Expected();
+    QWidget *vp = f->Grid()->viewport();
+    const int room = vp->mapTo(&t.Form, QPoint(vp->width(), 0)).x() - cell.left();
+    // A line edit's size hint is 17 "x" wide besides its margins, frame and a spin edit's buttons.
+    const QFontMetrics fm(ed->font());
+    const int need = whole.isEmpty() ? 0 : fm.horizontalAdvance(whole) + ed->sizeHint().width() - 17 * fm.horizontalAdvance(QLatin1Char('x'));
+    QCOMPARE(ed->geometry().left(), cell.left());
+    QCOMPARE(ed->width(), std::max(cell.width(), std::min(need, room)));
+    QVERIFY(!t.Clipped());
+    f->HideEditor();
+}
 
 void GridEditTest::editorFollowsItsCell_data()
 {

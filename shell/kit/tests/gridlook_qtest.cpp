@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QProxyStyle>
@@ -21,6 +22,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -92,6 +94,8 @@ private slots:
     void checkCellDrawing();
     void checkBoxSize();
     void fittedColumnShowsItsTextWhole();
+    void splitterCaptionFitsAcrossItsHandle_data();
+    void splitterCaptionFitsAcrossItsHandle();
     void screenshotOfEveryState();
 };
 
@@ -606,6 +610,37 @@ void GridLookTest::fittedColumnShowsItsTextWhole()
                                 .arg(texts.at(c), QString::number(fm.horizontalAdvance(texts.at(c))),
                                      QString::number(f.ColWidth(c)))));
     }
+}
+
+void GridLookTest::splitterCaptionFitsAcrossItsHandle_data()
+{
+    QTest::addColumn<int>("handle");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("thin handle, caption") << 6 << QStringLiteral("Details");
+    QTest::newRow("wide handle, caption") << 40 << QStringLiteral("Details");
+    QTest::newRow("thin handle, no caption") << 6 << QString();
+}
+
+// The caption written along a grid's splitter handle is a whole line of the grid's font across the handle;
+// a handle wider already, or one without a caption, keeps its width.
+void GridLookTest::splitterCaptionFitsAcrossItsHandle()
+{
+    QFETCH(int, handle);
+    QFETCH(QString, caption);
+    QWidget form;
+    auto *layout = new QVBoxLayout(&form);
+    auto *splitter = new QSplitter(Qt::Vertical, &form);
+    auto *f = new TRQGridFrame(splitter);
+    splitter->addWidget(f);
+    splitter->addWidget(new QWidget(splitter));
+    splitter->setHandleWidth(handle);
+    layout->addWidget(splitter);
+    f->AssociateSplitter(splitter, caption);
+    const int line = QFontMetrics(f->font()).height();
+    if (caption.isEmpty())
+        QCOMPARE(splitter->handleWidth(), handle);
+    else
+        QCOMPARE(splitter->handleWidth(), std::max(handle, line + 2));
 }
 
 void GridLookTest::screenshotOfEveryState()

@@ -176,9 +176,10 @@ TProvisionForm::TProvisionForm(QWidget *Owner) : TStandardForm(Owner)
         // Shown by the reader's log; the window still makes new areas.
     }
     FillGrid();
+    // The narrow width the details need, the log hidden (its least width is no part of it).
+    SetWide(false);
     FNarrowWidth = std::max(FNarrowWidth, minimumSizeHint().width());
     resize(FNarrowWidth, 340);
-    SetWide(false);
 }
 
 TProvisionForm::~TProvisionForm()
@@ -463,6 +464,13 @@ void TProvisionForm::SetWide(bool Value)
     }
     FWide = Value;
     FLogPanel->setVisible(Value);
+    // The window's least size follows the log at once, before the window is sized: the panel's layout
+    // first (activated, it tells the window's layout of its new least size), then the window's. Left to
+    // the layouts' own pass, the narrow window would be held at least as wide as the hidden log needs.
+    if (QLayout *l = pnlMain->layout())
+        l->activate();
+    if (QLayout *l = layout())
+        l->activate();
     pnlShowItems->setText(Value ? QStringLiteral("\u25B8") : QStringLiteral("\u25C2"));
     SetHint(pnlShowItems, Value ? QStringLiteral("Hide log of provisions") : QStringLiteral("Show log of provisions"));
     // The details keep their place: the form grows or shrinks on the left.

@@ -6,10 +6,12 @@
 
 #include "base/gui/messagedialogs.h"
 #include "model/modelsession.h"
+#include "shell/admin/tests/findbar_helper.h"
 #include "shell/kit/gridframe.h"
 #include "telephony/gui/tests/servicenodetest_helper.h"
 #include "telephony/provision.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
 #include <QFormLayout>
@@ -426,6 +428,45 @@ private slots:
             QCOMPARE(Form.rqgItems->ColWidth(TProvisionForm::pcName), 140);
             Form.SetWide(true);
             QCOMPARE(Form.width(), width);
+            Form.reject();
+        }));
+    }
+
+    // The log hidden after its button bar was opened and its find bar used: the window is as narrow as
+    // before it was shown, and after Cancel it opens again no wider than at its first opening (the hidden
+    // log's least width, grown with its bars, held the window wider).
+    void hidingTheLogNarrowsTheWindowAgain()
+    {
+        QVERIFY(FBed.Servers->LoadDemoData());
+        QVERIFY(FBed.Start());
+        int first = 0;
+        QVERIFY(Run([&](TProvisionForm &Form) {
+            QVERIFY(QTest::qWaitForWindowExposed(&Form));
+            first = Form.width();
+            Form.pnlShowItems->click();
+            PvSettle();
+            QVERIFY(Form.Wide());
+            auto *bar = Form.rqgItems->findChild<QAbstractButton *>(QStringLiteral("ptbBtns"));
+            QVERIFY(bar);
+            bar->click();
+            PvSettle();
+            QCOMPARE(Form.rqgItems->ButtonsMode(), gbmOpen);
+            QVERIFY(TypeFindCriterion(*Form.rqgItems, TProvisionForm::pcSwitch, QString(120, QLatin1Char('x'))));
+            PvSettle();
+            Form.pnlShowItems->click();
+            PvSettle();
+            QVERIFY(!Form.Wide());
+            QCOMPARE(Form.width(), first);
+            Form.pnlShowItems->click();
+            PvSettle();
+            Form.pnlShowItems->click();
+            PvSettle();
+            QCOMPARE(Form.width(), first);
+            Form.btnCancel->click();
+        }));
+        QVERIFY(Run([&](TProvisionForm &Form) {
+            QVERIFY(QTest::qWaitForWindowExposed(&Form));
+            QVERIFY2(Form.width() <= first, qPrintable(QStringLiteral("%1 px, %2 at first").arg(Form.width()).arg(first)));
             Form.reject();
         }));
     }

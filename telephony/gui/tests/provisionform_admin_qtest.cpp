@@ -471,6 +471,57 @@ private slots:
         }));
     }
 
+    // A record typed into the details with the log shown: its row is whole in every column at once (the
+    // switch id filled from the domain, the access numbers), after its provisioning, and in the log opened
+    // again.
+    void aNewRowIsWholeInItsColumns()
+    {
+        QVERIFY(FBed.Servers->LoadDemoData());
+        QVERIFY(FBed.Start());
+        const auto cutCells = [](TProvisionForm &Form) {
+            QStringList cut;
+            TRQGridFrame *g = Form.rqgItems;
+            for (int r = TRQGridFrame::FixedRows(); r < g->RowCount(); ++r)
+                for (int c = 0; g->RQObjects(r) && c < g->ColCount(); ++c)
+                    if (g->NeededColWidth(c, r, r) > g->ColWidth(c))
+                        cut << QStringLiteral("%1 (%2 px of %3)")
+                                   .arg(g->Cells(c, r))
+                                   .arg(g->ColWidth(c))
+                                   .arg(g->NeededColWidth(c, r, r));
+            return cut;
+        };
+        const QString domain = QStringLiteral("orders.nordic-foods-incorporated.example.com");
+        QVERIFY(Run([&](TProvisionForm &Form) {
+            QVERIFY(QTest::qWaitForWindowExposed(&Form));
+            Form.pnlShowItems->click();
+            PvSettle();
+            PvChoose(Form.cbTemplate, QStringLiteral("North"));
+            PvType(Form.edtGuiName, QStringLiteral("Nordic Foods Incorporated"));
+            PvType(Form.edtURLName, QStringLiteral("nordicfoodsincorporated"));
+            PvType(Form.edtDomain, domain);
+            PvType(Form.edtAccessNum1, QStringLiteral("+46871001001234567"));
+            PvType(Form.edtAccessNum2, QStringLiteral("+46871001001234568"));
+            QCOMPARE(Form.Current()->SwitchCustomerId(), domain);
+            QVERIFY2(cutCells(Form).isEmpty(), qPrintable(cutCells(Form).join(QStringLiteral(", "))));
+            MessageBoxHook::Reset();
+            MessageBoxHook::Activate();
+            Form.btnCreate->click();
+            PvSettle();
+            QVERIFY(Form.Current()->Complete());
+            QVERIFY2(cutCells(Form).isEmpty(), qPrintable(cutCells(Form).join(QStringLiteral(", "))));
+            Form.btnCancel->click();
+        }));
+        QVERIFY(Run([&](TProvisionForm &Form) {
+            QVERIFY(QTest::qWaitForWindowExposed(&Form));
+            Form.pnlShowItems->click();
+            PvSettle();
+            QVERIFY2(cutCells(Form).isEmpty(), qPrintable(cutCells(Form).join(QStringLiteral(", "))));
+            int col = -1, row = -1;
+            QVERIFY2(!Form.rqgItems->FindCutCell(col, row), qPrintable(QStringLiteral("%1,%2").arg(col).arg(row)));
+            Form.reject();
+        }));
+    }
+
     // Widths kept from an opening whose log had no time and a short switch id: the next opening's rows are not
     // cut in those columns.
     void keptWidthsWidenToTheLogsRows()

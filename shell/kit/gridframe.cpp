@@ -231,8 +231,14 @@ void TRQGridFrame::SetRowCells(int ARow, const QString *Texts, qsizetype Count)
         return;
     }
     bool sortColChanged = false;
-    if (FModel->SetRowCells(ARow - FixedRows(), Texts, Count, FSortColumn, &sortColChanged) && sortColChanged)
+    if (!FModel->SetRowCells(ARow - FixedRows(), Texts, Count, FSortColumn, &sortColChanged))
+        return;
+    if (sortColChanged)
         SortColumnTextChanged();
+    // A row the window fills in from elsewhere (a details panel beside the grid) is whole at once, as an
+    // edited one is.
+    if (FUpdate == 0 && isVisible())
+        WidenColumnsToRow(ARow);
 }
 
 void TRQGridFrame::InsertRow(TRQObject *AnObject, int &ARow, bool Select)

@@ -303,7 +303,8 @@ public:
     }
     void SetCell(int ACol, int ARow, const QString &Text) { SetCells(ACol, ARow, Text); }
     // A row's texts from the first column on, as many as Texts has (the other cells keep theirs): what
-    // SetCells of each does, with one report to the views for the row.
+    // SetCells of each does, with one report to the views for the row. A data row changed in a grid shown
+    // (not in an update) widens its columns to its texts (WidenColumnsToRow).
     void SetRowCells(int ARow, const QString *Texts, qsizetype Count);
     void SetRowCells(int ARow, const QStringList &Texts) { SetRowCells(ARow, Texts.constData(), Texts.size()); }
     QString GetCell(int ACol, int ARow) const { return Cells(ACol, ARow); }
@@ -439,6 +440,9 @@ public:
     // Elastic columns narrowed below the widths their texts need (after an edit widened a column): the
     // window widens by the missing width as far as its screen allows, then the columns are laid out again.
     void GiveElasticColumnsRoom();
+    // With WidenOnEdit, the columns narrower than the row's texts need widened to them (and the elastic
+    // ones given their room), so that a text edited or filled in is whole at once; true when one widened.
+    bool WidenColumnsToRow(int ARow);
     void FitColumns(bool FitHeader, bool FitContents);
     void FitAllColumns(bool FitHeader = true, bool FitContents = true) { FitColumns(FitHeader, FitContents); }
     void FitColumnsToWidth();

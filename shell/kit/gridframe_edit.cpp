@@ -558,18 +558,25 @@ void TRQGridFrame::FinishEdit(QWidget *Ctrl)
         InvalidateRow(row);
     // A text longer than its column (the value, or one the form filled in beside it) widens the column
     // instead of being cut.
-    if (alive && FWidenOnEdit && row >= FixedRows() && row < RowCount()) {
-        bool widened = false;
-        for (int c = 0; c < ColCount(); ++c)
-            if (const int needed = NeededColWidth(c, row, row); !FGrid->isColumnHidden(c) && needed > ColWidth(c)) {
-                SetColWidth(c, needed);
-                if (TColumnProp *p = ColumnProp(c))
-                    p->FRelWidth = needed;
-                widened = true;
-            }
-        if (widened)
-            GiveElasticColumnsRoom();
-    }
+    if (alive)
+        WidenColumnsToRow(row);
+}
+
+bool TRQGridFrame::WidenColumnsToRow(int ARow)
+{
+    if (!FWidenOnEdit || !FGrid || ARow < FixedRows() || ARow >= RowCount())
+        return false;
+    bool widened = false;
+    for (int c = 0; c < ColCount(); ++c)
+        if (const int needed = NeededColWidth(c, ARow, ARow); !FGrid->isColumnHidden(c) && needed > ColWidth(c)) {
+            SetColWidth(c, needed);
+            if (TColumnProp *p = ColumnProp(c))
+                p->FRelWidth = needed;
+            widened = true;
+        }
+    if (widened)
+        GiveElasticColumnsRoom();
+    return widened;
 }
 
 void TRQGridFrame::GiveElasticColumnsRoom()

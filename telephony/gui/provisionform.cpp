@@ -176,9 +176,10 @@ TProvisionForm::TProvisionForm(QWidget *Owner) : TStandardForm(Owner)
         // Shown by the reader's log; the window still makes new areas.
     }
     FillGrid();
+    // The narrow width the details need, the log hidden (its least width is no part of it).
+    SetWide(false);
     FNarrowWidth = std::max(FNarrowWidth, minimumSizeHint().width());
     resize(FNarrowWidth, 340);
-    SetWide(false);
 }
 
 TProvisionForm::~TProvisionForm()
@@ -455,14 +456,20 @@ void TProvisionForm::SetWide(bool Value)
     if (isVisible()) {
         if (FWide == Value && FLogPanel->isVisible() == Value)
             return;
-        if (!Value) {
-            FWideSize = size();
-            FWideKept = true;
-        } else
+        if (!Value)
+            KeepWideSizeIfSized();
+        else
             FNarrowWidth = width();
     }
     FWide = Value;
     FLogPanel->setVisible(Value);
+    // The window's least size follows the log at once, before the window is sized: the panel's layout
+    // first (activated, it tells the window's layout of its new least size), then the window's. Left to
+    // the layouts' own pass, the narrow window would be held at least as wide as the hidden log needs.
+    if (QLayout *l = pnlMain->layout())
+        l->activate();
+    if (QLayout *l = layout())
+        l->activate();
     pnlShowItems->setText(Value ? QStringLiteral("\u25B8") : QStringLiteral("\u25C2"));
     SetHint(pnlShowItems, Value ? QStringLiteral("Hide log of provisions") : QStringLiteral("Show log of provisions"));
     // The details keep their place: the form grows or shrinks on the left.
@@ -474,9 +481,13 @@ void TProvisionForm::SetWide(bool Value)
         resize(width, height);
     // Without a wide size of the administrator's, the log opens as wide as its columns need (within the
     // screen), again growing on the left.
-    if (Value && !FWideKept && isVisible()) {
+    if (Value && isVisible()) {
         if (QLayout *l = layout())
             l->activate();
+        // Rows made or changed while the log was hidden are whole in their columns.
+        rqgItems->WidenColumnsToFit();
+    }
+    if (Value && !FWideKept && isVisible()) {
         if (const int missing = rqgItems->MissingWidth(); missing > 0) {
             const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
             const QRect now = geometry();
@@ -488,7 +499,20 @@ void TProvisionForm::SetWide(bool Value)
                 move(pos().x() + screen.left() - frameGeometry().left(), pos().y());
         }
     }
+    if (Value && isVisible())
+        FWideGiven = size();
     UpdateButtons();
+}
+
+void TProvisionForm::KeepWideSizeIfSized()
+{
+    // A size the program gave the wide window (its columns' width, a grid widened for a text) is worked
+    // out again at the next showing; one the administrator gave it stays.
+    const bool grown = property(kGrownFromWidthProperty).isValid() && property(kGrownToSizeProperty).toSize() == size();
+    if (size() != FWideGiven && !grown) {
+        FWideSize = size();
+        FWideKept = true;
+    }
 }
 
 TOrgArea *TProvisionForm::ChosenTemplate(const QComboBox *Box) const
@@ -813,21 +837,20 @@ TFormData *TProvisionForm::GetFormData()
     if (!FormData())
         NewFormData(new TProvisionFormData);
     if (FWide)
-        FWideSize = size();
+        KeepWideSizeIfSized();
     TFormData *d = TStandardForm::GetFormData();
-    if (FWide) {
+    if (FWide && !d->Maximized) {
         // The form opens narrow: the geometry kept is the narrow one, the details where they were.
-        const int extra = width() - FNarrowWidth;
-        d->ClientWidth -= extra;
-        d->Left += extra;
+        d->ClientWidth = FNarrowWidth;
+        d->Left = x() + width() - FNarrowWidth;
     }
     if (auto *my = dynamic_cast<TProvisionFormData *>(d)) {
         my->Widths.clear();
         for (int c = 0; c < rqgItems->ColCount(); ++c)
             my->Widths << rqgItems->ColWidth(c);
         my->ButtonBar = rqgItems->ButtonsMode();
-        my->WideWidth = FWideSize.width();
-        my->WideHeight = FWideSize.height();
+        my->WideWidth = FWideKept ? FWideSize.width() : 0;
+        my->WideHeight = FWideKept ? FWideSize.height() : 0;
     }
     return d;
 }

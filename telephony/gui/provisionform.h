@@ -4,6 +4,8 @@
 
 #include "shell/kit/standardform.h"
 
+#include <QSize>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -88,6 +90,8 @@ private:
     void GridEditLeft(int Col, int Row, const QString &OldVal, const QString &NewVal);
     void EditNextInvalid(int Row, int FromCol);
     bool ProvisionAll();
+    // The wide window's size kept as the administrator's when it is not the one the program gave it.
+    void KeepWideSizeIfSized();
 
     TProvisionList *FList = nullptr;
     TProvision *FCurrent = nullptr;
@@ -99,4 +103,6 @@ private:
     bool FWidthsKept = false;
     // The wide size is the administrator's (kept from an earlier opening).
     bool FWideKept = false;
+    // The size the program gave the window as it showed the log.
+    QSize FWideGiven;
 };

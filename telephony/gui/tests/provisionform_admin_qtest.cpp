@@ -6,10 +6,12 @@
 
 #include "base/gui/messagedialogs.h"
 #include "model/modelsession.h"
+#include "shell/admin/tests/findbar_helper.h"
 #include "shell/kit/gridframe.h"
 #include "telephony/gui/tests/servicenodetest_helper.h"
 #include "telephony/provision.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
 #include <QFormLayout>
@@ -426,6 +428,96 @@ private slots:
             QCOMPARE(Form.rqgItems->ColWidth(TProvisionForm::pcName), 140);
             Form.SetWide(true);
             QCOMPARE(Form.width(), width);
+            Form.reject();
+        }));
+    }
+
+    // The log hidden after its button bar was opened and its find bar used: the window is as narrow as
+    // before it was shown, and after Cancel it opens again no wider than at its first opening (the hidden
+    // log's least width, grown with its bars, held the window wider).
+    void hidingTheLogNarrowsTheWindowAgain()
+    {
+        QVERIFY(FBed.Servers->LoadDemoData());
+        QVERIFY(FBed.Start());
+        int first = 0;
+        QVERIFY(Run([&](TProvisionForm &Form) {
+            QVERIFY(QTest::qWaitForWindowExposed(&Form));
+            first = Form.width();
+            Form.pnlShowItems->click();
+            PvSettle();
+            QVERIFY(Form.Wide());
+            auto *bar = Form.rqgItems->findChild<QAbstractButton *>(QStringLiteral("ptbBtns"));
+            QVERIFY(bar);
+            bar->click();
+            PvSettle();
+            QCOMPARE(Form.rqgItems->ButtonsMode(), gbmOpen);
+            QVERIFY(TypeFindCriterion(*Form.rqgItems, TProvisionForm::pcSwitch, QString(120, QLatin1Char('x'))));
+            PvSettle();
+            Form.pnlShowItems->click();
+            PvSettle();
+            QVERIFY(!Form.Wide());
+            QCOMPARE(Form.width(), first);
+            Form.pnlShowItems->click();
+            PvSettle();
+            Form.pnlShowItems->click();
+            PvSettle();
+            QCOMPARE(Form.width(), first);
+            Form.btnCancel->click();
+        }));
+        QVERIFY(Run([&](TProvisionForm &Form) {
+            QVERIFY(QTest::qWaitForWindowExposed(&Form));
+            QVERIFY2(Form.width() <= first, qPrintable(QStringLiteral("%1 px, %2 at first").arg(Form.width()).arg(first)));
+            Form.reject();
+        }));
+    }
+
+    // A record typed into the details with the log shown: its row is whole in every column at once (the
+    // switch id filled from the domain, the access numbers), after its provisioning, and in the log opened
+    // again.
+    void aNewRowIsWholeInItsColumns()
+    {
+        QVERIFY(FBed.Servers->LoadDemoData());
+        QVERIFY(FBed.Start());
+        const auto cutCells = [](TProvisionForm &Form) {
+            QStringList cut;
+            TRQGridFrame *g = Form.rqgItems;
+            for (int r = TRQGridFrame::FixedRows(); r < g->RowCount(); ++r)
+                for (int c = 0; g->RQObjects(r) && c < g->ColCount(); ++c)
+                    if (g->NeededColWidth(c, r, r) > g->ColWidth(c))
+                        cut << QStringLiteral("%1 (%2 px of %3)")
+                                   .arg(g->Cells(c, r))
+                                   .arg(g->ColWidth(c))
+                                   .arg(g->NeededColWidth(c, r, r));
+            return cut;
+        };
+        const QString domain = QStringLiteral("orders.nordic-foods-incorporated.example.com");
+        QVERIFY(Run([&](TProvisionForm &Form) {
+            QVERIFY(QTest::qWaitForWindowExposed(&Form));
+            Form.pnlShowItems->click();
+            PvSettle();
+            PvChoose(Form.cbTemplate, QStringLiteral("North"));
+            PvType(Form.edtGuiName, QStringLiteral("Nordic Foods Incorporated"));
+            PvType(Form.edtURLName, QStringLiteral("nordicfoodsincorporated"));
+            PvType(Form.edtDomain, domain);
+            PvType(Form.edtAccessNum1, QStringLiteral("+46871001001234567"));
+            PvType(Form.edtAccessNum2, QStringLiteral("+46871001001234568"));
+            QCOMPARE(Form.Current()->SwitchCustomerId(), domain);
+            QVERIFY2(cutCells(Form).isEmpty(), qPrintable(cutCells(Form).join(QStringLiteral(", "))));
+            MessageBoxHook::Reset();
+            MessageBoxHook::Activate();
+            Form.btnCreate->click();
+            PvSettle();
+            QVERIFY(Form.Current()->Complete());
+            QVERIFY2(cutCells(Form).isEmpty(), qPrintable(cutCells(Form).join(QStringLiteral(", "))));
+            Form.btnCancel->click();
+        }));
+        QVERIFY(Run([&](TProvisionForm &Form) {
+            QVERIFY(QTest::qWaitForWindowExposed(&Form));
+            Form.pnlShowItems->click();
+            PvSettle();
+            QVERIFY2(cutCells(Form).isEmpty(), qPrintable(cutCells(Form).join(QStringLiteral(", "))));
+            int col = -1, row = -1;
+            QVERIFY2(!Form.rqgItems->FindCutCell(col, row), qPrintable(QStringLiteral("%1,%2").arg(col).arg(row)));
             Form.reject();
         }));
     }

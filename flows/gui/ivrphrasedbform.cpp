@@ -418,7 +418,7 @@ TIvrPhraseDBForm::TIvrPhraseDBForm(QWidget *Owner) : TStandardForm(Owner)
     });
     connect(btnDel, &QPushButton::clicked, this, [this] { rqgPhrases->StdDel(); });
     OnEditLeft(memDescription, [this] { memDescriptionExit(); });
-    memDescription->setReadOnly(!modify);
+    memDescription->setReadOnly(true); // until a row with an item is current (RowChanged)
     SetClickHandler(btnOK, [this] {
         if (!SaveChanges())
             SetModalResult(0);
@@ -477,6 +477,8 @@ void TIvrPhraseDBForm::RowChanged()
     tmrSelDelay->stop();
     TIvrItem *item = GetIvrItem();
     fmePhrase->SetIvrItem(item && !item->IsDeleted() ? item : nullptr);
+    // The description is the item's: a row without one (the blank row) has none to type.
+    memDescription->setReadOnly(FRight < alModify || !item);
     if (!item) {
         memDescription->clear();
         memManus->clear();

@@ -210,6 +210,46 @@ private slots:
                  QStringLiteral("What the menu offers"));
     }
 
+    // The description belongs to the current row's item: on the blank row, which has none, the memo takes
+    // no typing (what it showed at OK would be kept nowhere); on a phrase's row it does, and OK stores it.
+    void theDescriptionNeedsAPhrase()
+    {
+        QVERIFY(Start(QStringLiteral("modify")));
+        const QString typed = QStringLiteral("2026-12-24");
+        const QString count = QStringLiteral("SELECT COUNT(*) FROM phrase_directory WHERE description = '%1'");
+        QString shownAtOk;
+        QVERIFY(InPhraseDB([&](TIvrPhraseDBForm &Dlg, TDialogueFrm &) {
+            QVERIFY(!Dlg.GetIvrItem());
+            QVERIFY(Dlg.rqgPhrases->RowIsBlank(Dlg.rqgPhrases->Row()));
+            Dlg.memDescription->setFocus();
+            QTest::keyClicks(Dlg.memDescription, typed);
+            shownAtOk = Dlg.memDescription->toPlainText();
+            Dlg.btnOK->click();
+            QVERIFY(!Dlg.isVisible());
+        }));
+        QCOMPARE(shownAtOk, QString());
+        QCOMPARE(Bed.Value(count.arg(typed)), QStringLiteral("0"));
+        QVERIFY(InPhraseDB([&](TIvrPhraseDBForm &Dlg, TDialogueFrm &) {
+            QCOMPARE(Dlg.memDescription->toPlainText(), shownAtOk);
+            Dlg.rqgPhrases->GoToCell(2, RowNamed(Dlg, QStringLiteral("Welcome")));
+            Dlg.memDescription->selectAll();
+            QTest::keyClicks(Dlg.memDescription, typed);
+            QCOMPARE(Dlg.memDescription->toPlainText(), typed);
+            Dlg.btnOK->setFocus();
+            Dlg.btnOK->click();
+            QVERIFY(!Dlg.isVisible());
+        }));
+        QCOMPARE(Bed.Value(QStringLiteral("SELECT description FROM phrase_directory WHERE phrase_id = 1")), typed);
+        QVERIFY(InPhraseDB([&](TIvrPhraseDBForm &Dlg, TDialogueFrm &) {
+            Dlg.rqgPhrases->GoToCell(2, RowNamed(Dlg, QStringLiteral("Welcome")));
+            QCOMPARE(Dlg.memDescription->toPlainText(), typed);
+            Dlg.rqgPhrases->GoToCell(2, Dlg.rqgPhrases->RowCount() - 1);
+            QCOMPARE(Dlg.memDescription->toPlainText(), QString());
+            QVERIFY(Dlg.memDescription->isReadOnly());
+            Dlg.reject();
+        }));
+    }
+
     // A refused rename keeps the window open and the item changed; the next OK sends it again. A name typed
     // on the blank row makes an item at once.
     void aRefusedRenameKeepsTheWindow()

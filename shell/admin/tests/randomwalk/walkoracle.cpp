@@ -6,6 +6,7 @@
 
 #include "shell/kit/findbar.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QScreen>
 #include <QSplitter>
@@ -863,6 +864,11 @@ void TWalker::DialogAppeared(QWidget *modal, QWidget *under)
         FDialogOpenShot = TakeSnapshot(modal);
         FDialogRows = CurrentObjects(under);
         modal->installEventFilter(this);
+    } else if (modal == FDialog) {
+        // The dialog watched, kept by its window, shown again by something else (a key, a menu): opened
+        // for what is current now, not for what its first opening was for.
+        FDialog = nullptr;
+        FDialogOpener = TOpener();
     }
 }
 
@@ -970,13 +976,19 @@ bool TWalker::DialogAgain(QWidget *modal)
     return true;
 }
 
-// The objects of the current rows of a window's grids: a dialog opened by a button is for them.
+// The objects of the current rows of a window's grids, and of its drop-downs of objects (a schedule
+// chosen in its drop-down): a dialog opened by a button is for them.
 QList<quintptr> TWalker::CurrentObjects(QWidget *window)
 {
     QList<quintptr> objects;
     for (TRQGridFrame *g : window->findChildren<TRQGridFrame *>())
         if (g->window() == window)
             objects << quintptr(g->RQObject());
+    for (QComboBox *c : window->findChildren<QComboBox *>()) {
+        const QVariant data = c->currentData();
+        if (c->window() == window && c->isVisible() && data.metaType() == QMetaType::fromType<quintptr>())
+            objects << data.value<quintptr>();
+    }
     return objects;
 }
 
@@ -984,9 +996,11 @@ bool TWalker::ReopenDialog(QWidget *modal)
 {
     const TOpener o = FDialogExpectOpener;
     FDialogStage = 1;
-    // Another row current (the window filled its grid again): the dialog would open for another object.
+    // Another row current (the window filled its grid again), another object chosen in a drop-down (a
+    // schedule moved out of the area shown): the dialog would open for another object.
     if (CurrentObjects(modal) != FDialogExpectRows) {
-        Log(QStringLiteral("the window shows another row current than when the dialog was opened: no comparison"));
+        Log(QStringLiteral("the window shows another row or object current than when the dialog was opened: no "
+                           "comparison"));
         FDialogExpect.reset();
         FDialogStage = 0;
         return false;

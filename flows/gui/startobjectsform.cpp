@@ -320,6 +320,10 @@ void TStartObjectsForm::ApplyFilter()
     if (FFitColumns && !FFitted) {
         g->FitColumns(true, true);
         FFitted = true;
+    } else {
+        // Widths kept, or fitted to an earlier filter's rows, grow to the ids and names shown now (a list of
+        // another outlet, or the whole index): none is cut.
+        g->WidenColumnsToFit();
     }
     g->EndUpdate(true);
     // The row of the object kept becomes the current one (its row's object stays its own).

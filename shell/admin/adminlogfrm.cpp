@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 #include <QSet>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -345,25 +344,12 @@ void TAdminLogFrm::btnSearchClick()
         }
     }
     // The window grows (within the screen) to show the columns so grown, the work place among them, without
-    // scrolling; it never shrinks here.
+    // scrolling; it never shrinks here, and opened again it has the width it had before it grew.
     if (isVisible()) {
         if (QLayout *l = layout()) {
             l->activate();
         }
-        if (const int missing = cggLog->MissingWidth(); missing > 0) {
-            const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
-            const QRect now = geometry();
-            int wider = now.width() + missing;
-            if (screen.isValid()) {
-                wider = std::min(wider, screen.width() - (frameGeometry().width() - now.width()));
-            }
-            if (wider > now.width()) {
-                resize(wider, now.height());
-                if (screen.isValid() && frameGeometry().right() > screen.right()) {
-                    move(std::max(screen.left(), pos().x() - (frameGeometry().right() - screen.right())), pos().y());
-                }
-            }
-        }
+        cggLog->GiveElasticColumnsRoom();
     }
 }
 

@@ -586,6 +586,8 @@ void TRQGridFrame::GiveElasticColumnsRoom()
     // screen allows), as when it was first shown.
     if (!IsElastic())
         return;
+    // The rows just added laid out first: the scroll bar they call for takes its width from the view.
+    FGrid->doItemsLayout();
     for (int c = FixedCols(); c < ColCount(); ++c)
         if (TColumnProp *p = ColumnProp(c); p && Elastic(c) > 0 && !FGrid->isColumnHidden(c))
             p->FRelWidth = std::max(RelaxedWidth(c), NeededColWidth(c, 0, RowCount() - 1));
@@ -605,6 +607,12 @@ void TRQGridFrame::GiveElasticColumnsRoom()
             top->setProperty(kGrownToSizeProperty, top->size());
             if (QLayout *l = top->layout())
                 l->activate();
+            // Widened past the screen's right side: moved left as far as the screen allows.
+            if (const QScreen *s = top->screen(); s && top->isVisible()) {
+                const QRect area = s->availableGeometry();
+                if (const int past = top->frameGeometry().right() - area.right(); past > 0)
+                    top->move(std::max(area.left() + (top->x() - top->frameGeometry().x()), top->x() - past), top->y());
+            }
         }
     }
     ResizeElasticColumns(-1);

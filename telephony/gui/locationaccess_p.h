@@ -10,13 +10,18 @@
 #include "shell/kit/gridframe.h"
 #include "shell/kit/imagelists.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionViewItem>
+#include <QStylePainter>
 
+#include <algorithm>
 #include <functional>
 
 namespace LocationAccess {
@@ -85,6 +90,87 @@ inline QPixmap LacWarningPicture()
     }();
     return QPixmap::fromImage(picture);
 }
+
+// The room the warning picture takes at the right of a drop-down's item or face: the picture and 2 pixels
+// either side.
+inline int LacWarningRoom()
+{
+    return LacWarningPicture().width() + 4;
+}
+
+// The items of a drop-down that carry the warning picture (their icon) show it at the right, their name cut
+// with an ellipsis left of it; other items as text.
+class TWarningItemDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
+    {
+        QStyleOptionViewItem opt(Option);
+        initStyleOption(&opt, Index);
+        if (opt.icon.isNull()) {
+            QStyledItemDelegate::paint(Painter, Option, Index);
+            return;
+        }
+        const QPixmap image = opt.icon.pixmap(LacWarningPicture().size());
+        const QString text = opt.text;
+        // The item's background and selection as the style draws them, without its icon and text.
+        opt.icon = QIcon();
+        opt.features &= ~QStyleOptionViewItem::HasDecoration;
+        opt.text.clear();
+        QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, Painter, opt.widget);
+        const QRect area = Option.rect.adjusted(3, 0, -LacWarningRoom(), 0);
+        Painter->save();
+        Painter->setFont(opt.font);
+        Painter->setPen(opt.palette.color(opt.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                              : QPalette::Text));
+        Painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          opt.fontMetrics.elidedText(text, Qt::ElideRight, std::max(0, area.width())));
+        Painter->drawPixmap(Option.rect.right() - LacWarningRoom() + 3,
+                            Option.rect.top() + (Option.rect.height() - image.height()) / 2, image);
+        Painter->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
+    {
+        QStyleOptionViewItem opt(Option);
+        initStyleOption(&opt, Index);
+        QSize size = QStyledItemDelegate::sizeHint(Option, Index);
+        if (!opt.icon.isNull())
+            size.setWidth(std::max(size.width(), opt.fontMetrics.horizontalAdvance(opt.text) + 3 + LacWarningRoom()));
+        return size;
+    }
+};
+
+// A drop-down whose items may carry the warning picture: the list and the face show it at the right of the
+// name (cut with an ellipsis left of it).
+class TWarningComboBox : public QComboBox
+{
+public:
+    explicit TWarningComboBox(QWidget *Parent) : QComboBox(Parent) { setItemDelegate(new TWarningItemDelegate(this)); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionComboBox opt;
+        initStyleOption(&opt);
+        const QIcon icon = opt.currentIcon;
+        opt.currentIcon = QIcon();
+        opt.iconSize = QSize();
+        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+        if (!icon.isNull())
+            opt.currentText = fontMetrics().elidedText(opt.currentText, Qt::ElideRight,
+                                                       std::max(0, field.width() - LacWarningRoom()));
+        painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
+        if (!icon.isNull()) {
+            const QPixmap image = icon.pixmap(LacWarningPicture().size());
+            painter.drawPixmap(field.right() - LacWarningRoom() + 3, field.top() + (field.height() - image.height()) / 2,
+                               image);
+        }
+    }
+};
 
 // The error colour of a field (light red).
 inline QColor LacErrorColour()

@@ -590,7 +590,10 @@ void TLocationAccessCodesForm::BuildLocationsPage()
     edtId = LacEdit(sgLocations, "edtId");
     edtLocationName = LacEdit(sgLocations, "edtLocationName");
     edtLocationPrefix = LacEdit(sgLocations, "edtLocationPrefix");
-    cbSwitch = LacCombo(sgLocations, "cbSwitch");
+    // A switch that needs a link shows the warning picture at the right of its name.
+    cbSwitch = new TWarningComboBox(sgLocations);
+    cbSwitch->setObjectName(QStringLiteral("cbSwitch"));
+    cbSwitch->hide();
     cbCountry = LacCombo(sgLocations, "cbCountry");
     cbXDnFormat = LacCombo(sgLocations, "cbXDnFormat");
     cbXDnFormat->setItemDelegate(new TTintedItemDelegate(cbXDnFormat));

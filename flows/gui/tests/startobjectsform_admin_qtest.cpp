@@ -219,6 +219,45 @@ private slots:
         }));
     }
 
+    // Widths kept from an opening that showed short names only (a Gosub outlet's subroutines): opened
+    // again over every start object, and filtered, the flow and start object names longer than those
+    // widths widen their columns instead of being cut.
+    void longerNamesThanTheKeptWidthsAreNotCut()
+    {
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
+            TStartObjectList *index = &Form.FlowList()->GetStartObjects();
+            TOutlet *gosub = Object(Form, 1, 3)->GetOutlets()->GetItem(0);
+            {
+                TStartObjectsForm dlg(&Form);
+                QVERIFY(RunInModal<TStartObjectsForm>([&] { dlg.SelectForOutlet(index, gosub); },
+                                                      [&](TStartObjectsForm &Dlg) { QVERIFY(Dlg.isVisible()); }));
+            }
+            // Each name column with the text it must show whole.
+            const auto cut = [](TStartObjectsForm &Dlg) {
+                QStringList cut;
+                TRQGridFrame *g = Dlg.rqgItems;
+                for (int c = TStartObjectsForm::scFlowId; c < TStartObjectsForm::scCategories; ++c)
+                    for (int r = TRQGridFrame::FixedRows(); r < g->RowCount(); ++r)
+                        if (g->NeededColWidth(c, r, r) > g->ColWidth(c))
+                            cut << QStringLiteral("column %1 \"%2\" (%3 of %4 px)")
+                                       .arg(c)
+                                       .arg(g->Cells(c, r))
+                                       .arg(g->ColWidth(c))
+                                       .arg(g->NeededColWidth(c, r, r));
+                return cut;
+            };
+            TStartObject *none = nullptr;
+            TStartObjectsForm again(&Form);
+            QVERIFY(RunInModal<TStartObjectsForm>([&] { again.Select(index, none); }, [&](TStartObjectsForm &Dlg) {
+                QVERIFY(GridRowOf(*Dlg.rqgItems, 3, "Sales start") > 0);
+                QVERIFY2(cut(Dlg).isEmpty(), qPrintable(cut(Dlg).join(QStringLiteral("; "))));
+                Filter(Dlg, QStringLiteral("Main"));
+                Filter(Dlg, QString());
+                QVERIFY2(cut(Dlg).isEmpty(), qPrintable(cut(Dlg).join(QStringLiteral("; "))));
+            }));
+        }));
+    }
+
     // Copy and Cut need a selection, Paste clipboard text, Undo something to undo, Select all text not
     // all selected; the mode and the widths come back the next time, the columns then not fitted.
     void editItemsAndTheKeptState()

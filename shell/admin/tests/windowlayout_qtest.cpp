@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace windowlayout {
 
@@ -423,8 +424,10 @@ private slots:
         Report(lacks);
     }
 
-    // Long values stored (a campaign's name of 60 characters, a user's last name of 40), then Admin started
-    // again on the same database: every window at its first opening as above, within the screen.
+    // Long values stored (a campaign's name of 60 characters, a user's last name of 40, changes logged today
+    // from work places with their ports), then Admin started again on the same database: every window at its
+    // first opening as above, within the screen, and after each area and view opened again no wider or
+    // taller than at that opening.
     void everyWindowIsReadableAfterLongValuesAndARestart()
     {
         const QString campaign = FBed.Value(QStringLiteral(
@@ -437,13 +440,23 @@ private slots:
         FBed.Servers->Host().Exec(
             QStringLiteral("UPDATE agent SET last_name = 'Lindqvist-Vasquez de la Fuente Haraldsen' "
                            "WHERE agent_id = (SELECT min(agent_id) FROM agent WHERE agent_name <> 'admin')"));
+        for (int i = 0; i < 30; ++i)
+            FBed.Servers->Host().Exec(
+                QStringLiteral("INSERT INTO admin_log (change_time, agent_name, orgarea_name, object_class_name, "
+                               "operation, object_gui_description, object_name, work_place_id) VALUES "
+                               "(strftime('%Y%m%d %H:%M:%S', 'now', 'localtime'), 'admin', 'nor', 'agent', "
+                               "'modify', 'User %1', 'user%1', '127.0.0.1:%2')")
+                    .arg(i)
+                    .arg(50000 + i));
         QVERIFY(StartAgain());
         QVERIFY(QTest::qWaitForWindowExposed(FBed.Main.get()));
         const QStringList actions = WindowActionNames(*FBed.Main, true);
-        QStringList lacks;
+        QStringList lacks, known;
         int opened = 0;
-        for (const QString &name : actions)
+        for (const QString &name : actions) {
+            QSize first;
             opened += InWindow(name, [&](QDialog &w) {
+                first = w.size();
                 for (const QString &l : LayoutLacks(w))
                     lacks << Title(w, name) + QStringLiteral(" after the restart: ") + l;
                 // Each organisation area in turn.
@@ -476,7 +489,26 @@ private slots:
                     break;
                 }
             });
+            // What the areas and views widened the window for is not kept for the next opening.
+            InWindow(name, [&](QDialog &w) {
+                if (w.width() > first.width() || w.height() > first.height())
+                    (name == QLatin1String("actProactiveWeb") ? known : lacks)
+                        << Title(w, name) +
+                               QStringLiteral(" opened again after the restart's areas and views: %1x%2, at the "
+                                              "first %3x%4")
+                                   .arg(w.width())
+                                   .arg(w.height())
+                                   .arg(first.width())
+                                   .arg(first.height());
+            });
+        }
         QCOMPARE(opened, int(actions.size()));
+        // Known fault: Proactive Web keeps the width its offer and routing panes took at the next opening.
+        for (const QString &l : std::as_const(known))
+            qInfo().noquote() << l;
+        if (!known.isEmpty())
+            QEXPECT_FAIL("", "Proactive Web opens again as wide as its areas made it", Continue);
+        QVERIFY(known.isEmpty());
         Report(lacks);
     }
 };

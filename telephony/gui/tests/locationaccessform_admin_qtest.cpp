@@ -27,14 +27,19 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -1061,6 +1066,65 @@ private slots:
                 }
             QVERIFY2(amber >= 10, qPrintable(QString::number(amber)));
             QCOMPARE(blue, 0);
+        }));
+    }
+
+    // A switch without links in the Switch drop-down: the warning picture at the right of its name, in the
+    // open list and on the drop-down's face, the name cut with an ellipsis left of it when the room is short.
+    void theSwitchDropDownShowsTheWarningAtTheRight()
+    {
+        FBed.Host().Exec(
+            "INSERT INTO pbx_switch (switch_id, switch_name, switch_type) VALUES (3, 'Depot', 'vandro')");
+        QVERIFY(StartAll());
+        QVERIFY(InWindow([&](TLocationAccessCodesForm &form) {
+            QComboBox *box = form.cbSwitch;
+            const int depot = box->findText(QStringLiteral("Depot"));
+            QVERIFY(depot > 0);
+            QVERIFY(!box->itemIcon(depot).isNull());
+            // Amber pixels of the picture in the columns [From, To] of an image.
+            const auto amber = [](const QImage &Img, int From, int To) {
+                int n = 0;
+                for (int x = std::max(0, From); x <= To && x < Img.width(); ++x)
+                    for (int y = 0; y < Img.height(); ++y) {
+                        const QColor c = Img.pixelColor(x, y);
+                        n += c.red() > 200 && c.green() > 140 && c.green() < 200 && c.blue() < 60 ? 1 : 0;
+                    }
+                return n;
+            };
+            struct TCase
+            {
+                const char *Where;
+                int Width;
+            };
+            for (const TCase &c : {TCase{"wide", 200}, TCase{"narrow", 40}}) {
+                // The open list's item.
+                QStyleOptionViewItem option;
+                option.initFrom(box->view());
+                option.widget = box->view();
+                option.rect = QRect(0, 0, c.Width, 20);
+                option.state |= QStyle::State_Enabled;
+                QImage item(option.rect.size(), QImage::Format_ARGB32);
+                item.fill(Qt::white);
+                {
+                    QPainter p(&item);
+                    box->view()->itemDelegate()->paint(&p, option, box->model()->index(depot, 0));
+                }
+                QVERIFY2(amber(item, c.Width - 16, c.Width - 1) >= 10, c.Where);
+                QVERIFY2(amber(item, 0, c.Width - 17) == 0, c.Where);
+                // The face.
+                box->setCurrentIndex(depot);
+                box->resize(c.Width + 30, 24);
+                const QImage face = box->grab().toImage();
+                QStyleOptionComboBox look;
+                look.initFrom(box);
+                const QRect field =
+                    box->style()->subControlRect(QStyle::CC_ComboBox, &look, QStyle::SC_ComboBoxEditField, box);
+                QVERIFY2(amber(face, field.right() - 16, field.right()) >= 10, c.Where);
+                QVERIFY2(amber(face, 0, field.right() - 17) == 0, c.Where);
+            }
+            // The open list is as wide as the name and the picture need.
+            QVERIFY(box->view()->itemDelegate()->sizeHint(QStyleOptionViewItem(), box->model()->index(depot, 0)).width() >=
+                    box->fontMetrics().horizontalAdvance(QStringLiteral("Depot")) + 11);
         }));
     }
 

@@ -56,6 +56,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace ProactiveParts;
 
 namespace {
@@ -492,9 +494,18 @@ void TProactiveForm::OffersRefresh()
         cbCustomEntr->setCurrentIndex(rule && rule->CustomEntrance() ? cbCustomEntr->findData(rule->CustomEntrance()->DBName())
                                                                       : -1);
     }
-    rqgForms->FitColumn(0, true, true);
-    for (int c : {0, 1, 2, 3, 5, 6, 7, 8})
-        rqgDestination->FitColumn(c, true, true);
+    // Fitted to their texts; widths kept from an earlier opening only widen for a longer text.
+    auto fit = [this](TRQGridFrame *Grid, const QList<int> &Cols) {
+        for (int c : Cols) {
+            if (!FWidthsStored)
+                Grid->FitColumn(c, true, true);
+            else if (const int need = Grid->NeededColWidth(c, 0, Grid->RowCount() - 1); need > Grid->ColWidth(c))
+                Grid->SetColWidth(c, need);
+        }
+        Grid->ResizeElasticColumns(-1);
+    };
+    fit(rqgForms, {0});
+    fit(rqgDestination, {0, 1, 2, 3, 5, 6, 7, 8});
     // Without a kept size the window grows while the fitted columns leave the constraints too little room.
     if (isVisible() && !HadStoredLayout())
         WidenRoutingPane();

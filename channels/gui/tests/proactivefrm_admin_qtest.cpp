@@ -20,6 +20,7 @@
 #include "shell/kit/gridframe.h"
 #include "shell/kit/gridrowmoveframe.h"
 #include "shell/kit/prefixedit.h"
+#include "shell/kit/standardform.h"
 #include "testserver/appserver.h"
 
 #include <QApplication>
@@ -958,13 +959,100 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&form));
             ChooseArea(form.affArea, QStringLiteral("North"));
             SettleEvents();
-            // Known fault: the offer forms' and destinations' columns come back fitted to their grids since
-            // the columns are widened to their captions and keys at a reopening.
-            QEXPECT_FAIL("", "the offer forms' column set wider than its grid is fitted again at a reopening", Continue);
             QCOMPARE(form.rqgForms->ColWidth(0), formsCol);
-            QEXPECT_FAIL("", "the destinations' column is fitted again at a reopening", Continue);
             QCOMPARE(form.rqgDestination->ColWidth(1), destCol);
             QCOMPARE(form.sptOffer->sizes().value(0), formsWidth);
+            // Another rule's offers shown: the kept widths stay (they only widen for a longer text).
+            form.rqgAuto->GoToCell(pacName, PwRowOfKey(form.rqgAuto, "norShop"));
+            SettleEvents();
+            QCOMPARE(form.CurrentRule()->DBName(), QStringLiteral("norShop"));
+            QCOMPARE(form.rqgForms->ColWidth(0), formsCol);
+            QCOMPARE(form.rqgDestination->ColWidth(1), destCol);
+        }));
+    }
+
+    // Every part of the layout the window keeps for the session comes back at a reopening: the page
+    // control's width, the top panel's height, the offer forms' width and the columns of the five grids.
+    // After a restart the window is laid out as at its first opening.
+    void sessionLayoutKeptAtReopeningNotAfterRestart()
+    {
+        struct TLayout
+        {
+            int PageWidth = 0, TopHeight = 0, FormsWidth = 0;
+            QList<QList<int>> Columns;
+        };
+        const auto grids = [](TProactiveForm &Form) {
+            return QList<TRQGridFrame *>{Form.rqgAuto, Form.rqgDirect, Form.rqgURLs, Form.rqgForms, Form.rqgDestination};
+        };
+        const auto read = [&](TProactiveForm &Form) {
+            TLayout l{Form.pcRules->width(), Form.sptURL->height(), Form.sptOffer->sizes().value(0), {}};
+            for (TRQGridFrame *grid : grids(Form)) {
+                QList<int> widths;
+                for (int c = 0; c < grid->ColCount(); ++c)
+                    widths << grid->ColWidth(c);
+                l.Columns << widths;
+            }
+            return l;
+        };
+        const auto text = [](const TLayout &L) {
+            QStringList columns;
+            for (const QList<int> &widths : L.Columns) {
+                QStringList grid;
+                for (int w : widths)
+                    grid << QString::number(w);
+                columns << grid.join(QLatin1Char(' '));
+            }
+            return QStringLiteral("page %1, top %2, forms %3, columns %4")
+                .arg(L.PageWidth)
+                .arg(L.TopHeight)
+                .arg(L.FormsWidth)
+                .arg(columns.join(QStringLiteral(" | ")));
+        };
+        const auto open = [](TProactiveForm &Form) {
+            Form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&Form));
+            ChooseArea(Form.affArea, QStringLiteral("North"));
+            SettleEvents();
+        };
+        QVERIFY(FBed.Start());
+        TLayout first, kept;
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            open(form);
+            first = read(form);
+            const QList<int> split = form.sptURL->sizes();
+            form.sptURL->setSizes({split.value(0) + 40, split.value(1) - 40});
+            const QList<int> offers = form.sptOffer->sizes();
+            form.sptOffer->setSizes({offers.value(0) + 25, offers.value(1) - 25});
+            // Grid lines make the offers panel higher, the top panel lower.
+            form.rqgForms->SetGridlines(true);
+            form.rqgDestination->SetGridlines(true);
+            // One fixed-width column of each grid a little wider.
+            form.rqgAuto->SetColWidth(pacName, form.rqgAuto->ColWidth(pacName) + 11);
+            form.rqgDirect->SetColWidth(pacName, form.rqgDirect->ColWidth(pacName) + 13);
+            form.rqgURLs->SetColWidth(pucOrder, form.rqgURLs->ColWidth(pucOrder) + 7);
+            form.rqgForms->SetColWidth(0, form.rqgForms->ColWidth(0) + 9);
+            form.rqgDestination->SetColWidth(2, form.rqgDestination->ColWidth(2) + 5);
+            for (TRQGridFrame *grid : grids(form))
+                grid->ResizeElasticColumns(-1);
+            SettleEvents();
+            kept = read(form);
+            QVERIFY2(kept.TopHeight < first.TopHeight, qPrintable(text(kept)));
+            form.btnCancel->click();
+        }));
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            open(form);
+            QCOMPARE(text(read(form)), text(kept));
+            form.btnCancel->click();
+        }));
+        if (QTest::currentTestFailed())
+            return;
+        FBed.Main->close();
+        FBed.Main.reset();
+        ClearFormDataList();
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            open(form);
+            QCOMPARE(text(read(form)), text(first));
         }));
     }
 

@@ -748,6 +748,27 @@ private slots:
             move.ignore();
             QApplication::sendEvent(header, &move);
             QVERIFY(!move.isAccepted());
+            // A drag coming from the rows onto the header, as the window hands it on: to the widget under
+            // the point that takes drops, else to none; the move starts accepted as the last one was.
+            const QPoint overHeader = header->mapTo(&form, QPoint(header->width() / 2, header->height() / 2));
+            QWidget *target = form.childAt(overHeader);
+            while (target && !target->isWindow() && !target->acceptDrops())
+                target = target->parentWidget();
+            if (target && target->acceptDrops()) {
+                const QPoint at = target->mapFrom(&form, overHeader);
+                QDragMoveEvent routed(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+                routed.setDropAction(Qt::CopyAction);
+                routed.accept();
+                QApplication::sendEvent(target, &routed);
+                QVERIFY2(!routed.isAccepted(), target->metaObject()->className());
+            }
+            // The rows' area handed a point of the header (above its top): refused, and a drop there adds
+            // nothing.
+            const QPoint aboveRows = viewport->mapFrom(&form, overHeader);
+            QVERIFY(aboveRows.y() < 0);
+            QCOMPARE(drop(aboveRows, QStringLiteral("https://b.example/"), QEvent::DragMove), Qt::IgnoreAction);
+            QCOMPARE(drop(aboveRows, QStringLiteral("https://b.example/"), QEvent::Drop), Qt::IgnoreAction);
+            QCOMPARE(rule->Urls().Count(), 3);
             form.btnOK->click();
             QVERIFY(!form.isVisible());
         }));

@@ -386,6 +386,8 @@ void TProactiveForm::SetUpOffers()
     FDestBinding->SetColumns({type, entrance, errand, domain, constraint, param(1), value(1, sedEvalVal1), param(2),
                               value(2, sedEvalVal2)});
     FDestBinding->SetList(FDestRows.get());
+    // The two rows are the rule's own destinations: none is deleted.
+    FDestBinding->CanDelete = [](const TRQObject &) { return false; };
     rqgDestination->AddColumnGroup(QStringLiteral("Constraint parameters"), 5, 4);
     // The panel follows a grid's lines switched on or off; neither grid of fixed rows has a find bar (typing
     // would hide its rows).

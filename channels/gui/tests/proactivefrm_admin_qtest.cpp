@@ -637,6 +637,35 @@ private slots:
         }));
     }
 
+    // Delete (key, button or menu) in the routing grid leaves both rows, the rule's destinations, as they were.
+    void routingRowsAreNotDeleted()
+    {
+        SeedRouting();
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            ChooseArea(form.affArea, QStringLiteral("North"));
+            TRQGridFrame *grid = form.rqgDestination;
+            QStringList shown;
+            for (int r = 1; r < grid->RowCount(); ++r)
+                shown << grid->Cells(0, r) + QLatin1Char('|') + grid->Cells(1, r);
+            for (int r = 1; r <= 2; ++r) {
+                grid->GoToCell(1, r);
+                grid->StdDel();
+                SettleEvents();
+            }
+            QStringList after;
+            for (int r = 1; r < grid->RowCount(); ++r) {
+                after << grid->Cells(0, r) + QLatin1Char('|') + grid->Cells(1, r);
+                QVERIFY(grid->RQObjects(r) && !grid->RQObjects(r)->IsDeleted());
+            }
+            QCOMPARE(after, shown);
+            QCOMPARE(grid->RowCount(), 3);
+            form.btnCancel->click();
+        }));
+    }
+
     // A number past its editor's limit is refused in a warning that still asks OK (edit again) or Cancel.
     void aNumberPastItsLimitIsAWarning()
     {

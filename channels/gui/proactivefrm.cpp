@@ -17,6 +17,7 @@
 #include "shell/kit/imagelists.h"
 #include "shell/kit/listeditor.h"
 #include "shell/kit/prefixedit.h"
+#include "shell/kit/screenguard.h"
 #include "shell/kit/spinedit.h"
 
 #include <QAction>
@@ -51,6 +52,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace ProactiveParts;
 
@@ -816,10 +819,13 @@ void TProactiveForm::showEvent(QShowEvent *Event)
     TStandardForm::showEvent(Event);
     SizeOffersPanel();
     RestorePageWidth();
-    if (FStoredPageWidth > 0)
+    // The top panel's height only once the panels are laid out (while shown they are not yet).
+    if (FStoredPageWidth > 0 || FStoredTopHeight > 0)
         QTimer::singleShot(0, this, [this] {
+            RestoreTopHeight();
             RestorePageWidth();
             FStoredPageWidth = 0;
+            FStoredTopHeight = 0;
         });
     // The columns fitted by the standard form at the first showing; later area loads refit the rules.
     FWidthsStored = FWidthsStored || HadStoredLayout();
@@ -919,11 +925,34 @@ void TProactiveForm::SetFormData(TFormData *Data)
     SetWidths(rqgForms, my->FormsWidths);
     SetWidths(rqgDestination, my->DestinationWidths);
     FStoredFormsWidth = my->FormsGridWidth;
+    FStoredTopHeight = std::max(0, my->TopPanelHeight);
     if (my->PageControlWidth > 0) {
         const int total = sptURL->width();
         sptURL->setSizes({my->PageControlWidth, std::max(1, total - my->PageControlWidth)});
         FStoredPageWidth = my->PageControlWidth;
     }
+}
+
+void TProactiveForm::RestoreTopHeight()
+{
+    // The offers panel takes the height its rows need: the top panel gets its kept height back through
+    // the window's height (within the screen).
+    if (FStoredTopHeight <= 0 || isMaximized())
+        return;
+    if (QLayout *l = layout())
+        l->activate();
+    if (QLayout *l = pnlMain->layout())
+        l->activate();
+    const int lack = FStoredTopHeight - sptURL->height();
+    if (lack == 0)
+        return;
+    const int h = std::clamp(height() + lack, minimumSizeHint().height(),
+                             std::max(minimumSizeHint().height(), RoomOnScreen(this).height()));
+    if (h == height())
+        return;
+    resize(width(), h);
+    if (QLayout *l = layout())
+        l->activate();
 }
 
 void TProactiveForm::RestorePageWidth()

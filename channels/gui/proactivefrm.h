@@ -146,6 +146,7 @@ private:
     // The rules shown and the URLs each as wide as their columns need, the window growing for them.
     void WidenUrlPane();
     void RestorePageWidth();
+    void RestoreTopHeight();
     static int NeededGridWidth(TRQGridFrame *Grid);
     void WidenRoutingPane();
     void AttachSplitter();
@@ -181,6 +182,8 @@ private:
     // The page control's width kept from the last opening, put back once the window has its size.
     int FStoredPageWidth = 0;
     int FStoredFormsWidth = -1;
+    // The top panel's height kept from the last opening, given back through the window's height.
+    int FStoredTopHeight = 0;
     TProactiveRule *FDragRule = nullptr;
     TProactiveRule *FPressRule = nullptr;
     QPoint FPressPos;

@@ -56,6 +56,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace ProactiveParts;
 
 namespace {
@@ -384,6 +386,8 @@ void TProactiveForm::SetUpOffers()
     FDestBinding->SetColumns({type, entrance, errand, domain, constraint, param(1), value(1, sedEvalVal1), param(2),
                               value(2, sedEvalVal2)});
     FDestBinding->SetList(FDestRows.get());
+    // The two rows are the rule's own destinations: none is deleted.
+    FDestBinding->CanDelete = [](const TRQObject &) { return false; };
     rqgDestination->AddColumnGroup(QStringLiteral("Constraint parameters"), 5, 4);
     // The panel follows a grid's lines switched on or off; neither grid of fixed rows has a find bar (typing
     // would hide its rows).
@@ -492,9 +496,18 @@ void TProactiveForm::OffersRefresh()
         cbCustomEntr->setCurrentIndex(rule && rule->CustomEntrance() ? cbCustomEntr->findData(rule->CustomEntrance()->DBName())
                                                                       : -1);
     }
-    rqgForms->FitColumn(0, true, true);
-    for (int c : {0, 1, 2, 3, 5, 6, 7, 8})
-        rqgDestination->FitColumn(c, true, true);
+    // Fitted to their texts; widths kept from an earlier opening only widen for a longer text.
+    auto fit = [this](TRQGridFrame *Grid, const QList<int> &Cols) {
+        for (int c : Cols) {
+            if (!FWidthsStored)
+                Grid->FitColumn(c, true, true);
+            else if (const int need = Grid->NeededColWidth(c, 0, Grid->RowCount() - 1); need > Grid->ColWidth(c))
+                Grid->SetColWidth(c, need);
+        }
+        Grid->ResizeElasticColumns(-1);
+    };
+    fit(rqgForms, {0});
+    fit(rqgDestination, {0, 1, 2, 3, 5, 6, 7, 8});
     // Without a kept size the window grows while the fitted columns leave the constraints too little room.
     if (isVisible() && !HadStoredLayout())
         WidenRoutingPane();

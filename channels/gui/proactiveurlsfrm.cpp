@@ -111,8 +111,11 @@ protected:
             (Event->type() == QEvent::DragEnter || Event->type() == QEvent::DragMove || Event->type() == QEvent::Drop)) {
             auto *drop = static_cast<QDropEvent *>(Event);
             const QPoint pos = drop->position().toPoint();
-            const Qt::DropAction action =
-                drop->mimeData() && drop->mimeData()->hasText() && DropAction ? DropAction(pos) : Qt::IgnoreAction;
+            // Only on the rows' area: the header above it (or anything outside it) takes no drop.
+            const bool onRows = Grid()->viewport()->rect().contains(pos);
+            const Qt::DropAction action = onRows && drop->mimeData() && drop->mimeData()->hasText() && DropAction
+                                              ? DropAction(pos)
+                                              : Qt::IgnoreAction;
             if (action == Qt::IgnoreAction) {
                 drop->setDropAction(Qt::IgnoreAction);
                 drop->ignore();

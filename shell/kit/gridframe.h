@@ -1071,6 +1071,8 @@ private:
     int FSortColumn = -1;
     int FDownCol = -1;
     int FUpdate = 0;
+    // While columns are widened one by one: the spare width is shared out once, at the end.
+    int FHoldElastic = 0;
     QString FOldObj;
     TRQObject *FOldObjPtr = nullptr;
     TGridRect FOldCell;

@@ -461,7 +461,7 @@ void TRQGridFrame::SettleColumnWidth(int ACol)
 
 void TRQGridFrame::ResizeElasticColumns(int KeepCol)
 {
-    if (FUpdate > 0 || FElastic <= 0)
+    if (FUpdate > 0 || FHoldElastic > 0 || FElastic <= 0)
         return;
     int avail = FGrid->viewport()->width();
     const int first = std::max(FixedCols(), FGrid->columnAt(0));
@@ -663,7 +663,8 @@ bool TRQGridFrame::FindCutCell(int &ACol, int &ARow)
 
 void TRQGridFrame::WidenColumnsToFit()
 {
-    BeginUpdate();
+    // Widths only: no update block, whose end reports the selection to the window as if it had changed.
+    ++FHoldElastic;
     for (int c = FixedCols(); c < ColCount(); ++c) {
         if (FGrid->isColumnHidden(c))
             continue;
@@ -675,8 +676,9 @@ void TRQGridFrame::WidenColumnsToFit()
         }
     }
     WidenGroupsToCaptions();
-    EndUpdate();
+    --FHoldElastic;
     ResizeElasticColumns(-1);
+    PlaceEditor();
 }
 
 bool TRQGridFrame::IsKeyColumn(int ACol) const
@@ -698,7 +700,8 @@ bool TRQGridFrame::IsKeyColumn(int ACol) const
 
 void TRQGridFrame::WidenToCaptionsAndKeys()
 {
-    BeginUpdate();
+    // Widths only, as above: the window's rows and selection are not touched.
+    ++FHoldElastic;
     for (int c = FixedCols(); c < ColCount(); ++c) {
         if (FGrid->isColumnHidden(c) || ColWidth(c) <= 0)
             continue;
@@ -710,8 +713,9 @@ void TRQGridFrame::WidenToCaptionsAndKeys()
         }
     }
     WidenGroupsToCaptions();
-    EndUpdate();
+    --FHoldElastic;
     ResizeElasticColumns(-1);
+    PlaceEditor();
 }
 
 void TRQGridFrame::WidenGroupsToCaptions()

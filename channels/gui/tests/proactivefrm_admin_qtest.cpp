@@ -20,6 +20,7 @@
 #include "shell/kit/gridframe.h"
 #include "shell/kit/gridrowmoveframe.h"
 #include "shell/kit/prefixedit.h"
+#include "shell/kit/standardform.h"
 #include "testserver/appserver.h"
 
 #include <QApplication>
@@ -636,6 +637,35 @@ private slots:
         }));
     }
 
+    // Delete (key, button or menu) in the routing grid leaves both rows, the rule's destinations, as they were.
+    void routingRowsAreNotDeleted()
+    {
+        SeedRouting();
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            ChooseArea(form.affArea, QStringLiteral("North"));
+            TRQGridFrame *grid = form.rqgDestination;
+            QStringList shown;
+            for (int r = 1; r < grid->RowCount(); ++r)
+                shown << grid->Cells(0, r) + QLatin1Char('|') + grid->Cells(1, r);
+            for (int r = 1; r <= 2; ++r) {
+                grid->GoToCell(1, r);
+                grid->StdDel();
+                SettleEvents();
+            }
+            QStringList after;
+            for (int r = 1; r < grid->RowCount(); ++r) {
+                after << grid->Cells(0, r) + QLatin1Char('|') + grid->Cells(1, r);
+                QVERIFY(grid->RQObjects(r) && !grid->RQObjects(r)->IsDeleted());
+            }
+            QCOMPARE(after, shown);
+            QCOMPARE(grid->RowCount(), 3);
+            form.btnCancel->click();
+        }));
+    }
+
     // A number past its editor's limit is refused in a warning that still asks OK (edit again) or Cancel.
     void aNumberPastItsLimitIsAWarning()
     {
@@ -747,6 +777,27 @@ private slots:
             move.ignore();
             QApplication::sendEvent(header, &move);
             QVERIFY(!move.isAccepted());
+            // A drag coming from the rows onto the header, as the window hands it on: to the widget under
+            // the point that takes drops, else to none; the move starts accepted as the last one was.
+            const QPoint overHeader = header->mapTo(&form, QPoint(header->width() / 2, header->height() / 2));
+            QWidget *target = form.childAt(overHeader);
+            while (target && !target->isWindow() && !target->acceptDrops())
+                target = target->parentWidget();
+            if (target && target->acceptDrops()) {
+                const QPoint at = target->mapFrom(&form, overHeader);
+                QDragMoveEvent routed(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+                routed.setDropAction(Qt::CopyAction);
+                routed.accept();
+                QApplication::sendEvent(target, &routed);
+                QVERIFY2(!routed.isAccepted(), target->metaObject()->className());
+            }
+            // The rows' area handed a point of the header (above its top): refused, and a drop there adds
+            // nothing.
+            const QPoint aboveRows = viewport->mapFrom(&form, overHeader);
+            QVERIFY(aboveRows.y() < 0);
+            QCOMPARE(drop(aboveRows, QStringLiteral("https://b.example/"), QEvent::DragMove), Qt::IgnoreAction);
+            QCOMPARE(drop(aboveRows, QStringLiteral("https://b.example/"), QEvent::Drop), Qt::IgnoreAction);
+            QCOMPARE(rule->Urls().Count(), 3);
             form.btnOK->click();
             QVERIFY(!form.isVisible());
         }));
@@ -958,13 +1009,100 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&form));
             ChooseArea(form.affArea, QStringLiteral("North"));
             SettleEvents();
-            // Known fault: the offer forms' and destinations' columns come back fitted to their grids since
-            // the columns are widened to their captions and keys at a reopening.
-            QEXPECT_FAIL("", "the offer forms' column set wider than its grid is fitted again at a reopening", Continue);
             QCOMPARE(form.rqgForms->ColWidth(0), formsCol);
-            QEXPECT_FAIL("", "the destinations' column is fitted again at a reopening", Continue);
             QCOMPARE(form.rqgDestination->ColWidth(1), destCol);
             QCOMPARE(form.sptOffer->sizes().value(0), formsWidth);
+            // Another rule's offers shown: the kept widths stay (they only widen for a longer text).
+            form.rqgAuto->GoToCell(pacName, PwRowOfKey(form.rqgAuto, "norShop"));
+            SettleEvents();
+            QCOMPARE(form.CurrentRule()->DBName(), QStringLiteral("norShop"));
+            QCOMPARE(form.rqgForms->ColWidth(0), formsCol);
+            QCOMPARE(form.rqgDestination->ColWidth(1), destCol);
+        }));
+    }
+
+    // Every part of the layout the window keeps for the session comes back at a reopening: the page
+    // control's width, the top panel's height, the offer forms' width and the columns of the five grids.
+    // After a restart the window is laid out as at its first opening.
+    void sessionLayoutKeptAtReopeningNotAfterRestart()
+    {
+        struct TLayout
+        {
+            int PageWidth = 0, TopHeight = 0, FormsWidth = 0;
+            QList<QList<int>> Columns;
+        };
+        const auto grids = [](TProactiveForm &Form) {
+            return QList<TRQGridFrame *>{Form.rqgAuto, Form.rqgDirect, Form.rqgURLs, Form.rqgForms, Form.rqgDestination};
+        };
+        const auto read = [&](TProactiveForm &Form) {
+            TLayout l{Form.pcRules->width(), Form.sptURL->height(), Form.sptOffer->sizes().value(0), {}};
+            for (TRQGridFrame *grid : grids(Form)) {
+                QList<int> widths;
+                for (int c = 0; c < grid->ColCount(); ++c)
+                    widths << grid->ColWidth(c);
+                l.Columns << widths;
+            }
+            return l;
+        };
+        const auto text = [](const TLayout &L) {
+            QStringList columns;
+            for (const QList<int> &widths : L.Columns) {
+                QStringList grid;
+                for (int w : widths)
+                    grid << QString::number(w);
+                columns << grid.join(QLatin1Char(' '));
+            }
+            return QStringLiteral("page %1, top %2, forms %3, columns %4")
+                .arg(L.PageWidth)
+                .arg(L.TopHeight)
+                .arg(L.FormsWidth)
+                .arg(columns.join(QStringLiteral(" | ")));
+        };
+        const auto open = [](TProactiveForm &Form) {
+            Form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&Form));
+            ChooseArea(Form.affArea, QStringLiteral("North"));
+            SettleEvents();
+        };
+        QVERIFY(FBed.Start());
+        TLayout first, kept;
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            open(form);
+            first = read(form);
+            const QList<int> split = form.sptURL->sizes();
+            form.sptURL->setSizes({split.value(0) + 40, split.value(1) - 40});
+            const QList<int> offers = form.sptOffer->sizes();
+            form.sptOffer->setSizes({offers.value(0) + 25, offers.value(1) - 25});
+            // Grid lines make the offers panel higher, the top panel lower.
+            form.rqgForms->SetGridlines(true);
+            form.rqgDestination->SetGridlines(true);
+            // One fixed-width column of each grid a little wider.
+            form.rqgAuto->SetColWidth(pacName, form.rqgAuto->ColWidth(pacName) + 11);
+            form.rqgDirect->SetColWidth(pacName, form.rqgDirect->ColWidth(pacName) + 13);
+            form.rqgURLs->SetColWidth(pucOrder, form.rqgURLs->ColWidth(pucOrder) + 7);
+            form.rqgForms->SetColWidth(0, form.rqgForms->ColWidth(0) + 9);
+            form.rqgDestination->SetColWidth(2, form.rqgDestination->ColWidth(2) + 5);
+            for (TRQGridFrame *grid : grids(form))
+                grid->ResizeElasticColumns(-1);
+            SettleEvents();
+            kept = read(form);
+            QVERIFY2(kept.TopHeight < first.TopHeight, qPrintable(text(kept)));
+            form.btnCancel->click();
+        }));
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            open(form);
+            QCOMPARE(text(read(form)), text(kept));
+            form.btnCancel->click();
+        }));
+        if (QTest::currentTestFailed())
+            return;
+        FBed.Main->close();
+        FBed.Main.reset();
+        ClearFormDataList();
+        QVERIFY(FBed.Start());
+        QVERIFY(InWindow([&](TProactiveForm &form) {
+            open(form);
+            QCOMPARE(text(read(form)), text(first));
         }));
     }
 

@@ -989,6 +989,8 @@ private:
     void WatchEditorOnce(QWidget *Ctrl);
     // Keys of an editor control; true when handled.
     bool EditorKeyPress(QWidget *Ctrl, int Key);
+    // Enter or Escape in an editor: the grid takes the focus, and the edit ends.
+    void LeaveEditor(QWidget *Ctrl);
     // Keys, mouse and hints of the grid; true when handled.
     bool GridEvent(QObject *Watched, QEvent *Event);
     void BuildButtonBar();
@@ -1099,6 +1101,8 @@ private:
 
     // Editing, links, commands (gridframe_edit.cpp).
     QPointer<QWidget> FEditor;
+    // How many edits have ended (FinishEdit): whether taking the focus from an editor ended its edit.
+    quint64 FFinishedEdits = 0;
     // The cell the open editor was opened for: its column and its row's object (none: a row without one).
     int FEditCol = -1;
     const TRQObject *FEditObj = nullptr;

@@ -477,6 +477,7 @@ void TRQGridFrame::CommitEditor()
 
 void TRQGridFrame::FinishEdit(QWidget *Ctrl)
 {
+    ++FFinishedEdits;
     // An editor whose cell is no longer the current one (moved by the form, or the row gone) ends
     // without a value: its text belongs to no cell that stands under it now.
     if (Ctrl && Ctrl == FEditor && !EditorOnCurrentCell()) {
@@ -591,7 +592,7 @@ bool TRQGridFrame::EditorKeyPress(QWidget *Ctrl, int Key)
         switch (Key) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            SetFocus();
+            LeaveEditor(Ctrl);
             return true;
         case Qt::Key_Escape: {
             bool opened = false;
@@ -601,7 +602,7 @@ bool TRQGridFrame::EditorKeyPress(QWidget *Ctrl, int Key)
                                     : cb->findText(cellText, Qt::MatchExactly));
             if (cb->isEditable() && cb->currentIndex() < 0)
                 cb->setEditText(QString());
-            SetFocus();
+            LeaveEditor(Ctrl);
             return true;
         }
         case Qt::Key_Left:
@@ -619,12 +620,12 @@ bool TRQGridFrame::EditorKeyPress(QWidget *Ctrl, int Key)
     }
     if (auto *dtp = qobject_cast<QDateTimeEdit *>(Ctrl)) {
         if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
-            SetFocus();
+            LeaveEditor(Ctrl);
             return true;
         }
         if (Key == Qt::Key_Escape) {
             dtp->setProperty(kEscapeProperty, true);
-            SetFocus();
+            LeaveEditor(Ctrl);
             SetCells(Col(), Row(), cellText);
             return true;
         }
@@ -635,12 +636,12 @@ bool TRQGridFrame::EditorKeyPress(QWidget *Ctrl, int Key)
         switch (Key) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            SetFocus();
+            LeaveEditor(Ctrl);
             return true;
         case Qt::Key_Escape: {
             const QSignalBlocker block(le);
             le->setText(cellText);
-            SetFocus();
+            LeaveEditor(Ctrl);
             return true;
         }
         case Qt::Key_Up:
@@ -658,6 +659,16 @@ bool TRQGridFrame::EditorKeyPress(QWidget *Ctrl, int Key)
         }
     }
     return false;
+}
+
+void TRQGridFrame::LeaveEditor(QWidget *Ctrl)
+{
+    // The grid's focus ends the edit through the editor's focus-out. An editor that held no focus (its
+    // window not active, as just after a box over it closed) loses none: its edit is ended here, once.
+    const quint64 finished = FFinishedEdits;
+    SetFocus();
+    if (FFinishedEdits == finished && Ctrl && FEditor == Ctrl)
+        FinishEdit(Ctrl);
 }
 
 void TRQGridFrame::EditNextCell()

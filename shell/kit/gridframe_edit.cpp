@@ -663,11 +663,13 @@ bool TRQGridFrame::EditorKeyPress(QWidget *Ctrl, int Key)
 
 void TRQGridFrame::LeaveEditor(QWidget *Ctrl)
 {
-    // The grid's focus ends the edit through the editor's focus-out. An editor that held no focus (its
-    // window not active, as just after a box over it closed) loses none: its edit is ended here, once.
+    // The grid's focus ends the edit through the editor's focus-out (which an editor may refuse, keeping a
+    // faulty text). An editor that held no focus (its window not active, as just after a box over it
+    // closed) loses none: its edit is ended here, once.
+    const bool focused = Ctrl && (Ctrl->hasFocus() || Ctrl->isAncestorOf(QApplication::focusWidget()));
     const quint64 finished = FFinishedEdits;
     SetFocus();
-    if (FFinishedEdits == finished && Ctrl && FEditor == Ctrl)
+    if (!focused && FFinishedEdits == finished && Ctrl && FEditor == Ctrl)
         FinishEdit(Ctrl);
 }
 

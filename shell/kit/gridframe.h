@@ -1057,6 +1057,9 @@ private:
     bool FAutoSort = false;
     bool FEmptyEnding = false;
     bool FDoubleClick = false;
+    // A link clicked in a cell that a double-click edits is followed once no second click came; every
+    // press, and the edit a double-click opens, count up and so drop a link click still waiting.
+    quint64 FLinkClickTicket = 0;
     bool FSorted = false;
     bool FSortDirty = false;
     bool FInSort = false;

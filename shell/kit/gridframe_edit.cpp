@@ -701,6 +701,9 @@ void TRQGridFrame::ActivateCell(bool Mouse, bool OpenEditor, const QPoint &Pos)
     const int col = Col(), row = Row();
     bool toggled = false;
     const bool looseRow = !RQObjects(row) && !FEmptyEnding;
+    // The edit a double-click opens replaces the link its first click would follow.
+    if (OpenEditor)
+        ++FLinkClickTicket;
     if (!FReadOnly && !looseRow && IsCellEditable(col, row)) {
         if (!IsCheckCell(col, row)) {
             if (OpenEditor) {
@@ -718,8 +721,21 @@ void TRQGridFrame::ActivateCell(bool Mouse, bool OpenEditor, const QPoint &Pos)
         }
     }
     DoActivateCell(col, row);
-    if (!OpenEditor && !toggled && IsLiveLink(col, row) && (!Mouse || LinkHitTest(col, row, Pos)))
-        DoLinkClick(col, row, !Mouse);
+    if (OpenEditor || toggled || !IsLiveLink(col, row) || (Mouse && !LinkHitTest(col, row, Pos)))
+        return;
+    // A cell a double-click edits: its first click is the double-click's too, so the link waits until
+    // no second click followed.
+    if (Mouse && !FReadOnly && !looseRow && IsCellEditable(col, row) && !IsCheckCell(col, row)) {
+        const quint64 ticket = ++FLinkClickTicket;
+        const TRQObject *obj = RQObjects(row);
+        QTimer::singleShot(QApplication::doubleClickInterval(), this, [this, ticket, obj, col, row] {
+            const int now = obj ? RowOf(obj) : row;
+            if (ticket == FLinkClickTicket && now >= FixedRows() && IsLiveLink(col, now))
+                DoLinkClick(col, now, false);
+        });
+        return;
+    }
+    DoLinkClick(col, row, !Mouse);
 }
 
 // --- Check boxes --------------------------------------------------------------------------------------

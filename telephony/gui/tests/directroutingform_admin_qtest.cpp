@@ -10,10 +10,12 @@
 #include "telephony/directrouting.h"
 #include "telephony/gui/tests/servicenodetest_helper.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 

@@ -14,6 +14,7 @@
 #include "telephony/gui/tests/servicenodetest_helper.h"
 #include "telephony/servicenodeaccount.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>

@@ -273,8 +273,8 @@ void TValueSetValue::DelInDB()
 TValueSet::TValueSet(const QString &Key, TRQObject *OrgArea, const QString &DisplayName)
     : TRQObject(QString(), Key, OrgArea, DisplayName, true)
 {
+    // Kept by name (display text), as object lists keep their objects.
     FValues.SetOwnsObjects(true);
-    FValues.SetSorted(false);
     FValues.SetOwner(this);
 }
 

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -178,7 +179,8 @@ void TValueSetFrm::SetUpValues()
     edtGuiName->hide();
 
     FValuesBinding = new TListEditor(cggValues);
-    // The server reads the values back by their short names: a new one goes on the blank last row.
+    // A new value is typed on the blank last row; the set keeps its values by name, and the row then
+    // goes to the value's place among them.
     FValuesBinding->AddsAtEnd = true;
     FValuesBinding->CreateObject = [this]() -> TRQObject * {
         TValueSet *set = CurrentSet();
@@ -190,6 +192,8 @@ void TValueSetFrm::SetUpValues()
         Touched();
         if (TValueSet *set = CurrentSet())
             FSetsBinding->RefreshObject(set);
+        // After what the change goes on to do (the name editor of a new value opens on its row).
+        QTimer::singleShot(0, this, [this] { KeepValueOrder(); });
     };
 
     const auto notDeleted = [](const TRQObject &o) { return !o.IsDeleted(); };
@@ -383,6 +387,28 @@ void TValueSetFrm::LoadArea()
     cggSets->EndUpdate();
     FitFilledColumns(cggSets, FormData() != nullptr);
     ShowSet();
+}
+
+void TValueSetFrm::KeepValueOrder()
+{
+    if (!FShownSet || FShownSet != CurrentSet() || cggValues->CurrentEditor())
+        return;
+    TRQObjectList &values = FShownSet->Values();
+    values.Sort();
+    int row = TRQGridFrame::FixedRows();
+    bool inOrder = true;
+    for (int i = 0; i < values.Count() && inOrder; ++i, ++row)
+        inOrder = row < cggValues->RowCount() && cggValues->RQObjects(row) == values.GetRQObject(i);
+    if (inOrder)
+        return;
+    const int col = cggValues->Col();
+    const TRQObject *current = cggValues->RQObject();
+    cggValues->BeginUpdate();
+    FValuesBinding->Fill();
+    cggValues->EndUpdate();
+    const int at = current ? cggValues->RowOf(current) : -1;
+    if (at >= TRQGridFrame::FixedRows())
+        cggValues->GoToCell(col, at);
 }
 
 void TValueSetFrm::ShowSet()

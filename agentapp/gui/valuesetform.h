@@ -111,6 +111,9 @@ private:
     void FillTasks(const QString &ChosenId);
     void TabChanged();
     void Touched();
+    // The rows of the shown set in the order its values are kept (by name): after a value was added or
+    // renamed, once no editor is open.
+    void KeepValueOrder();
 
     std::unique_ptr<TValueSetList> FSets;
     std::unique_ptr<TTaskList> FTasks;

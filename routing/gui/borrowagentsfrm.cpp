@@ -8,6 +8,7 @@
 #include "model/domain.h"
 #include "model/orgarea.h"
 #include "model/services.h"
+#include "shell/kit/comboitem.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridsformdata.h"
 #include "shell/kit/imagelists.h"
@@ -227,6 +228,7 @@ TSpinEdit *TBorrowAgentsFrm::DefaultEdit(int Service, bool Return) const
 void TBorrowAgentsFrm::BuildGrid()
 {
     cbDomain = new QComboBox(rqgDomains);
+    TellEqualItemsApart(cbDomain);
     cbDomain->setObjectName(QStringLiteral("cbDomain"));
     cbDomain->hide();
     sedBorrow = BafSpin(rqgDomains, QStringLiteral("sedBorrow"), 0, BafMaxSpin);

@@ -17,6 +17,7 @@
 #include "model/task.h"
 #include "shell/core/delimited.h"
 #include "shell/core/importlogic.h"
+#include "shell/kit/comboitem.h"
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridcolors.h"
@@ -175,6 +176,7 @@ TDomainFrm::TDomainFrm(QWidget *Owner) : TStandardForm(Owner)
             sedMaxCB->setText(DmfUnlimited);
     });
     cbCoDomain = new QComboBox(RQGrid);
+    TellEqualItemsApart(cbCoDomain);
     cbCoDomain->setObjectName(QStringLiteral("cbCoDomain"));
     edtAltText = new QLineEdit(RQGrid);
     edtAltText->setObjectName(QStringLiteral("edtAltText"));

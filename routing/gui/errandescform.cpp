@@ -8,6 +8,7 @@
 #include "model/orgarea.h"
 #include "model/task.h"
 #include "routing/errandesc.h"
+#include "shell/kit/comboitem.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/listeditor.h"
@@ -105,6 +106,7 @@ TErrandEscForm::TErrandEscForm(QWidget *Owner) : TStandardForm(Owner)
     cbTaskName->setObjectName(QStringLiteral("cbTaskName"));
     cbQueue = new QComboBox(rqgEsc);
     cbQueue->setObjectName(QStringLiteral("cbQueue"));
+    TellEqualItemsApart(cbQueue);
     sedDays = EscSpin(rqgEsc, QStringLiteral("sedDays"), MaxDays, 1, QString());
     sedHours = EscSpin(rqgEsc, QStringLiteral("sedHours"), MaxDays * 24, 1, QString());
     sedMinutes = EscSpin(rqgEsc, QStringLiteral("sedMinutes"), MaxDays * 1440, 5, QString());
@@ -120,6 +122,7 @@ TErrandEscForm::TErrandEscForm(QWidget *Owner) : TStandardForm(Owner)
     lblDefault->setObjectName(QStringLiteral("lblDefault"));
     cbDefQueue = new QComboBox(pnlDefault);
     cbDefQueue->setObjectName(QStringLiteral("cbDefQueue"));
+    TellEqualItemsApart(cbDefQueue);
     cbDefQueue->setToolTip(QStringLiteral("Queue or waiting list"));
     sedDefDays = EscSpin(pnlDefault, QStringLiteral("sedDefDays"), MaxDays, 1, EscHintCase(QStringLiteral("DAYS")));
     sedDefHours = EscSpin(pnlDefault, QStringLiteral("sedDefHours"), MaxDays * 24, 1, EscHintCase(QStringLiteral("HOURS")));

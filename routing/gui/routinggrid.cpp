@@ -13,6 +13,7 @@
 #include "routing/escpoint.h"
 #include "routing/routing.h"
 #include "routing/searchorder.h"
+#include "shell/kit/comboitem.h"
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/imagelists.h"
@@ -124,6 +125,8 @@ TRoutingGridFrame::TRoutingGridFrame(QWidget *Owner) : TRQGridFrame(Owner)
     cbType = RoutGridCombo(this, "cbType");
     cbDomainPull = RoutGridCombo(this, "cbDomainPull");
     cbDomainPush = RoutGridCombo(this, "cbDomainPush");
+    TellEqualItemsApart(cbDomainPull);
+    TellEqualItemsApart(cbDomainPush);
     cbAgent = RoutGridCombo(this, "cbAgent");
     edtExternal = RoutGridEdit(this, "edtExternal", 80);
     edtExternal->setValidator(nullptr);

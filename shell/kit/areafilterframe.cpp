@@ -2,6 +2,7 @@
 
 #include "base/gui/controlhelpers.h"
 #include "model/orgarea.h"
+#include "shell/kit/comboitem.h"
 #include "shell/kit/gridframe.h"
 
 #include <QComboBox>
@@ -68,6 +69,7 @@ TAreaFilterFrame::TAreaFilterFrame(QWidget *parent, TAreaFilterSession *Session,
     cbOrgArea = new TAreaComboBox(this);
     lblSubArea = new QLabel(tr("&Subarea"), this);
     cbSubArea = new TAreaComboBox(this);
+    TellEqualItemsApart(cbSubArea);
     lblOrgArea->setBuddy(cbOrgArea);
     lblSubArea->setBuddy(cbSubArea);
     for (QComboBox *cb : {cbOrgArea, cbSubArea}) {

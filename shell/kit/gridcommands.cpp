@@ -676,6 +676,7 @@ bool TRQGridFrame::GridEvent(QObject *Watched, QEvent *Event)
         const bool header = Watched == FGrid->horizontalHeader()->viewport();
         if (!viewport && !header)
             return false;
+        ++FLinkClickTicket;
         auto *me = static_cast<QMouseEvent *>(Event);
         const QPoint gridPos = static_cast<QWidget *>(Watched)->mapTo(FGrid, me->position().toPoint());
         int col = -1, row = -1;
@@ -709,8 +710,10 @@ bool TRQGridFrame::GridEvent(QObject *Watched, QEvent *Event)
         return true;
     }
     case QEvent::MouseButtonDblClick:
-        if (viewport)
+        if (viewport) {
             FDoubleClick = true;
+            ++FLinkClickTicket;
+        }
         return false;
     case QEvent::MouseButtonRelease: {
         if (!viewport)

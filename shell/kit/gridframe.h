@@ -993,6 +993,8 @@ private:
     void WatchEditorOnce(QWidget *Ctrl);
     // Keys of an editor control; true when handled.
     bool EditorKeyPress(QWidget *Ctrl, int Key);
+    // Enter or Escape in an editor: the grid takes the focus, and the edit ends.
+    void LeaveEditor(QWidget *Ctrl);
     // Keys, mouse and hints of the grid; true when handled.
     bool GridEvent(QObject *Watched, QEvent *Event);
     void BuildButtonBar();
@@ -1059,6 +1061,9 @@ private:
     bool FAutoSort = false;
     bool FEmptyEnding = false;
     bool FDoubleClick = false;
+    // A link clicked in a cell that a double-click edits is followed once no second click came; every
+    // press, and the edit a double-click opens, count up and so drop a link click still waiting.
+    quint64 FLinkClickTicket = 0;
     bool FSorted = false;
     bool FSortDirty = false;
     bool FInSort = false;
@@ -1105,6 +1110,8 @@ private:
 
     // Editing, links, commands (gridframe_edit.cpp).
     QPointer<QWidget> FEditor;
+    // How many edits have ended (FinishEdit): whether taking the focus from an editor ended its edit.
+    quint64 FFinishedEdits = 0;
     // The cell the open editor was opened for: its column and its row's object (none: a row without one).
     int FEditCol = -1;
     const TRQObject *FEditObj = nullptr;

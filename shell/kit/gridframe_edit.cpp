@@ -498,6 +498,7 @@ void TRQGridFrame::CommitEditor()
 
 void TRQGridFrame::FinishEdit(QWidget *Ctrl)
 {
+    ++FFinishedEdits;
     // An editor whose cell is no longer the current one (moved by the form, or the row gone) ends
     // without a value: its text belongs to no cell that stands under it now.
     if (Ctrl && Ctrl == FEditor && !EditorOnCurrentCell()) {
@@ -627,7 +628,7 @@ bool TRQGridFrame::EditorKeyPress(QWidget *Ctrl, int Key)
         switch (Key) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            SetFocus();
+            LeaveEditor(Ctrl);
             return true;
         case Qt::Key_Escape: {
             bool opened = false;
@@ -637,7 +638,7 @@ bool TRQGridFrame::EditorKeyPress(QWidget *Ctrl, int Key)
                                     : cb->findText(cellText, Qt::MatchExactly));
             if (cb->isEditable() && cb->currentIndex() < 0)
                 cb->setEditText(QString());
-            SetFocus();
+            LeaveEditor(Ctrl);
             return true;
         }
         case Qt::Key_Left:
@@ -655,12 +656,12 @@ bool TRQGridFrame::EditorKeyPress(QWidget *Ctrl, int Key)
     }
     if (auto *dtp = qobject_cast<QDateTimeEdit *>(Ctrl)) {
         if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
-            SetFocus();
+            LeaveEditor(Ctrl);
             return true;
         }
         if (Key == Qt::Key_Escape) {
             dtp->setProperty(kEscapeProperty, true);
-            SetFocus();
+            LeaveEditor(Ctrl);
             SetCells(Col(), Row(), cellText);
             return true;
         }
@@ -671,12 +672,12 @@ bool TRQGridFrame::EditorKeyPress(QWidget *Ctrl, int Key)
         switch (Key) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            SetFocus();
+            LeaveEditor(Ctrl);
             return true;
         case Qt::Key_Escape: {
             const QSignalBlocker block(le);
             le->setText(cellText);
-            SetFocus();
+            LeaveEditor(Ctrl);
             return true;
         }
         case Qt::Key_Up:
@@ -694,6 +695,18 @@ bool TRQGridFrame::EditorKeyPress(QWidget *Ctrl, int Key)
         }
     }
     return false;
+}
+
+void TRQGridFrame::LeaveEditor(QWidget *Ctrl)
+{
+    // The grid's focus ends the edit through the editor's focus-out (which an editor may refuse, keeping a
+    // faulty text). An editor that held no focus (its window not active, as just after a box over it
+    // closed) loses none: its edit is ended here, once.
+    const bool focused = Ctrl && (Ctrl->hasFocus() || Ctrl->isAncestorOf(QApplication::focusWidget()));
+    const quint64 finished = FFinishedEdits;
+    SetFocus();
+    if (!focused && FFinishedEdits == finished && Ctrl && FEditor == Ctrl)
+        FinishEdit(Ctrl);
 }
 
 void TRQGridFrame::EditNextCell()
@@ -724,6 +737,9 @@ void TRQGridFrame::ActivateCell(bool Mouse, bool OpenEditor, const QPoint &Pos)
     const int col = Col(), row = Row();
     bool toggled = false;
     const bool looseRow = !RQObjects(row) && !FEmptyEnding;
+    // The edit a double-click opens replaces the link its first click would follow.
+    if (OpenEditor)
+        ++FLinkClickTicket;
     if (!FReadOnly && !looseRow && IsCellEditable(col, row)) {
         if (!IsCheckCell(col, row)) {
             if (OpenEditor) {
@@ -741,8 +757,21 @@ void TRQGridFrame::ActivateCell(bool Mouse, bool OpenEditor, const QPoint &Pos)
         }
     }
     DoActivateCell(col, row);
-    if (!OpenEditor && !toggled && IsLiveLink(col, row) && (!Mouse || LinkHitTest(col, row, Pos)))
-        DoLinkClick(col, row, !Mouse);
+    if (OpenEditor || toggled || !IsLiveLink(col, row) || (Mouse && !LinkHitTest(col, row, Pos)))
+        return;
+    // A cell a double-click edits: its first click is the double-click's too, so the link waits until
+    // no second click followed.
+    if (Mouse && !FReadOnly && !looseRow && IsCellEditable(col, row) && !IsCheckCell(col, row)) {
+        const quint64 ticket = ++FLinkClickTicket;
+        const TRQObject *obj = RQObjects(row);
+        QTimer::singleShot(QApplication::doubleClickInterval(), this, [this, ticket, obj, col, row] {
+            const int now = obj ? RowOf(obj) : row;
+            if (ticket == FLinkClickTicket && now >= FixedRows() && IsLiveLink(col, now))
+                DoLinkClick(col, now, false);
+        });
+        return;
+    }
+    DoLinkClick(col, row, !Mouse);
 }
 
 // --- Check boxes --------------------------------------------------------------------------------------

@@ -585,6 +585,16 @@ bool TStandardForm::FormKeyDown(QKeyEvent *event)
                 return false;
             break;
         }
+    // With the focus nowhere in such a frame (on another control, or on none: the control that had it was
+    // hidden), an open find bar still hides rows of the form: Escape closes it, and the form stays.
+    bool closedBar = false;
+    for (TRQGridFrame *frame : findChildren<TRQGridFrame *>())
+        if (frame->window() == this && frame->Filter() && frame->isVisible()) {
+            frame->SetFilter(false);
+            closedBar = true;
+        }
+    if (closedBar)
+        return true;
     if (auto *combo = qobject_cast<QComboBox *>(focus)) {
         if (combo->view() && combo->view()->isVisible())
             return false;

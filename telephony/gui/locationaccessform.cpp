@@ -1220,14 +1220,11 @@ void TLocationAccessCodesForm::SwitchesClick()
     {
         TCTIEngineForm form(this);
         form.SetReadOnly(!LacHas(3, "switch"));
-        if (!IsOkResult(form.Execute(CtiSystem.get()))) {
-            // Cancel keeps nothing of the dialog's edits (a switch renamed there was renamed in the
-            // objects the pages show): every page let go of them, the switches are read again as stored.
-            DetachOtherPages(-1);
-            CtiSystem->LoadAll(true);
-        }
+        // Cancel saves nothing, and undoes nothing either: what was changed there stays in the CTI
+        // configuration, is shown again the next time the dialog opens, and is saved by a later OK.
+        form.Execute(CtiSystem.get());
     }
-    // The switches may have been replaced: the page reads its rows again.
+    // The switches may have changed: the page reads its rows again.
     LoadPage(ActivePage());
 }
 

@@ -9,6 +9,7 @@
 #include "model/orgarea.h"
 #include "model/services.h"
 #include "shell/core/colour.h"
+#include "shell/kit/comboitem.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/gridframe.h"
@@ -191,6 +192,7 @@ void TQuorQueueForm::FormCreate()
     rqgQueues->setObjectName(QStringLiteral("rqgQueues"));
     layout->addWidget(rqgQueues, 1);
     cbQueue = new QComboBox(this);
+    TellEqualItemsApart(cbQueue);
     cbQueue->setObjectName(QStringLiteral("cbQueue"));
     cbQueue->setItemDelegate(new TQueueItemDelegate(cbQueue));
     cbQueue->hide();

@@ -23,6 +23,7 @@
 #include "model/ucconfig.h"
 #include "saveagentsdlg.h"
 #include "shell/core/modalresult.h"
+#include "shell/kit/comboitem.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/editleft.h"
 #include "shell/kit/gridframe.h"
@@ -243,9 +244,11 @@ TAgentFrm::TAgentFrm(QWidget *Owner, std::function<void(const QString &)> ShowRo
     cbRole->setObjectName(QStringLiteral("cbRole"));
     cbRole->hide();
     cbPrimSub = new QComboBox(RQGrid);
+    TellEqualItemsApart(cbPrimSub);
     cbPrimSub->setObjectName(QStringLiteral("cbPrimSub"));
     cbPrimSub->hide();
     cbPrimaryQueue = new QComboBox(RQGrid);
+    TellEqualItemsApart(cbPrimaryQueue);
     cbPrimaryQueue->setObjectName(QStringLiteral("cbPrimaryQueue"));
     cbPrimaryQueue->hide();
 

@@ -223,8 +223,8 @@ private slots:
         QVERIFY(Stored(QStringLiteral("nor")).contains(QStringLiteral("segment|plat|Platinum|1")));
     }
 
-    // Insert on a value's row adds as Add does: the short name typed on the blank last row and taken
-    // with Return makes the last value, and its name editor opens.
+    // Insert on a value's row adds as Add does: the short name is typed on the blank last row and taken
+    // with Return; the value stands at its place by name, and its name editor opens there.
     void insertAddsTheValueLastAndOpensItsName()
     {
         QVERIFY(FBed.Start());
@@ -244,7 +244,7 @@ private slots:
             QTest::keyClick(form.edtDBName, Qt::Key_Return);
             SettleEvents();
             const int gov = VstRowOfKey(grid, QStringLiteral("gov"));
-            QCOMPARE(gov, grid->RowCount() - 2);
+            QCOMPARE(gov, VstRowOfKey(grid, QStringLiteral("gold")) + 1);
             QCOMPARE(grid->Row(), gov);
             QCOMPARE(grid->CurrentEditor(), static_cast<QWidget *>(form.edtGuiName));
             grid->CommitEditor();
@@ -252,6 +252,45 @@ private slots:
             QVERIFY(!form.isVisible());
         }));
         QVERIFY(Stored(QStringLiteral("nor")).contains(QStringLiteral("segment|gov|gov|1")));
+    }
+
+    // The values stand in the order the set keeps them, by name: a value added and named is shown at its
+    // place before OK, and the window opened again, after the values were read back, shows that order.
+    void valuesStandInTheOrderTheSetKeeps()
+    {
+        QVERIFY(FBed.Start());
+        const auto names = [](TRQGridFrame *Grid) {
+            QStringList texts;
+            for (int r = 1; r < Grid->RowCount(); ++r)
+                if (Grid->RQObjects(r))
+                    texts << Grid->Cells(vvcGuiName, r);
+            return texts;
+        };
+        QStringList atOk, reopened;
+        QVERIFY(InWindow([&](TValueSetFrm &form) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            VstChooseSet(form, QStringLiteral("segment"));
+            TRQGridFrame *grid = form.cggValues;
+            VstType(grid, vvcDBName, grid->RowCount() - 1, QStringLiteral("aaa"));
+            SettleEvents();
+            QCOMPARE(grid->CurrentEditor(), static_cast<QWidget *>(form.edtGuiName));
+            form.edtGuiName->setText(QStringLiteral("Copper"));
+            grid->CommitEditor();
+            SettleEvents();
+            atOk = names(grid);
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        QVERIFY(InWindow([&](TValueSetFrm &form) {
+            ChooseArea(form.AreaFilter, QStringLiteral("North"));
+            VstChooseSet(form, QStringLiteral("segment"));
+            reopened = names(form.cggValues);
+        }));
+        QCOMPARE(atOk, (QStringList{"Bronze", "Copper", "Gold", "Silver"}));
+        QCOMPARE(reopened, atOk);
+        QVERIFY(Stored(QStringLiteral("nor")).contains(QStringLiteral("segment|aaa|Copper|1")));
     }
 
     // Reopened, the window fits the values of the set chosen next: a task state is not cut short.

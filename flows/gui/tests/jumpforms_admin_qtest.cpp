@@ -8,13 +8,21 @@
 #include "flows/gui/exitsframe.h"
 #include "flows/gui/jumpforms.h"
 #include "flows/gui/prmexitsframe.h"
+#include "flows/gui/startobjectsform.h"
+#include "base/gui/messagedialogs.h"
+#include "shell/kit/gridframe.h"
 
+#include <QAbstractItemModel>
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
+#include <QTimer>
 
 class TJumpFormsAdminTest : public QObject, public TBillingLineBed
 {
@@ -130,6 +138,70 @@ private slots:
                 QVERIFY(!f.CanEditCell(f.NextCol(), next));
             }));
         }));
+    }
+
+    // A double-click on the Goto's target, on its link text or beside it, opens the start-object chooser
+    // and the editor stays open: the click of the double-click follows no link.
+    void aDoubleClickOnTheGotoTargetOpensTheChooser_data()
+    {
+        QTest::addColumn<bool>("onText");
+        QTest::newRow("on the link text") << true;
+        QTest::newRow("beside it") << false;
+    }
+    void aDoubleClickOnTheGotoTargetOpensTheChooser()
+    {
+        QFETCH(bool, onText);
+        QVERIFY(StartAs(QStringLiteral("own")));
+        bool chooser = false, stayed = false;
+        QStringList asked, others;
+        QVERIFY(Bed.InWindow([&](TDialogueFrm &Form) {
+            // Watches the windows opened over the editor: the chooser is closed, any other one (the
+            // link's target) noted and closed.
+            const QDialog *jump = nullptr;
+            QTimer watch;
+            QObject::connect(&watch, &QTimer::timeout, &Form, [&] {
+                auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                if (auto *form = qobject_cast<TStartObjectsForm *>(modal)) {
+                    chooser = true;
+                    form->reject();
+                } else if (modal && jump && modal != jump && modal != &Form) {
+                    others << modal->windowTitle();
+                    modal->reject();
+                }
+            });
+            QVERIFY(InBilling<TfrmDialogJump>(Form, "Billing again", [&](TfrmDialogJump &Dlg) {
+                Pending();
+                jump = &Dlg;
+                TDlgExitsFrame *exits = Dlg.fmeExits;
+                const int col = exits->NextCol();
+                const int row = TRQGridFrame::FixedRows();
+                QVERIFY(exits->Link(col));
+                QVERIFY(!exits->Cells(col, row).isEmpty());
+                QWidget *viewport = exits->Grid()->viewport();
+                const QRect cell = exits->Grid()->visualRect(exits->Grid()->model()->index(row - 1, col));
+                const QPoint at = onText ? QPoint(cell.left() + 6, cell.center().y())
+                                         : QPoint(cell.right() - 3, cell.center().y());
+                MessageBoxHook::Activate();
+                watch.start(0);
+                // The double-click as the window system delivers it: a click, what it queued done, then
+                // the second press (a double-click press) and its release.
+                QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+                Pending();
+                QApplication::processEvents();
+                QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, at);
+                QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+                QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
+                for (int i = 0; i < 5; ++i)
+                    QApplication::processEvents();
+                stayed = Dlg.isVisible() && Dlg.result() == 0;
+                asked = MessageBoxHook::ShownTexts();
+            }));
+            watch.stop();
+        }));
+        QCOMPARE(others, QStringList());
+        QVERIFY(chooser);
+        QVERIFY(stayed);
+        QCOMPARE(asked, QStringList());
     }
 
     // The Goto: its category; the routing editor's strategies, hint and save; the drop methods' buttons and save.

@@ -8,6 +8,7 @@
 #include "shell/kit/spinedit.h"
 #include "routing/gui/domainicongrid.h"
 #include "shell/kit/accessiblegrid.h"
+#include "shell/kit/comboitem.h"
 #include "slevtreat_helper.h"
 
 #include <QCheckBox>
@@ -370,6 +371,42 @@ private slots:
             QVERIFY(ComboItems(form.cbDomain).contains("North chat"));
         }));
         QCOMPARE(Thresholds("nchat"), QStringLiteral("-1/0"));
+    }
+
+    // Two queues of one name: the drop-down's lines tell them apart by their keys, and the one picked is
+    // the row's queue (the item holds it; its text is no way to find it).
+    void queuesOfOneNameStandApartInTheDropDown()
+    {
+        GrantWholeAreas(FBed.Servers->Host());
+        FBed.Servers->Host().Exec("UPDATE dom_domain SET gui_description = 'North chat' WHERE domain_name = 'nin_pull'");
+        QVERIFY(FBed.Start());
+        QStringList lines;
+        QString picked;
+        QVERIFY(InWindow([&](TBorrowAgentsFrm &form) {
+            form.show();
+            ChooseArea(form.AreaFilter, "North");
+            TRQGridFrame *grid = form.rqgDomains;
+            const int blank = grid->RowCount() - 1;
+            grid->GoToCell(1, blank);
+            grid->Edit(1, blank);
+            QCOMPARE(grid->CurrentEditor(), form.cbDomain);
+            int pull = -1;
+            for (int i = 0; i < form.cbDomain->count(); ++i)
+                if (form.cbDomain->itemText(i) == QLatin1String("North chat")) {
+                    lines << ComboItemLine(form.cbDomain, i);
+                    if (lines.last().contains(QLatin1String("nin_pull")))
+                        pull = i;
+                }
+            QVERIFY(pull >= 0);
+            form.cbDomain->setCurrentIndex(pull);
+            grid->GoToCell(2, blank);
+            SettleEvents();
+            picked = TRQObject::SafeDBName(grid->RQObjects(blank));
+            MessageBoxHook::SetNextAnswers({QMessageBox::No});
+        }));
+        lines.sort();
+        QCOMPARE(lines, (QStringList{"North chat (nchat)", "North chat (nin_pull)"}));
+        QCOMPARE(picked, QStringLiteral("nin_pull"));
     }
 
     void screenshots()

@@ -10,10 +10,12 @@
 #include "telephony/directrouting.h"
 #include "telephony/gui/tests/servicenodetest_helper.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -120,6 +122,58 @@ private slots:
             QCOMPARE(GridColumnTexts(*Form.rqgRows, TDirectRoutingForm::drPrefix), QStringLiteral("A01, B02, C03"));
             QCOMPARE(Form.rqgRows->Cells(TDirectRoutingForm::drDescr, 2), QStringLiteral("north lines"));
         }));
+    }
+
+    // A new row typed, then a criterion in the find bar that hides every row: Escape ends the filter and
+    // leaves the window open with the new row, wherever the focus stands then (in the criterion, on
+    // another control, nowhere once the control that had it went).
+    void escapeWithEveryRowFoundAwayEndsTheFilter_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("criterion") << "criterion";
+        QTest::newRow("another control") << "button";
+        QTest::newRow("nowhere") << "none";
+    }
+    void escapeWithEveryRowFoundAwayEndsTheFilter()
+    {
+        QFETCH(QString, focus);
+        QStringList open;
+        int rows = 0;
+        QVERIFY(Run([&](TDirectRoutingForm &Form) {
+            Form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&Form));
+            TRQGridFrame *g = Form.rqgRows;
+            const int blank = g->RowCount() - 1;
+            Type(g, TDirectRoutingForm::drArea, blank, QStringLiteral("South"));
+            QTest::keyClicks(Form.edtNumber, QStringLiteral("468555400"));
+            g->CommitEditor();
+            DrSettle();
+            QTest::keyClicks(Form.edtPrefix, QStringLiteral("D04"));
+            g->CommitEditor();
+            DrSettle();
+            QVERIFY(g->RQObjects(blank) && g->RQObjects(blank)->IsNew());
+            for (int i = 0; i < 2; ++i) {
+                QVERIFY(TypeFindCriterion(*g, TDirectRoutingForm::drPrefix, QStringLiteral("ZZ")));
+                QCOMPARE(GridColumnTexts(*g, TDirectRoutingForm::drPrefix), QString());
+                if (focus == QLatin1String("button"))
+                    Form.btnOK->setFocus();
+                else if (focus == QLatin1String("none") && QApplication::focusWidget())
+                    QApplication::focusWidget()->clearFocus();
+                DrSettle();
+                QWidget *target = QApplication::focusWidget();
+                QTest::keyClick(target ? target : static_cast<QWidget *>(&Form), Qt::Key_Escape);
+                DrSettle();
+                open << QStringLiteral("%1 %2").arg(Form.isVisible()).arg(g->Filter());
+                if (!Form.isVisible())
+                    return;
+            }
+            for (int r = 1; r < g->RowCount(); ++r)
+                if (g->RQObjects(r))
+                    ++rows;
+            MessageBoxHook::SetNextAnswers({QMessageBox::No});
+        }));
+        QCOMPARE(open, (QStringList{"1 0", "1 0"}));
+        QCOMPARE(rows, 4);
     }
 
     void everyRowDeletedStoresAnEmptyList()

@@ -658,7 +658,8 @@ private slots:
         }));
     }
 
-    // A switch renamed in the switches dialog, the dialog cancelled: the locations show the name it has.
+    // A switch renamed in the switches dialog, the dialog cancelled: nothing is stored, and the locations
+    // show the name the switch has now.
     void aSwitchRenamedInACancelledDialogKeepsItsName()
     {
         QVERIFY(StartAll());
@@ -677,8 +678,9 @@ private slots:
                                                                QCOMPARE(switches->Cells(0, row), QStringLiteral("OfficeW1"));
                                                            });
             QVERIFY(opened);
-            QCOMPARE(grid->Cells(3, LacRowOfId(grid, "5")), QStringLiteral("Office"));
-            QCOMPARE(ComboItems(form.cbSwitch), (QStringList{"", "Office", "Annex"}));
+            // Cancel stores nothing and undoes nothing: the switch is named as the dialog left it.
+            QCOMPARE(grid->Cells(3, LacRowOfId(grid, "5")), QStringLiteral("OfficeW1"));
+            QCOMPARE(ComboItems(form.cbSwitch), (QStringList{"", "OfficeW1", "Annex"}));
         }));
         QCOMPARE(Stored("SELECT COUNT(*) FROM pbx_switch WHERE switch_name = 'OfficeW1'"), QStringLiteral("0"));
     }
@@ -1214,9 +1216,54 @@ private slots:
             QCOMPARE(form.NoLinkSwitchCount, 0);
             QVERIFY(!grid->Marked(grid->RQObjects(site), site));
             QVERIFY(!grid->Warns());
-            // Cancel kept nothing of the dialog: Depot is again the switch without links it is stored as.
-            QVERIFY(!form.cbSwitch->itemIcon(form.cbSwitch->findText(QStringLiteral("Depot"))).isNull());
+            // Cancel undid nothing of the dialog: Depot keeps the link moved to it, unsaved.
+            QVERIFY(form.cbSwitch->itemIcon(form.cbSwitch->findText(QStringLiteral("Depot"))).isNull());
+            QCOMPARE(Stored("SELECT COUNT(*) FROM cti_link WHERE switch_id = 3"), QStringLiteral("0"));
         }));
+    }
+
+    // A link added in the switches dialog and the dialog cancelled: nothing is stored, the link is there
+    // again when the dialog opens next, and that dialog's OK stores it.
+    void aLinkAddedInACancelledDialogIsKeptForTheNextOpening()
+    {
+        FBed.Host().Exec("INSERT INTO cti_engine (cti_engine_id, cti_engine_name, server_address, is_active) VALUES "
+                         "(2, 'Backup', 'node2@cti', 0)");
+        QVERIFY(StartAll());
+        QStringList links;
+        QVERIFY(FBed.InShownWindow([&](TLocationAccessCodesForm &form) {
+            const auto chooseBackup = [](TCTIEngineForm &cti) {
+                cti.rqgEngines->GoToCell(0, GridRowOfName(cti.rqgEngines, QStringLiteral("Backup")));
+                SettleEvents();
+            };
+            QVERIFY(RunInModal<TCTIEngineForm>([&] { form.btnCTIEngines->click(); }, [&](TCTIEngineForm &cti) {
+                chooseBackup(cti);
+                TRQGridFrame *links = cti.rqgLinks;
+                const int blank = links->RowCount() - 1;
+                links->GoToCell(0, blank);
+                links->Edit(0, blank);
+                SettleEvents();
+                auto *name = qobject_cast<QLineEdit *>(links->CurrentEditor());
+                QVERIFY2(name, "no name editor");
+                QTest::keyClick(name, Qt::Key_Return);
+                SettleEvents();
+                links->HideEditor();
+                QVERIFY(GridRowOfName(links, QStringLiteral("L1")) > 0);
+                cti.btnCancel->click();
+            }));
+            SettleEvents();
+            QCOMPARE(Stored("SELECT COUNT(*) FROM cti_link WHERE cti_engine_id = 2"), QStringLiteral("0"));
+            QVERIFY(RunInModal<TCTIEngineForm>([&] { form.btnCTIEngines->click(); }, [&](TCTIEngineForm &cti) {
+                chooseBackup(cti);
+                for (int r = 1; r < cti.rqgLinks->RowCount(); ++r)
+                    if (const TRQObject *o = cti.rqgLinks->RQObjects(r))
+                        links << o->GuiName() + (o->IsNew() ? QStringLiteral(" new") : QString());
+                cti.btnOK->click();
+            }));
+            SettleEvents();
+        }));
+        QCOMPARE(links, QStringList{"L1 new"});
+        QCOMPARE(Stored("SELECT cti_link_name || ' ' || switch_id FROM cti_link WHERE cti_engine_id = 2"),
+                 QStringLiteral("L1 1"));
     }
 
     // Another area whose rows need wider columns than the first one's: the window widens for them (as far as

@@ -14,6 +14,7 @@
 #include "telephony/gui/tests/servicenodetest_helper.h"
 #include "telephony/servicenodeaccount.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -27,6 +28,8 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QPushButton>
 #include <QAction>
 #include <QMenu>
 #include <QTest>
@@ -348,6 +351,53 @@ private slots:
             MessageBoxHook::SetNextAnswers({QMessageBox::No});
         }));
         QCOMPARE(names, (QStringList{QStringLiteral("2001"), QStringLiteral("2002")}));
+    }
+
+    // A taken user name typed on the blank row, OK answered: the editor opens again on the typed name;
+    // Escape then ends it, with nothing left over the blank row.
+    void escapeAfterATakenNameLeavesNoEditor()
+    {
+        QString asked;
+        bool editorShown = true;
+        QWidget *editor = reinterpret_cast<QWidget *>(1);
+        bool reopened = false;
+        QVERIFY(Run([&](TSNAccountForm &Form) {
+            Form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&Form));
+            TRQGridFrame *g = Form.rqgIVR;
+            const int blank = g->RowCount() - 1;
+            g->GoToCell(0, blank);
+            g->Edit(0, blank);
+            AccSettle();
+            QCOMPARE(g->CurrentEditor(), static_cast<QWidget *>(Form.edtIvrUsername));
+            QTest::keyClicks(Form.edtIvrUsername, QStringLiteral("1001"));
+            // The question is a real box, answered with OK as the administrator does.
+            MessageBoxHook::Reset();
+            QTimer answer;
+            QObject::connect(&answer, &QTimer::timeout, &Form, [&] {
+                if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                    asked = box->text();
+                    answer.stop();
+                    box->button(QMessageBox::Ok)->click();
+                }
+            });
+            answer.start(0);
+            QTest::keyClick(Form.edtIvrUsername, Qt::Key_Return);
+            AccSettle();
+            reopened = g->CurrentEditor() == Form.edtIvrUsername && Form.edtIvrUsername->text() == "1001";
+            // Escape in the editor standing there (its window may not be active again yet).
+            QTest::keyClick(Form.edtIvrUsername, Qt::Key_Escape);
+            AccSettle();
+            editor = g->CurrentEditor();
+            editorShown = Form.edtIvrUsername->isVisible();
+            MessageBoxHook::Activate();
+            QVERIFY(Form.isVisible());
+            QVERIFY(!g->RQObjects(g->RowCount() - 1));
+        }));
+        QCOMPARE(asked, QStringLiteral("The username already exists"));
+        QVERIFY(reopened);
+        QCOMPARE(editor, static_cast<QWidget *>(nullptr));
+        QVERIFY(!editorShown);
     }
 
     void aNewAccountWithoutPasswordIsRefusedOnOk()

@@ -749,12 +749,14 @@ private slots:
                 QApplication::sendEvent(viewport, &event);
                 return event.isAccepted() ? event.dropAction() : Qt::IgnoreAction;
             };
-            const QPoint empty(viewport->width() / 2, viewport->height() - 5);
+            // The empty part below the rows, taken again at each drop: a URL widened to its text may bring
+            // a horizontal scroll bar that shortens the rows' area.
+            const auto empty = [viewport] { return QPoint(viewport->width() / 2, viewport->height() - 5); };
             const QRect first = form.rqgURLs->Grid()->visualRect(form.rqgURLs->Grid()->model()->index(0, pucOrder));
-            QCOMPARE(drop(empty, QStringLiteral("https://north.example/new"), QEvent::DragMove), Qt::CopyAction);
+            QCOMPARE(drop(empty(), QStringLiteral("https://north.example/new"), QEvent::DragMove), Qt::CopyAction);
             QCOMPARE(drop(first.center(), QStringLiteral("x"), QEvent::DragMove), Qt::MoveAction);
             // On the empty part: the last URL of the rule.
-            QCOMPARE(drop(empty, QStringLiteral("https://north.example/new"), QEvent::Drop), Qt::CopyAction);
+            QCOMPARE(drop(empty(), QStringLiteral("https://north.example/new"), QEvent::Drop), Qt::CopyAction);
             QCOMPARE(rule->Urls().Count(), 3);
             QCOMPARE(rule->Urls().Item(2)->Value(), QStringLiteral("https://north.example/new"));
             QCOMPARE(static_cast<TWebID *>(rule->Urls().Item(2))->Position(), 2);
@@ -766,7 +768,7 @@ private slots:
             // A line break fails the URL rule: refused with its message, nothing changes.
             MessageBoxHook::Reset();
             MessageBoxHook::Activate();
-            drop(empty, QStringLiteral("https://a.example/\nb"), QEvent::Drop);
+            drop(empty(), QStringLiteral("https://a.example/\nb"), QEvent::Drop);
             QCOMPARE(MessageBoxHook::ShownTexts().size(), 1);
             QCOMPARE(rule->Urls().Count(), 3);
             // The header takes no drop.

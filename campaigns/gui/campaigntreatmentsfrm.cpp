@@ -249,6 +249,12 @@ void TCampaignTreatmentsFrm::Load(TCampaign *Campaign)
         FSets[k].Binding->Fill(true);
     }
     cggAgent->FitColumns(true, true);
+    // Min and Max as wide as the longest delay they can show (the maximum one above the minimum), not only
+    // as the delays of this campaign: the widths are kept for the treatments of the other campaigns.
+    const int delays = cggAgent->NeededTextWidth(QString::number(sedMin->MaxValue() + 1));
+    for (int logical : {lcMin, lcMax})
+        if (const int col = ColOf(gkAgent, logical); col >= 0 && cggAgent->ColWidth(col) < delays)
+            cggAgent->SetColWidth(col, delays);
     ColumnResized(gkAgent, 0);
     for (int c = 1; c < cggAgent->ColCount(); ++c)
         ColumnResized(gkAgent, c);

@@ -419,6 +419,8 @@ public:
     // The width the column needs to show rows FirstRow to LastRow (0: the caption) uncut, measured as
     // FitColumn measures; 0 when they hold nothing.
     int NeededColWidth(int ACol, int FirstRow, int LastRow);
+    // The width a column needs to show Text uncut in a data cell, measured as NeededColWidth measures.
+    int NeededTextWidth(const QString &Text) const;
     // The first cell (caption row included) of the columns and rows in view whose column is narrower
     // than its text needs; false when none is cut.
     bool FindCutCell(int &ACol, int &ARow);

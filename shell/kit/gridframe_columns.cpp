@@ -589,6 +589,11 @@ int TRQGridFrame::NeededColWidth(int ACol, int FirstRow, int LastRow)
     return width > 0 ? width + padding : 0;
 }
 
+int TRQGridFrame::NeededTextWidth(const QString &Text) const
+{
+    return TextWidth(Text) + ((Gridlines() ? 1 : 0) + 3) * 2;
+}
+
 void TRQGridFrame::FitColumn(int ACol, bool FitHeader, bool FitContents)
 {
     if (ACol < 0 || ACol >= ColCount())

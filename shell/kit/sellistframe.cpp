@@ -25,6 +25,9 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 constexpr int ObjectRole = Qt::UserRole;
@@ -1175,6 +1178,35 @@ void TSelListFrame::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     Relayout();
+}
+
+namespace {
+
+// What the list's viewport has beyond its longest text (negative: what it lacks).
+int TextRoom(const QListWidget *Box, int ValueWidth)
+{
+    if (Box->count() == 0)
+        return std::numeric_limits<int>::max() / 4;
+    // The delegate draws a row one pixel in from the left.
+    return Box->viewport()->width() - (Box->sizeHintForColumn(0) + 1 + ValueWidth);
+}
+
+} // namespace
+
+int TSelListFrame::MissingWidth() const
+{
+    int room = TextRoom(lbSelected, FShowValues ? sedValue->width() : 0);
+    if (pnlAvailable->isVisibleTo(this))
+        room = std::min(room, TextRoom(lbAvailable, 0));
+    return room < 0 ? -2 * room : 0;
+}
+
+int TSelListFrame::SpareWidth() const
+{
+    int room = TextRoom(lbSelected, FShowValues ? sedValue->width() : 0);
+    if (pnlAvailable->isVisibleTo(this))
+        room = std::min(room, TextRoom(lbAvailable, 0));
+    return room > 0 ? std::min(2 * room, width()) : 0;
 }
 
 void TSelListFrame::Relayout()

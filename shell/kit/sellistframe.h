@@ -92,6 +92,12 @@ public:
     bool AcceptsDrag(QListWidget *Target, QListWidget *Source, const QPoint &Pos);
     void DropOn(QListWidget *Target, QListWidget *Source);
 
+    // The width the frame lacks for its shown lists to show their longest texts whole (each list has half
+    // of the frame's width, so the frame lacks twice what the shorter list lacks); 0: none.
+    int MissingWidth() const;
+    // The width the frame has beyond what its shown lists need for their longest texts; 0: none.
+    int SpareWidth() const;
+
     bool CanUnselect();
     bool CanOrder();
     // Whether the row of lbSelected shows (and may edit) its value.

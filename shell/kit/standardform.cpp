@@ -1,7 +1,9 @@
 #include "standardform.h"
 
+#include "accessiblegrid.h"
 #include "gridframe.h"
 #include "screenguard.h"
+#include "sellistframe.h"
 #include "spinedit.h"
 #include "wheelguard.h"
 #include <QLayout>
@@ -12,6 +14,7 @@
 #include "base/gui/messagedialogs.h"
 
 #include <QAbstractItemView>
+#include <QHeaderView>
 #include <QApplication>
 #include <QResizeEvent>
 #include <QComboBox>
@@ -31,6 +34,7 @@
 #include <cmath>
 #include <numeric>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <typeinfo>
 #include <vector>
@@ -420,6 +424,12 @@ void TStandardForm::FitGridsToContents()
         if (grid->isVisibleTo(this))
             missing = std::max(missing, grid->MissingWidth());
     }
+    // The selection lists want the room for their longest texts too.
+    int listsMissing = 0;
+    for (TSelListFrame *lists : findChildren<TSelListFrame *>())
+        if (lists->isVisibleTo(this))
+            listsMissing = std::max(listsMissing, lists->MissingWidth());
+    missing += listsMissing;
     if (missing <= 0)
         return;
     const int w = std::min(width() + missing, RoomOnScreen(this).width());
@@ -680,6 +690,67 @@ bool IsEditorOverGrid(QWidget *control, QAbstractItemView **grid)
     return !control->isAncestorOf(found);
 }
 
+namespace {
+
+// The pane of a horizontal splitter of Window that holds Control (nullptr when none).
+QWidget *SplitterPaneOf(QWidget *Window, QWidget *Control, QSplitter *&Splitter)
+{
+    QWidget *pane = Control;
+    Splitter = qobject_cast<QSplitter *>(pane->parentWidget());
+    while (!Splitter && pane->parentWidget() && pane->parentWidget() != Window) {
+        pane = pane->parentWidget();
+        Splitter = qobject_cast<QSplitter *>(pane->parentWidget());
+    }
+    return Splitter && Splitter->orientation() == Qt::Horizontal ? pane : nullptr;
+}
+
+// The width a grid has beyond its columns' needs.
+int GridSpareWidth(TRQGridFrame *Grid)
+{
+    QTableView *view = Grid->Grid();
+    int sum = view->verticalHeader()->isVisible() ? view->verticalHeader()->width() : 0;
+    for (int c = 0; c < Grid->ColCount(); ++c)
+        if (!view->isColumnHidden(c))
+            sum += Grid->Elastic(c) > 0 ? Grid->RelaxedWidth(c) : view->columnWidth(c);
+    return std::max(0, view->viewport()->width() - sum);
+}
+
+// The width a pane can give without cutting the grids and selection lists shown in it.
+int PaneSpareWidth(QWidget *Window, QWidget *Pane)
+{
+    int spare = std::numeric_limits<int>::max();
+    for (TRQGridFrame *grid : Pane->findChildren<TRQGridFrame *>())
+        if (grid->isVisibleTo(Window))
+            spare = std::min(spare, GridSpareWidth(grid));
+    for (TSelListFrame *lists : Pane->findChildren<TSelListFrame *>())
+        if (lists->isVisibleTo(Window))
+            spare = std::min(spare, lists->SpareWidth());
+    return spare;
+}
+
+// Pane, at Index of Splitter, takes Lack from the other panes, each down to its least width and, when
+// Keep, not below what its own grids and lists need.
+void TakeSplitterRoom(QWidget *Window, QSplitter *Splitter, int Index, int Lack, bool Keep)
+{
+    QList<int> sizes = Splitter->sizes();
+    for (int i = 0; i < sizes.size() && Lack > 0; ++i) {
+        if (i == Index)
+            continue;
+        QWidget *other = Splitter->widget(i);
+        const int least = std::max(other->minimumSizeHint().width(), other->minimumWidth());
+        int can = std::max(0, sizes.at(i) - least);
+        if (Keep)
+            can = std::min(can, PaneSpareWidth(Window, other));
+        const int give = std::min(Lack, can);
+        sizes[i] -= give;
+        sizes[Index] += give;
+        Lack -= give;
+    }
+    Splitter->setSizes(sizes);
+}
+
+} // namespace
+
 void TStandardForm::GiveGridsTheirSplitterRoom(QWidget *Window)
 {
     // A grid beside other panes of a splitter takes the width it still lacks from them, as far as they
@@ -687,27 +758,20 @@ void TStandardForm::GiveGridsTheirSplitterRoom(QWidget *Window)
     for (TRQGridFrame *grid : Window->findChildren<TRQGridFrame *>()) {
         if (!grid->isVisibleTo(Window))
             continue;
-        int lack = grid->MissingWidth();
-        QWidget *pane = grid;
-        auto *splitter = qobject_cast<QSplitter *>(pane->parentWidget());
-        while (!splitter && pane->parentWidget() && pane->parentWidget() != Window) {
-            pane = pane->parentWidget();
-            splitter = qobject_cast<QSplitter *>(pane->parentWidget());
-        }
-        if (lack <= 0 || !splitter || splitter->orientation() != Qt::Horizontal)
+        const int lack = grid->MissingWidth();
+        QSplitter *splitter = nullptr;
+        QWidget *pane = SplitterPaneOf(Window, grid, splitter);
+        if (lack > 0 && pane)
+            TakeSplitterRoom(Window, splitter, splitter->indexOf(pane), lack, false);
+    }
+    // Then selection lists the same, from what the other panes have beyond their grids' and lists' needs.
+    for (TSelListFrame *lists : Window->findChildren<TSelListFrame *>()) {
+        if (!lists->isVisibleTo(Window))
             continue;
-        const int index = splitter->indexOf(pane);
-        QList<int> sizes = splitter->sizes();
-        for (int i = 0; i < sizes.size() && lack > 0; ++i) {
-            if (i == index)
-                continue;
-            const QWidget *other = splitter->widget(i);
-            const int least = std::max(other->minimumSizeHint().width(), other->minimumWidth());
-            const int give = std::min(lack, std::max(0, sizes.at(i) - least));
-            sizes[i] -= give;
-            sizes[index] += give;
-            lack -= give;
-        }
-        splitter->setSizes(sizes);
+        const int lack = lists->MissingWidth();
+        QSplitter *splitter = nullptr;
+        QWidget *pane = SplitterPaneOf(Window, lists, splitter);
+        if (lack > 0 && pane)
+            TakeSplitterRoom(Window, splitter, splitter->indexOf(pane), lack, true);
     }
 }

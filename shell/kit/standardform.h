@@ -163,10 +163,11 @@ public:
     // Whether the form was shown with a stored layout of its class.
     bool HadStoredLayout() const { return FHadStoredLayout; }
     // Without a stored layout, at the first showing: every grid's columns as wide as their captions and
-    // texts need, and the form wide enough to show them (within the screen).
+    // texts need, and the form wide enough to show them and its selection lists' longest texts (within the
+    // screen).
     void FitGridsToContents();
     // Each grid of Window shown beside other panes of a splitter takes the width it lacks from them, as
-    // far as they can give it.
+    // far as they can give it; then each selection list, as far as they can give it without cutting theirs.
     static void GiveGridsTheirSplitterRoom(QWidget *Window);
 
 protected:

@@ -191,6 +191,30 @@ private slots:
         }));
     }
 
+    // Delays wider than their captions stored after a first opening with short ones, in the rule grid only:
+    // the Min and Max columns of the three grids show them whole at the next opening.
+    void storedDelaysShownWhole()
+    {
+        QVERIFY(Start());
+        QVERIFY(InTreatments(QStringLiteral("northSales"), [&](TTf &Form) { Form.btnCancel->click(); }));
+        FBed.Servers->Host().Exec(
+            "UPDATE campaign_treatment SET outbound_record_status = 'open', delay_min = 14400, delay_max = 14460, "
+            "rule_threshold = 1 WHERE campaign_name = 'northSales' AND feedback = 'ruleBusy'");
+        QVERIFY(InTreatments(QStringLiteral("northSales"), [&](TTf &Form) {
+            TRQGridFrame *g = Form.cggSystem;
+            const int row = CtRowOfKey(g, QStringLiteral("ruleBusy"));
+            for (int logical : {int(TTf::lcMin), int(TTf::lcMax)}) {
+                const int col = Form.ColOf(TTf::gkSystem, logical);
+                QVERIFY(g->Cells(col, row).startsWith(QStringLiteral("144")));
+                QVERIFY2(g->ColWidth(col) >= g->NeededColWidth(col, row, row),
+                         qPrintable(QStringLiteral("%1: %2 of %3 px").arg(g->Cells(col, 0)).arg(g->ColWidth(col))
+                                        .arg(g->NeededColWidth(col, row, row))));
+                QCOMPARE(Form.cggAgent->ColWidth(Form.ColOf(TTf::gkAgent, logical)), g->ColWidth(col));
+            }
+            Form.btnCancel->click();
+        }));
+    }
+
     // "Close" on a rule clears Prio, Min, Max, Prebook and Number selection method and stores closed.
     void closeClearsTheDependentCells()
     {

@@ -6,6 +6,7 @@
 // - no caption of a column in view is cut (at a size the administrator gave too);
 // - the key columns (those that take the spare width, and the first two captioned ones) show their texts in
 //   the rows in view, while the grid has the room for them and the captions of the other columns;
+// - the selection lists show their texts whole while the window is narrower than the screen;
 // - the window lies within the screen, and is never wider or taller at a reopening than at its first
 //   opening when the administrator did not size it;
 // - splits nobody moved are where the first opening put them at each reopening;
@@ -19,12 +20,15 @@
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
+#include "shell/kit/sellistframe.h"
+#include "shell/kit/spinedit.h"
 #include "shell/kit/standardform.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QListWidget>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
@@ -112,6 +116,25 @@ QStringList LayoutLacks(QDialog &W, bool KeyTexts = true)
                      .arg(frame.y())
                      .arg(frame.width())
                      .arg(frame.height());
+    // The selection lists' texts, while the window is narrower than the screen.
+    for (TSelListFrame *lists : W.findChildren<TSelListFrame *>()) {
+        if (!KeyTexts || !lists->isVisible() || lists->window() != &W || frame.width() >= area.width())
+            continue;
+        for (QListWidget *box : {lists->lbAvailable, lists->lbSelected}) {
+            if (!box->isVisible())
+                continue;
+            const int room = box->viewport()->width() -
+                             (box == lists->lbSelected && lists->ShowValues() ? lists->sedValue->width() : 0);
+            for (int i = 0; i < box->count(); ++i)
+                if (const int need = box->sizeHintForIndex(box->model()->index(i, 0)).width() + 1; need > room)
+                    lacks << QStringLiteral("%1 %2: \"%3\" lacks %4 px (has %5)")
+                                 .arg(lists->objectName(), box == lists->lbAvailable ? QStringLiteral("Available")
+                                                                                     : QStringLiteral("Selected"),
+                                      box->item(i)->text())
+                                 .arg(need - room)
+                                 .arg(room);
+        }
+    }
     for (TRQGridFrame *grid : W.findChildren<TRQGridFrame *>()) {
         if (!grid->isVisible() || grid->window() != &W || grid->ColCount() <= grid->FixedCols())
             continue;

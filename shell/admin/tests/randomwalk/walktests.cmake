@@ -38,7 +38,7 @@ foreach(joined ${groups})
     string(APPEND text "set_tests_properties([=[admin_random_walk_oracle_${name}]=] PROPERTIES ENVIRONMENT [=[${TEST_ENV}]=] TIMEOUT 600 LABELS random_walk DISABLED TRUE)\n")
   endif()
   string(APPEND text "add_test([=[admin_random_walk_${name}]=] [=[${RUNNER}]=] --action ${joined} --seed ${SEED} --steps ${STEPS} --ends ui,sigterm,sighup ${oracle} --quiet)\n")
-  string(APPEND text "set_tests_properties([=[admin_random_walk_${name}]=] PROPERTIES ENVIRONMENT [=[${TEST_ENV}]=] TIMEOUT 600 LABELS random_walk)\n")
+  string(APPEND text "set_tests_properties([=[admin_random_walk_${name}]=] PROPERTIES ENVIRONMENT [=[${TEST_ENV}]=] TIMEOUT 600 LABELS random_walk COST 60)\n")
 endforeach()
 # Walks written out step by step, each with the order a window shows against the order it stores:
 # the direct routing prefixes, a row clicked, its column filtered by the find bar and the bar closed,

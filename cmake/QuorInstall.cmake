@@ -75,4 +75,5 @@ if(QUOR_TESTS)
   add_test(NAME debian_package
            COMMAND bash ${CMAKE_SOURCE_DIR}/packaging/tests/debian_package.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
   set_tests_properties(install_tree debian_package PROPERTIES TIMEOUT 600 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  set_tests_properties(debian_package PROPERTIES COST 120)
 endif()

@@ -6,8 +6,9 @@
 //
 // --end names one end (apply, ok, cancel, lost, sigterm, sighup, seeded); --ends gives one per walk
 // and an action is walked once per entry, where "ui" is one of apply, ok, cancel and lost and
-// "signal" one of sigterm and sighup, as each walk's seed chooses. With one walk its seed is the one
-// given; with more each gets its own from it. Every walk prints the line that replays it alone.
+// "signal" one of sigterm and sighup, as each walk's seed chooses. With one walk an action its seed is
+// the one given; with more each gets its own from it, as with that action alone. Every walk prints the
+// line that replays it alone.
 //
 //     admin_random_walk --replay "actDomains 4711 100 ok oracle" --replay "actDomains 815 100 lost"
 //
@@ -207,12 +208,14 @@ int main(int argc, char *argv[])
     QStringList ends = parser.value(options.Ends).split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (ends.isEmpty())
         ends << (parser.isSet(options.End) ? parser.value(options.End) : QStringLiteral("seeded"));
-    int index = 0;
+    // Each action's walks take their seeds from the seed as they would with that action alone, so an
+    // action walks the same steps whichever actions share its process.
     for (const QString &action : std::as_const(actions)) {
+        int index = 0;
         for (const QString &end : std::as_const(ends)) {
             TWalkSpec spec = options.Spec(parser);
             spec.Action = action;
-            spec.Seed = actions.size() == 1 && ends.size() == 1 ? seed : WalkSeed(seed, index);
+            spec.Seed = ends.size() == 1 ? seed : WalkSeed(seed, index);
             ++index;
             if (!ChooseEnd(spec, end)) {
                 std::fprintf(stderr, "unknown end %s\n", qPrintable(end));

@@ -857,8 +857,20 @@ void TProactiveForm::showEvent(QShowEvent *Event)
         WidenRoutingPane();
         QTimer::singleShot(0, this, [this] { WidenRoutingPane(); });
     }
+    // After what the showing queued above.
+    QTimer::singleShot(0, this, [this] { FFirstLaidOut = true; });
 }
 
+void TProactiveForm::GrowToWidth(int Width)
+{
+    if (FFirstLaidOut) {
+        GrowWindowForText(this, Width);
+        return;
+    }
+    resize(Width, height());
+    if (QLayout *l = layout())
+        l->activate();
+}
 
 int TProactiveForm::NeededGridWidth(TRQGridFrame *Grid)
 {

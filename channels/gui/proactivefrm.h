@@ -149,6 +149,9 @@ private:
     void RestoreTopHeight();
     static int NeededGridWidth(TRQGridFrame *Grid);
     void WidenRoutingPane();
+    // The window as wide as its panes need: at its first showing that is its own width; later (another
+    // area's rules, another rule's routing) the width from before is the one kept for the next opening.
+    void GrowToWidth(int Width);
     void AttachSplitter();
     void SetUpOffers();
     void OffersRefresh();
@@ -179,6 +182,8 @@ private:
     bool FChatFirst = false;
     bool FFiltering = false;
     bool FOffersSized = false;
+    // The first showing's layout done: the window grows for texts from here on.
+    bool FFirstLaidOut = false;
     // The page control's width kept from the last opening, put back once the window has its size.
     int FStoredPageWidth = 0;
     int FStoredFormsWidth = -1;

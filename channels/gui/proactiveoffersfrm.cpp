@@ -32,7 +32,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QMenu>
@@ -641,9 +640,7 @@ void TProactiveForm::WidenRoutingPane()
     w = std::min(w, RoomOnScreen(this).width());
     if (w <= width())
         return;
-    resize(w, height());
-    if (QLayout *l = layout())
-        l->activate();
+    GrowToWidth(w);
     const QList<int> after = sptOffer->sizes();
     sptOffer->setSizes({before.at(0), std::max(1, after.at(0) + after.at(1) - before.at(0))});
 }

@@ -31,7 +31,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QMenu>
@@ -323,9 +322,7 @@ void TProactiveForm::WidenUrlPane()
     if (total < needRules + needUrls) {
         int w = width() + needRules + needUrls - total;
         w = std::min(w, RoomOnScreen(this).width());
-        resize(w, height());
-        if (QLayout *l = layout())
-            l->activate();
+        GrowToWidth(w);
         const QList<int> after = sptURL->sizes();
         total = after.at(0) + after.at(1);
     }

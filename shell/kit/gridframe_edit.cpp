@@ -8,6 +8,7 @@
 #include "griddelegate.h"
 #include "messagedialogs.h"
 #include "rqobject.h"
+#include "screenguard.h"
 #include "spinedit.h"
 
 #include "base/gui/controlhelpers.h"
@@ -19,7 +20,6 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLayout>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
@@ -600,14 +600,8 @@ void TRQGridFrame::GiveElasticColumnsRoom()
             w = std::min(w, s->availableGeometry().width() - (top->frameGeometry().width() - top->width()));
         if (w > top->width()) {
             // The width the window had before the program widened it for a text is the one it keeps, unless
-            // the user sizes it otherwise (kGrownFromWidthProperty, read by the standard form).
-            if (!top->property(kGrownFromWidthProperty).isValid())
-                top->setProperty(kGrownFromWidthProperty, top->width());
-            top->setProperty(kGrownToSizeProperty, QSize(w, top->height()));
-            top->resize(w, top->height());
-            top->setProperty(kGrownToSizeProperty, top->size());
-            if (QLayout *l = top->layout())
-                l->activate();
+            // the user sizes it otherwise.
+            GrowWindowForText(top, w);
             // Widened past the screen's right side: moved left as far as the screen allows.
             if (const QScreen *s = top->screen(); s && top->isVisible()) {
                 const QRect area = s->availableGeometry();

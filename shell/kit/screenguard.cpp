@@ -1,7 +1,10 @@
 #include "screenguard.h"
 
+#include "gridframe.h"
+
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -117,4 +120,17 @@ QSize RoomOnScreen(const QWidget *Window)
         }
     }
     return room;
+}
+
+void GrowWindowForText(QWidget *Window, int Width)
+{
+    if (Width <= Window->width())
+        return;
+    if (!Window->property(kGrownFromWidthProperty).isValid())
+        Window->setProperty(kGrownFromWidthProperty, Window->width());
+    Window->setProperty(kGrownToSizeProperty, QSize(Width, Window->height()));
+    Window->resize(Width, Window->height());
+    Window->setProperty(kGrownToSizeProperty, Window->size());
+    if (QLayout *l = Window->layout())
+        l->activate();
 }

@@ -17,3 +17,8 @@ void InstallScreenGuard();
 // The room the screen's free area gives a window's client area: the area less the frame a window manager
 // puts around it (as it framed the window, or its owner while the window is not framed yet).
 QSize RoomOnScreen(const QWidget *Window);
+
+// Widens a window to Width for a text it shows (the width already within the screen): the width it had
+// before is marked as the one the standard form keeps (kGrownFromWidthProperty), unless the window is
+// sized otherwise since. A window grown again keeps the first width from before.
+void GrowWindowForText(QWidget *Window, int Width);

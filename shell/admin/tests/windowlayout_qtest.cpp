@@ -474,7 +474,7 @@ private slots:
         QVERIFY(StartAgain());
         QVERIFY(QTest::qWaitForWindowExposed(FBed.Main.get()));
         const QStringList actions = WindowActionNames(*FBed.Main, true);
-        QStringList lacks, known;
+        QStringList lacks;
         int opened = 0;
         for (const QString &name : actions) {
             QSize first;
@@ -515,23 +515,17 @@ private slots:
             // What the areas and views widened the window for is not kept for the next opening.
             InWindow(name, [&](QDialog &w) {
                 if (w.width() > first.width() || w.height() > first.height())
-                    (name == QLatin1String("actProactiveWeb") ? known : lacks)
-                        << Title(w, name) +
-                               QStringLiteral(" opened again after the restart's areas and views: %1x%2, at the "
-                                              "first %3x%4")
-                                   .arg(w.width())
-                                   .arg(w.height())
-                                   .arg(first.width())
-                                   .arg(first.height());
+                    lacks << Title(w, name) +
+                                 QStringLiteral(
+                                     " opened again after the restart's areas and views: %1x%2, at the "
+                                     "first %3x%4")
+                                     .arg(w.width())
+                                     .arg(w.height())
+                                     .arg(first.width())
+                                     .arg(first.height());
             });
         }
         QCOMPARE(opened, int(actions.size()));
-        // Known fault: Proactive Web keeps the width its offer and routing panes took at the next opening.
-        for (const QString &l : std::as_const(known))
-            qInfo().noquote() << l;
-        if (!known.isEmpty())
-            QEXPECT_FAIL("", "Proactive Web opens again as wide as its areas made it", Continue);
-        QVERIFY(known.isEmpty());
         Report(lacks);
     }
 };

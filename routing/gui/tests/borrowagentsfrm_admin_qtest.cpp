@@ -46,6 +46,18 @@ class TBorrowAgentsFrmTest : public QObject
     }
     static QString Texts() { return MessageBoxHook::ShownTexts().join(" / "); }
 
+    // North shown, the queue drop-down opened on the blank row.
+    static bool EditNorthsBlankQueue(TBorrowAgentsFrm &Form)
+    {
+        Form.show();
+        ChooseArea(Form.AreaFilter, "North");
+        TRQGridFrame *grid = Form.rqgDomains;
+        const int blank = grid->RowCount() - 1;
+        grid->GoToCell(1, blank);
+        grid->Edit(1, blank);
+        return grid->CurrentEditor() == Form.cbDomain;
+    }
+
 private slots:
     void initTestCase() { FBed.UseTemporaryHives(); }
     void init()
@@ -347,13 +359,9 @@ private slots:
         GrantWholeAreas(FBed.Servers->Host());
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TBorrowAgentsFrm &form) {
-            form.show();
-            ChooseArea(form.AreaFilter, "North");
+            QVERIFY(EditNorthsBlankQueue(form));
             TRQGridFrame *grid = form.rqgDomains;
             const int blank = grid->RowCount() - 1;
-            grid->GoToCell(1, blank);
-            grid->Edit(1, blank);
-            QCOMPARE(grid->CurrentEditor(), form.cbDomain);
             form.cbDomain->setCurrentIndex(form.cbDomain->findText(QStringLiteral("North chat")));
             grid->GoToCell(2, blank);
             SettleEvents();
@@ -383,13 +391,9 @@ private slots:
         QStringList lines;
         QString picked;
         QVERIFY(InWindow([&](TBorrowAgentsFrm &form) {
-            form.show();
-            ChooseArea(form.AreaFilter, "North");
+            QVERIFY(EditNorthsBlankQueue(form));
             TRQGridFrame *grid = form.rqgDomains;
             const int blank = grid->RowCount() - 1;
-            grid->GoToCell(1, blank);
-            grid->Edit(1, blank);
-            QCOMPARE(grid->CurrentEditor(), form.cbDomain);
             int pull = -1;
             for (int i = 0; i < form.cbDomain->count(); ++i)
                 if (form.cbDomain->itemText(i) == QLatin1String("North chat")) {

@@ -1363,6 +1363,72 @@ private slots:
         }));
     }
 
+    // A record added after a search joins the records found: the fetched rows stay, the new record gets a row,
+    // the counters of the search stay, and the server holds the record as it was entered.
+    void anAddedRecordJoinsTheFetchedRows()
+    {
+        auto &host = FBed.Servers->Host();
+        host.Exec("INSERT OR IGNORE INTO udata (udata_key, gui_description, type, stat_mode, is_permanent) VALUES "
+                  "('Errand', 'Errand', 'write', 'store', 0)");
+        host.Exec("INSERT OR IGNORE INTO campaign_udata_key (campaign_name, udata_key) VALUES ('northSales', 'Errand')");
+        host.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 97) INSERT INTO "
+                  "campaign_record (campaign_name, record_status, errand, phone_number1) SELECT 'northSales', "
+                  "'closed', '5', '+46708' || (100000 + i) FROM n");
+        // One open record the search leaves out.
+        Seed(QStringLiteral("open"), QStringLiteral("+4670001"), QStringLiteral("open one"));
+        const QStringList closed =
+            FBed.Column(QStringLiteral("SELECT record_id FROM campaign_record WHERE record_status = 'closed' ORDER BY 1"));
+        QCOMPARE(closed.size(), 97);
+        QVERIFY(Start());
+        QVERIFY(InWindow([&](TCampRecForm &Form) {
+            Form.chOpen->setChecked(false);
+            Form.chClosed->setChecked(true);
+            Form.btnFetch->click();
+            QCOMPARE(Form.Records()->Count(), 97);
+            QCOMPARE(Form.Panel(0) + Form.Panel(1) + Form.Panel(2) + Form.Panel(3), QStringLiteral("Fetched:97of97"));
+            QVERIFY(RunInModal<TCallRecordAddFrm>([&] { Form.btnAdd->click(); }, [&](TCallRecordAddFrm &Rec) {
+                Rec.cggPhones->GoToCell(1, 1);
+                Rec.cggPhones->Edit(1, 1);
+                if (auto *le = qobject_cast<QLineEdit *>(Rec.cggPhones->CurrentEditor()))
+                    le->setText(QStringLiteral("+46709000001"));
+                Rec.cggPhones->CommitEditor();
+                // The errand chosen by its text and the priority typed, each in its own editor.
+                const int errand = Rec.RowOfKey(QStringLiteral("Errand"));
+                Rec.cggValues->GoToCell(1, errand);
+                Rec.cggValues->Edit(1, errand);
+                auto *cb = qobject_cast<QComboBox *>(Rec.cggValues->CurrentEditor());
+                QVERIFY(cb);
+                cb->setCurrentIndex(cb->findText(QStringLiteral("Order")));
+                Rec.cggValues->CommitEditor();
+                const int prio = Rec.RowOfKey(QStringLiteral("prio"));
+                Rec.cggValues->GoToCell(1, prio);
+                Rec.cggValues->Edit(1, prio);
+                auto *sed = qobject_cast<TSpinEdit *>(Rec.cggValues->CurrentEditor());
+                QVERIFY(sed);
+                sed->SetValue(3);
+                Rec.cggValues->CommitEditor();
+                QVERIFY(Rec.btnOK->isEnabled());
+                Rec.btnOK->click();
+            }));
+            QCOMPARE(FBed.Value(QStringLiteral("SELECT errand || '|' || prio || '|' || record_status FROM campaign_record "
+                                               "WHERE phone_number1 = '+46709000001'")),
+                     QStringLiteral("5|3|open"));
+            const QString added = FBed.Value(
+                QStringLiteral("SELECT record_id FROM campaign_record WHERE phone_number1 = '+46709000001'"));
+            QStringList missing;
+            for (const QString &id : closed)
+                if (RowOfKey(Form.cggRecords, id) < 0)
+                    missing << id;
+            QCOMPARE(missing, QStringList());
+            QVERIFY(RowOfKey(Form.cggRecords, added) > 0);
+            QCOMPARE(Form.cggRecords->RowCount() - 1, 98);
+            QCOMPARE(Form.Records()->Count(), 98);
+            QCOMPARE(Form.Panel(8), QString());
+            QCOMPARE(Form.Panel(0) + Form.Panel(1) + Form.Panel(2) + Form.Panel(3), QStringLiteral("Fetched:97of97"));
+            QCOMPARE(Form.Panel(7), QStringLiteral("98"));
+        }));
+    }
+
     // A criterion so long that the search text passes what the servers take: refused with its reason,
     // nothing sent, the records shown before kept.
     void aSearchTextPastTheBoundIsNotSent()

@@ -425,6 +425,8 @@ TScheduleFrm::TScheduleFrm(QWidget *Owner, TScheduleManager *Manager) : TStandar
     imgHrs1->setObjectName(QStringLiteral("imgHrs1"));
     imgHrs1->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("00")) + 10);
     imgHrs1->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    // Drawn to the grid's height: the picture must not hold the window taller than the grid is.
+    imgHrs1->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
     auto *weekGrid = new QHBoxLayout;
     weekGrid->setSpacing(0);
     weekGrid->addWidget(imgHrs1);

@@ -309,6 +309,8 @@ TScheduleAddTDayFrm::TScheduleAddTDayFrm(QWidget *Owner) : TStandardForm(Owner)
     imgHrs->setObjectName(QStringLiteral("imgHrs"));
     imgHrs->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("00:00")) + 12);
     imgHrs->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    // Drawn to the grid's height: the picture must not hold the window taller than the grid is.
+    imgHrs->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
     dgTemplDay = new TDayGrid(1, pnlMain);
     dgTemplDay->setObjectName(QStringLiteral("dgTemplDay"));
     dgTemplDay->setMinimumWidth(80);

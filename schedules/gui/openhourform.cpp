@@ -189,6 +189,10 @@ TOpenHourForm::TOpenHourForm(QWidget *Owner) : TStandardForm(Owner)
     imgHrs1 = new QLabel(pnlBody);
     imgHrs1->setObjectName(QStringLiteral("imgHrs1"));
     imgHrs1->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("00")) + 8);
+    // The ruler is drawn to the week grid's height: its picture must not make the column (and the window)
+    // any taller than the grids are, or every redraw could grow it.
+    imgHrs1->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
+    imgHrs1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto *weekGrid = new QHBoxLayout;
     weekGrid->setSpacing(0);
     weekGrid->addWidget(imgHrs1);
@@ -207,6 +211,8 @@ TOpenHourForm::TOpenHourForm(QWidget *Owner) : TStandardForm(Owner)
     imgHrs2 = new QLabel(pnlBody);
     imgHrs2->setObjectName(QStringLiteral("imgHrs2"));
     imgHrs2->setFixedWidth(imgHrs1->width());
+    imgHrs2->setSizePolicy(imgHrs1->sizePolicy());
+    imgHrs2->setAlignment(imgHrs1->alignment());
     auto *xdayGrid = new QHBoxLayout;
     xdayGrid->setSpacing(0);
     xdayGrid->addWidget(imgHrs2);

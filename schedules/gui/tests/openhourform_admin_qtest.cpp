@@ -761,6 +761,27 @@ private slots:
         QCOMPARE(Stored("SELECT open_time FROM hours_weekday WHERE item_key = 'Web entrance'"), QStringList{"300"});
     }
 
+    // The hour ruler is drawn to the grids' height: made taller and back, the window takes its size again
+    // (the ruler's picture held it at the taller size), and the next opening has the first one's size.
+    void rulerDoesNotHoldTheWindowTaller()
+    {
+        QVERIFY(StartWithBoth());
+        QSize first;
+        QVERIFY(InWindow([&](TOpenHourForm &form) {
+            first = form.size();
+            form.resize(first + QSize(0, 60));
+            QApplication::processEvents();
+            QCOMPARE(form.size(), first + QSize(0, 60));
+            form.resize(first);
+            QApplication::processEvents();
+            QCOMPARE(form.size(), first);
+            QCOMPARE(form.imgHrs1->pixmap().height(), form.dgWeek->height());
+            form.done(ModalResultOk);
+            QVERIFY(!form.isVisible());
+        }));
+        QVERIFY(InWindow([&](TOpenHourForm &form) { QCOMPARE(form.size(), first); }));
+    }
+
     // A boundary inside a pixel row is drawn in the blend of the colours on its two sides.
     void boundaryRowIsBlended()
     {

@@ -404,7 +404,19 @@ private slots:
                               std::max(w.minimumHeight(), w.height() - 16));
                 w.resize(given);
                 SettleEvents();
+                const QSize reached = w.size();
+                // Dragged larger and back: what was drawn for the larger size must not hold the window there.
+                w.resize(reached + QSize(60, 60));
+                SettleEvents();
+                w.resize(given);
+                SettleEvents();
                 given = w.size();
+                if (given != reached)
+                    lacks << Title(w, name) + QStringLiteral(" made larger, then sized to %1x%2 again: %3x%4")
+                                                  .arg(reached.width())
+                                                  .arg(reached.height())
+                                                  .arg(given.width())
+                                                  .arg(given.height());
                 for (const QString &l : LayoutLacks(w, false))
                     lacks << Title(w, name) +
                                  QStringLiteral(" sized %1x%2: ").arg(given.width()).arg(given.height()) + l;

@@ -94,8 +94,10 @@ class TCampaignImportFrmAdminTest : public QObject
         return FBed.Start();
     }
 
-    // The campaign list, northSales, "Campaign records", Import.
-    bool InImport(const std::function<void(TCampaignImportForm &)> &Inside)
+    // The campaign list, northSales, "Campaign records", Import; After runs in the campaign list once the
+    // import and the records window are closed again.
+    bool InImport(const std::function<void(TCampaignImportForm &)> &Inside,
+                  const std::function<void(TfrmCampaigns &)> &After = {})
     {
         bool opened = false;
         const bool list = FBed.InWindow([&](TfrmCampaigns &Campaigns) {
@@ -107,6 +109,8 @@ class TCampaignImportFrmAdminTest : public QObject
                                          opened = RunInModal<TCampaignImportForm>(
                                              [&] { Records.btnImport->click(); }, Inside);
                                      });
+            if (After)
+                After(Campaigns);
         });
         return list && opened;
     }
@@ -370,6 +374,62 @@ private slots:
                                                "AND errand = '5' AND record_status = 'open'")),
                      QStringLiteral("2"));
         }));
+    }
+
+    // The format window, however it is left, leaves the campaign as it was: its row in the campaign list is
+    // not drawn changed and Save stays off. A configuration without default errand takes the first errand
+    // as soon as the window opens; its Cancel reloads the configuration and its OK stores it on its own.
+    void theFormatWindowLeavesTheCampaignUnchanged_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::newRow("Escape") << QStringLiteral("escape");
+        QTest::newRow("Cancel") << QStringLiteral("cancel");
+        QTest::newRow("Add, then Cancel") << QStringLiteral("add cancel");
+        QTest::newRow("Add, Escape in the key, then Cancel") << QStringLiteral("add escape cancel");
+        QTest::newRow("OK") << QStringLiteral("ok");
+    }
+    void theFormatWindowLeavesTheCampaignUnchanged()
+    {
+        QFETCH(QString, leave);
+        QVERIFY(Start(QStringLiteral("phoneNumber1~1~customerName~2"), 0));
+        FBed.Servers->Host().Exec(
+            QStringLiteral("UPDATE campaign_import_config SET import_errand = '' WHERE campaign_name = 'northSales'"));
+        const QString file = WriteFile(QStringLiteral("unchanged.csv"), CsvRows({{"0701234567", "Anna"}}));
+        bool changed = true, saveOn = true, left = false;
+        QVERIFY(InImport(
+            [&](TCampaignImportForm &Form) {
+                QVERIFY(OpenThroughDialog(Form, file));
+                auto *format = Form.btnFileFormat;
+                QVERIFY(RunInModal<TCampaignConfigForm>([&] { format->click(); }, [&](TCampaignConfigForm &C) {
+                    if (leave.startsWith(QStringLiteral("add"))) {
+                        C.btnAdd->click();
+                        QCOMPARE(C.cggMappings->CurrentEditor(), static_cast<QWidget *>(C.cbKey));
+                        QTest::keyClick(C.cbKey, leave.contains(QStringLiteral("escape")) ? Qt::Key_Escape
+                                                                                        : Qt::Key_Return);
+                        SettleEvents();
+                    }
+                    if (leave == QStringLiteral("escape")) {
+                        QTest::keyClick(&C, Qt::Key_Escape);
+                    } else if (leave == QStringLiteral("ok")) {
+                        QVERIFY(C.btnOK->isEnabled());
+                        C.btnOK->click();
+                    } else {
+                        C.btnCancel->click();
+                    }
+                    left = !C.isVisible();
+                }));
+                Form.btnClose->click();
+            },
+            [&](TfrmCampaigns &Campaigns) {
+                const int row = CampaignRowOfKey(Campaigns.rqg, QStringLiteral("northSales"));
+                const TRQObject *c = Campaigns.rqg->RQObjects(row);
+                QVERIFY(c);
+                changed = c->IsChanged();
+                saveOn = Campaigns.btnSave->isEnabled();
+            }));
+        QVERIFY(left);
+        QVERIFY(!changed);
+        QVERIFY(!saveOn);
     }
 
     void aWorkbookImportsTheSameRecordsAsItsText()

@@ -81,14 +81,17 @@ const QStringList &CampaignChangeColumns()
     return names;
 }
 
-// Classes whose changes their own windows save: they do not mark the campaign.
+// Classes whose changes their own windows save: they do not mark the campaign. The record import
+// configuration is one of them: the file format window stores it with its own call at OK and reloads it at
+// Cancel, and the campaign's save never sends it, so a campaign marked by it would show changes that its
+// Save has nothing of.
 bool IsQuietChildClass(const TRQObject *Child)
 {
     if (dynamic_cast<const TTableFormat *>(Child) || dynamic_cast<const TTableColumn *>(Child))
         return true;
     static const QSet<QString> quiet{QStringLiteral("TCampaignAUdata"), QStringLiteral("TCampaignAUdataUdata"),
                                      QStringLiteral("TCampaignReason"), QStringLiteral("TCampFeedback"),
-                                     QStringLiteral("TCampTreatment")};
+                                     QStringLiteral("TCampTreatment"), QStringLiteral("TCampaignImportConfig")};
     return quiet.contains(Child->ClassName());
 }
 

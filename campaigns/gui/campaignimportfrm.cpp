@@ -29,6 +29,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -104,6 +105,12 @@ TCampaignImportForm::TCampaignImportForm(QWidget *Owner) : TStandardForm(Owner)
         QFont f = lbl[i]->font();
         f.setBold(true);
         lbl[i]->setFont(f);
+        // A step that is off shows its digit in the 3-D dark shadow colour: the marker's fill is never more
+        // than half that colour (the rest is the light colour), so the digit stands out at every level. The
+        // style's disabled text colour is about the grey of a lit marker and left it blank.
+        QPalette digit = lbl[i]->palette();
+        digit.setColor(QPalette::Disabled, QPalette::WindowText, digit.color(QPalette::Shadow));
+        lbl[i]->setPalette(digit);
         steps->addWidget(shp[i], i, 0, Qt::AlignTop);
     };
     for (int i = 0; i < 6; ++i)

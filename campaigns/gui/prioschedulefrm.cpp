@@ -103,9 +103,12 @@ TRQObject *ValueOfText(const TUdata *Key, const QString &Text)
     return nullptr;
 }
 
+// The cell of a campaign with invalid strategies: its name cut with an ellipsis and, at the right, the warning
+// sign that the window's warning image shows, as large as the row lets it be.
 void DrawWarningCell(TRQGridFrame *Grid, QPainter *Painter, const QStyleOptionViewItem &Option, int ACol, int ARow)
 {
-    QPixmap image = IconList() && IconList()->ilHintIcons.Count() > 2 ? IconList()->ilHintIcons.Image(2) : QPixmap();
+    const int side = std::min(16, Option.rect.height() - 2);
+    const QPixmap image = side > 0 ? WarningSignPixmap(side) : QPixmap();
     TColor bg = 0, fg = 0;
     Grid->GetCellColours(ACol, ARow, fg, bg);
     Painter->fillRect(Option.rect, ColorToQColor(bg));

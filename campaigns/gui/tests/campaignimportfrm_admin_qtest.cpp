@@ -41,6 +41,8 @@
 #include <QTimeEdit>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -92,8 +94,10 @@ class TCampaignImportFrmAdminTest : public QObject
         return FBed.Start();
     }
 
-    // The campaign list, northSales, "Campaign records", Import.
-    bool InImport(const std::function<void(TCampaignImportForm &)> &Inside)
+    // The campaign list, northSales, "Campaign records", Import; After runs in the campaign list once the
+    // import and the records window are closed again.
+    bool InImport(const std::function<void(TCampaignImportForm &)> &Inside,
+                  const std::function<void(TfrmCampaigns &)> &After = {})
     {
         bool opened = false;
         const bool list = FBed.InWindow([&](TfrmCampaigns &Campaigns) {
@@ -105,6 +109,8 @@ class TCampaignImportFrmAdminTest : public QObject
                                          opened = RunInModal<TCampaignImportForm>(
                                              [&] { Records.btnImport->click(); }, Inside);
                                      });
+            if (After)
+                After(Campaigns);
         });
         return list && opened;
     }
@@ -370,6 +376,62 @@ private slots:
         }));
     }
 
+    // The format window, however it is left, leaves the campaign as it was: its row in the campaign list is
+    // not drawn changed and Save stays off. A configuration without default errand takes the first errand
+    // as soon as the window opens; its Cancel reloads the configuration and its OK stores it on its own.
+    void theFormatWindowLeavesTheCampaignUnchanged_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::newRow("Escape") << QStringLiteral("escape");
+        QTest::newRow("Cancel") << QStringLiteral("cancel");
+        QTest::newRow("Add, then Cancel") << QStringLiteral("add cancel");
+        QTest::newRow("Add, Escape in the key, then Cancel") << QStringLiteral("add escape cancel");
+        QTest::newRow("OK") << QStringLiteral("ok");
+    }
+    void theFormatWindowLeavesTheCampaignUnchanged()
+    {
+        QFETCH(QString, leave);
+        QVERIFY(Start(QStringLiteral("phoneNumber1~1~customerName~2"), 0));
+        FBed.Servers->Host().Exec(
+            QStringLiteral("UPDATE campaign_import_config SET import_errand = '' WHERE campaign_name = 'northSales'"));
+        const QString file = WriteFile(QStringLiteral("unchanged.csv"), CsvRows({{"0701234567", "Anna"}}));
+        bool changed = true, saveOn = true, left = false;
+        QVERIFY(InImport(
+            [&](TCampaignImportForm &Form) {
+                QVERIFY(OpenThroughDialog(Form, file));
+                auto *format = Form.btnFileFormat;
+                QVERIFY(RunInModal<TCampaignConfigForm>([&] { format->click(); }, [&](TCampaignConfigForm &C) {
+                    if (leave.startsWith(QStringLiteral("add"))) {
+                        C.btnAdd->click();
+                        QCOMPARE(C.cggMappings->CurrentEditor(), static_cast<QWidget *>(C.cbKey));
+                        QTest::keyClick(C.cbKey, leave.contains(QStringLiteral("escape")) ? Qt::Key_Escape
+                                                                                        : Qt::Key_Return);
+                        SettleEvents();
+                    }
+                    if (leave == QStringLiteral("escape")) {
+                        QTest::keyClick(&C, Qt::Key_Escape);
+                    } else if (leave == QStringLiteral("ok")) {
+                        QVERIFY(C.btnOK->isEnabled());
+                        C.btnOK->click();
+                    } else {
+                        C.btnCancel->click();
+                    }
+                    left = !C.isVisible();
+                }));
+                Form.btnClose->click();
+            },
+            [&](TfrmCampaigns &Campaigns) {
+                const int row = CampaignRowOfKey(Campaigns.rqg, QStringLiteral("northSales"));
+                const TRQObject *c = Campaigns.rqg->RQObjects(row);
+                QVERIFY(c);
+                changed = c->IsChanged();
+                saveOn = Campaigns.btnSave->isEnabled();
+            }));
+        QVERIFY(left);
+        QVERIFY(!changed);
+        QVERIFY(!saveOn);
+    }
+
     void aWorkbookImportsTheSameRecordsAsItsText()
     {
         // The second phone column is empty on every line but named in the header. The start times are
@@ -497,6 +559,75 @@ private slots:
         QFETCH(int, seconds);
         QFETCH(QString, text);
         QCOMPARE(ImportTimeLeftText(seconds), text);
+    }
+
+    // Every step marker shows its digit, whether its step is on or off and at whatever level its highlight
+    // stands: after an analysis that turns step 4 off (every record has its own start time) and while a
+    // run, adding or closing, has every step off.
+    void theStepMarkersKeepTheirDigits_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<bool>("closing");
+        QTest::newRow("analysed, every record with its start") << false << false;
+        QTest::newRow("adding") << true << false;
+        QTest::newRow("closing") << true << true;
+    }
+    void theStepMarkersKeepTheirDigits()
+    {
+        QFETCH(bool, running);
+        QFETCH(bool, closing);
+        QVERIFY(Start(QStringLiteral("phoneNumber1~1~customerId~2~dateTimeStart~3"), 0));
+        const QString file = WriteFile(QStringLiteral("steps.csv"),
+                                       CsvRows({{"0701234567", "C1", "20270101 08:00:00"},
+                                                {"0707654321", "C2", "20270101 09:00:00"}}));
+        // The digit's pixels: those of the marker's inside that stand out from its fill.
+        auto digitPixels = [](TStepShape *Shape) {
+            const QImage image = Shape->grab().toImage();
+            const QColor fill = Shape->FillColour();
+            int n = 0;
+            const QRect inside = image.rect().adjusted(4, 4, -4, -4);
+            for (int y = inside.top(); y <= inside.bottom(); ++y)
+                for (int x = inside.left(); x <= inside.right(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    n += std::max({std::abs(c.red() - fill.red()), std::abs(c.green() - fill.green()),
+                                   std::abs(c.blue() - fill.blue())}) > 40;
+                }
+            return n;
+        };
+        QStringList blank;
+        auto look = [&](TCampaignImportForm &Form, const QString &When) {
+            for (int i = 0; i < 6; ++i)
+                if (digitPixels(Form.shp[i]) < 5)
+                    blank << QStringLiteral("%1: %2 (%3, level %4)")
+                                 .arg(When)
+                                 .arg(i + 1)
+                                 .arg(Form.lbl[i]->isEnabled() ? QStringLiteral("on") : QStringLiteral("off"))
+                                 .arg(Form.Level(i + 1));
+        };
+        QVERIFY(InImport([&](TCampaignImportForm &Form) {
+            QVERIFY(OpenThroughDialog(Form, file));
+            QCOMPARE(Form.Step(), 6);
+            QTRY_VERIFY_WITH_TIMEOUT(!Form.tmrStep->isActive(), 5000);
+            if (!running) {
+                QVERIFY(!Form.lbl[3]->isEnabled());
+                look(Form, QStringLiteral("analysed"));
+                return;
+            }
+            if (closing)
+                Form.rbClose->click();
+            bool looked = false;
+            Form.OnProgress = [&](int) {
+                if (!looked) {
+                    looked = true;
+                    QVERIFY(Form.Running());
+                    look(Form, QStringLiteral("running"));
+                }
+            };
+            Form.btnImport->click();
+            Form.OnProgress = nullptr;
+            QVERIFY(looked);
+        }));
+        QVERIFY2(blank.isEmpty(), qPrintable(blank.join(QStringLiteral("; "))));
     }
 
     void duplicatesAreSentAgainOnlyWhenAllowed()

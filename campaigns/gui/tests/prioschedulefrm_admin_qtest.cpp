@@ -194,6 +194,21 @@ private slots:
                     }
                 QVERIFY2(yellow > 40, qPrintable(QString::number(yellow)));
             }
+            // The campaign's row carries the same sign at the right end of its cell.
+            {
+                PsSettle();
+                const QImage image = Form.cggCampaigns->Grid()->viewport()->grab().toImage();
+                const QRect cell = Form.cggCampaigns->Grid()->visualRect(
+                    Form.cggCampaigns->Model()->index(Form.cggCampaigns->Row() - Form.cggCampaigns->FixedRows(), 0));
+                QVERIFY(cell.isValid());
+                int yellow = 0;
+                for (int y = cell.top(); y <= cell.bottom(); ++y)
+                    for (int x = cell.right() - 20; x <= cell.right(); ++x) {
+                        const QColor c = image.pixelColor(x * image.devicePixelRatio(), y * image.devicePixelRatio());
+                        yellow += c.red() > 200 && c.green() > 150 && c.blue() < 100;
+                    }
+                QVERIFY2(yellow > 30, qPrintable(QString::number(yellow)));
+            }
             QCOMPARE(Form.StrategyCellState(1, 1), vsInvalid);
             QCOMPARE(Form.cggStrategy->OnMarkReason(1, 1),
                      QStringLiteral("The strategy lacks record selection rules!\r\nPlease add at least one rule or "

@@ -528,6 +528,50 @@ private slots:
         QCOMPARE(opened, int(actions.size()));
         Report(lacks);
     }
+
+    // An area of ten thousand users (as an import makes them) whose names, numbers and team are longer than
+    // the captions, then Admin started again (no kept widths): the user accounts of that area, wider than
+    // the screen, show the user names and first names whole, as the columns that take the spare width, while
+    // the grid has room for them and the other columns' captions.
+    void userAccountsOfALargeAreaAfterARestart()
+    {
+        auto &host = FBed.Servers->Host();
+        host.Exec(QStringLiteral("INSERT INTO subarea (subarea_name, orgarea_name, gui_description) VALUES "
+                                 "('east_twin', 'est', 'East twin team')"));
+        const QString numbers = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                               "WHERE i < 10000), u(a, i) AS (SELECT 'imported.user' || "
+                                               "substr('0000' || i, -5), i FROM n) ");
+        host.Exec(QStringLiteral("BEGIN"));
+        host.Exec(numbers + QStringLiteral("INSERT INTO agent (agent_name, first_name, last_name) SELECT a, "
+                                           "'Firstname' || substr(a, 14), 'Lastname of user ' || substr(a, 14) FROM u"));
+        host.Exec(numbers + QStringLiteral("INSERT INTO agent_detail (agent_name, orgarea_name, email_account) "
+                                           "SELECT a, 'est', '' FROM u"));
+        host.Exec(numbers + QStringLiteral("INSERT INTO agent_setting (agent_name, primary_subarea_name, did_number, "
+                                           "aap_number, mobile_identity) SELECT a, 'east_twin', '+4685550' || "
+                                           "substr(a, 14), '+4685551' || substr(a, 14), 'mobile-' || a FROM u"));
+        host.Exec(numbers + QStringLiteral("INSERT INTO subarea_object (subarea_name, object_class_name, "
+                                           "object_name) SELECT 'east_twin', 'agent', a FROM u"));
+        host.Exec(QStringLiteral("COMMIT"));
+        QVERIFY(FBed.Value(QStringLiteral("SELECT count(*) FROM agent_detail WHERE orgarea_name = 'est'")).toInt() >=
+                10000);
+        QVERIFY(StartAgain());
+        QVERIFY(QTest::qWaitForWindowExposed(FBed.Main.get()));
+        QStringList lacks;
+        QVERIFY(InWindow(QStringLiteral("actUserAccounts"), [&](QDialog &w) {
+            TAreaFilterFrame *filter = w.findChild<TAreaFilterFrame *>();
+            QVERIFY(filter);
+            const int east = filter->cbOrgArea->findText(QStringLiteral("East"));
+            QVERIFY(east >= 0);
+            if (filter->cbOrgArea->currentIndex() != east) {
+                filter->cbOrgArea->setCurrentIndex(east);
+                filter->ChooseOrgIndex(east);
+                SettleEvents(8);
+            }
+            for (const QString &l : LayoutLacks(w))
+                lacks << Title(w, QStringLiteral("actUserAccounts")) + QStringLiteral(" in East: ") + l;
+        }));
+        Report(lacks);
+    }
 };
 
 QTEST_MAIN(TWindowLayoutTest)

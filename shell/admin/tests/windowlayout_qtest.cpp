@@ -8,7 +8,8 @@
 //   the rows in view, while the grid has the room for them and the captions of the other columns;
 // - the selection lists show their texts whole while the window is narrower than the screen;
 // - the window lies within the screen, and is never wider or taller at a reopening than at its first
-//   opening when the administrator did not size it;
+//   opening when the administrator did not size it (an area's rows may widen it for their texts while it is
+//   open, a width it does not keep);
 // - splits nobody moved are where the first opening put them at each reopening;
 // - a size and splits the administrator gave are there at the next opening.
 // A failure names the window, the grid, the column and the width it lacked. Skipped elsewhere than on a
@@ -375,8 +376,12 @@ private slots:
                         filter->cbOrgArea->setCurrentIndex(index);
                         filter->ChooseOrgIndex(index);
                         SettleEvents(8);
+                        // Only widened, and only for the texts of the area's rows (a width the window does
+                        // not keep: the next opening is measured against the first).
                         const QSize after = w.size();
-                        if (after != now)
+                        const bool forTexts = after.width() > now.width() && after.height() == now.height() &&
+                                              w.property(kGrownFromWidthProperty).isValid();
+                        if (after != now && !forTexts)
                             lacks << Title(w, name) +
                                          QStringLiteral(" after the area %1: %2x%3, before %4x%5")
                                              .arg(area)

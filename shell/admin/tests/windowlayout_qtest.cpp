@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QScreen>
 #include <QScrollBar>
@@ -531,6 +532,86 @@ private slots:
             });
         }
         QCOMPARE(opened, int(actions.size()));
+        Report(lacks);
+    }
+
+    // A campaign renamed in the table by a text of 60 characters (wide capitals; the editor takes the first
+    // 30), saved by OK: the window shows the name within the screen with its key columns readable, opens
+    // again no wider than at first, and so after a restart of Admin on the same database.
+    void campaignsRenamedLongAtOnceAtTheNextOpeningAndAfterARestart()
+    {
+        const QString action = QStringLiteral("actCampaigns");
+        const QString typed = QStringLiteral("WINTER MEGA OFFER WMWMWMWMWMWM TO THE CUSTOMERS OF THE COAST");
+        QCOMPARE(typed.size(), 60);
+        QString longName;
+        QStringList lacks;
+        QSize first;
+        QString key;
+        const auto table = [](QDialog &W) {
+            if (auto *b = W.findChild<QAbstractButton *>(QStringLiteral("rbTable")); b && !b->isChecked()) {
+                b->click();
+                SettleEvents(8);
+            }
+            return W.findChild<TRQGridFrame *>(QStringLiteral("rqg"));
+        };
+        QVERIFY(InWindow(action, [&](QDialog &w) {
+            first = w.size();
+            TRQGridFrame *grid = table(w);
+            QVERIFY(grid);
+            int row = -1;
+            for (int r = grid->FixedRows(); r < grid->RowCount() && row < 0; ++r)
+                if (grid->RQObjects(r) && grid->IsCellEditable(1, r))
+                    row = r;
+            QVERIFY(row > 0);
+            key = grid->RQObjects(row)->DBName();
+            grid->GoToCell(1, row);
+            grid->Edit(1, row);
+            auto *edit = qobject_cast<QLineEdit *>(grid->CurrentEditor());
+            QVERIFY(edit);
+            edit->setText(typed);
+            longName = edit->text();
+            grid->CommitEditor();
+            SettleEvents(8);
+            for (const QString &l : LayoutLacks(w))
+                lacks << Title(w, action) + QStringLiteral(" renamed: ") + l;
+            auto *ok = w.findChild<QAbstractButton *>(QStringLiteral("btnOK"));
+            QVERIFY(ok && ok->isEnabled());
+            ok->click();
+        }));
+        QCOMPARE(FBed.Value(QStringLiteral("SELECT gui_description FROM campaign WHERE campaign_name = '%1'").arg(key)),
+                 longName);
+        for (int restart = 0; restart < 2; ++restart) {
+            if (restart) {
+                QVERIFY(StartAgain());
+                QVERIFY(QTest::qWaitForWindowExposed(FBed.Main.get()));
+            }
+            const QString when = restart ? QStringLiteral(" after a restart: ") : QStringLiteral(" opened again: ");
+            QVERIFY(InWindow(action, [&](QDialog &w) {
+                if (restart)
+                    first = w.size();
+                else if (w.width() > first.width() || w.height() > first.height())
+                    lacks << Title(w, action) + when +
+                                 QStringLiteral("%1x%2, at the first %3x%4")
+                                     .arg(w.width())
+                                     .arg(w.height())
+                                     .arg(first.width())
+                                     .arg(first.height());
+                for (const QString &l : LayoutLacks(w))
+                    lacks << Title(w, action) + when + l;
+                table(w);
+                for (const QString &l : LayoutLacks(w))
+                    lacks << Title(w, action) + when + QStringLiteral("in the table: ") + l;
+            }));
+            QVERIFY(InWindow(action, [&](QDialog &w) {
+                if (w.width() > first.width() || w.height() > first.height())
+                    lacks << Title(w, action) + when +
+                                 QStringLiteral("then opened again %1x%2, at the first %3x%4")
+                                     .arg(w.width())
+                                     .arg(w.height())
+                                     .arg(first.width())
+                                     .arg(first.height());
+            }));
+        }
         Report(lacks);
     }
 

@@ -700,7 +700,9 @@ private slots:
         QVERIFY(InWindow([&dir](TRoutingFrm &Form) {
             Form.resize(1180, 460);
             QVERIFY(QTest::qWaitForWindowExposed(&Form));
+            // The warning cell current and focused: its focus rectangle and text on the blend.
             Form.GridFrame->GoToCell(2, RowOfRoute(Form.GridFrame, "1002"));
+            Form.GridFrame->Grid()->setFocus();
             QCoreApplication::processEvents();
             QVERIFY(Form.grab().save(QDir(dir).filePath(QStringLiteral("routing.png"))));
             Form.RunColsDialog = [&dir](TRoutingColsFrm &Dlg) {

@@ -13,6 +13,7 @@
 #include "routing/escpoint.h"
 #include "routing/routing.h"
 #include "routing/searchorder.h"
+#include "shell/core/colour.h"
 #include "shell/kit/comboitem.h"
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/gridcolors.h"
@@ -919,13 +920,24 @@ void TRoutingGridFrame::GridDrawCell(QPainter *Painter, const QStyleOptionViewIt
     if (hintIcon && IconList() && IconList()->ilHintIcons.Count() > 2)
         icon = IconList()->ilHintIcons.Image(2);
     const bool focused = ARow == Row() && ACol == Col() && Grid()->hasFocus();
+    QColor warnText;
     if (warn) {
         // Blended from the cell's own background (selection and current cell included), the text in the
-        // row state's colour up to the icon.
+        // row state's colour up to the icon: the one of the selection, or of the unselected cell where that
+        // reads better on the blend (the selection's white on a pale blend does not).
         TColor bg = 0, fg = 0;
         CalcCellColors(ACol, ARow, bg, fg);
-        Painter->fillRect(rect, WarningColour(ColorToQColor(bg)));
-        Painter->setPen(ColorToQColor(fg));
+        const QColor back = WarningColour(ColorToQColor(bg));
+        int scheme = 0, state = 0;
+        CellLook(ACol, ARow, scheme, state);
+        const TColor plain = GetCellTextColour(scheme, state, 0);
+        const TColor blend = QColorToColor(back);
+        warnText = ColorToQColor(ContrastScore(ColorToLinear(plain), ColorToLinear(blend)) >
+                                         ContrastScore(ColorToLinear(fg), ColorToLinear(blend))
+                                     ? plain
+                                     : fg);
+        Painter->fillRect(rect, back);
+        Painter->setPen(warnText);
         const int right = kind != rckConstraint && !icon.isNull() ? 2 + icon.width() : 3;
         const QRect text = rect.adjusted(3, 0, -right, 0);
         Painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
@@ -964,12 +976,8 @@ void TRoutingGridFrame::GridDrawCell(QPainter *Painter, const QStyleOptionViewIt
         Painter->drawLine(rect.right() - 1, rect.top(), rect.right() - 1, rect.bottom());
     }
     // The warning's background covered the focus rectangle of the inherited drawing.
-    if (warn && focused) {
-        QStyleOptionFocusRect fr;
-        fr.initFrom(Grid());
-        fr.rect = rect.adjusted(0, 0, -1, -1);
-        Grid()->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &fr, Painter, Grid());
-    }
+    if (warn && focused)
+        DrawCellFocus(Painter, rect, warnText);
 }
 
 void TRoutingGridFrame::DoGetDisplayText(int ACol, int ARow, const QRect &Rect, TGridDrawState State, QString &Text)

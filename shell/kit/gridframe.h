@@ -811,6 +811,9 @@ public:
     int Zebra() const;
     // Draws a data cell (the delegate calls it).
     virtual void GridDrawCell(QPainter *Painter, const QStyleOptionViewItem &Option, int ACol, int ARow);
+    // The focus rectangle of the current cell: dotted, in the cell's text colour, just inside its rectangle
+    // (drawn whatever moved the focus; the style draws one only after a key moved it).
+    static void DrawCellFocus(QPainter *Painter, const QRect &Rect, const QColor &Text);
     // The hint of a cell; false when none shows. Pos in grid viewport coordinates; HintInfo's HintPos
     // (where the hint's window shows) on the screen, CursorRect in the viewport.
     virtual bool GridHintShow(int ACol, int ARow, const QPoint &Pos, TGridHintInfo &HintInfo);

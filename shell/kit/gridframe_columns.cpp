@@ -499,16 +499,10 @@ void TRQGridFrame::ResizeElasticColumns(int KeepCol)
         }
         SetColWidth(elastic.back().Col, avail - given);
     } else if (avail > 5 * static_cast<int>(elastic.size())) {
-        // Shared by weight, none narrower than its caption (the grid scrolls instead).
-        const auto caption = [this](int c) { return NeededColWidth(c, 0, FixedRows() - 1); };
-        int given = 0;
-        for (std::size_t i = 0; i + 1 < elastic.size(); ++i) {
-            const int w = std::max(caption(elastic[i].Col),
-                                   static_cast<int>(static_cast<qint64>(avail) * elastic[i].Weight / sum));
-            SetColWidth(elastic[i].Col, w);
-            given += w;
-        }
-        SetColWidth(elastic.back().Col, std::max(caption(elastic.back().Col), avail - given));
+        // Less room than their own widths: the columns that take the spare width are the ones a row is read
+        // by, so each keeps its own width and its caption whole, and the grid scrolls.
+        for (const TElasticCol &e : elastic)
+            SetColWidth(e.Col, std::max(RelaxedWidth(e.Col), NeededColWidth(e.Col, 0, FixedRows() - 1)));
     } else {
         const int right = FGrid->viewport()->width();
         for (const TElasticCol &e : elastic)

@@ -19,9 +19,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 #include <QSplitter>
 #include <QStyleOptionButton>
-#include <QStyleOptionFocusRect>
 #include <QStyleOptionViewItem>
 
 #include <algorithm>
@@ -268,13 +268,20 @@ void TRQGridFrame::GridDrawCell(QPainter *Painter, const QStyleOptionViewItem &O
                               QString::fromUtf8(kBlankRowHint));
         }
     }
-    if (current && focus) {
-        QStyleOptionFocusRect fr;
-        fr.initFrom(FGrid);
-        fr.rect = rect.adjusted(0, 0, -1, -1);
-        fr.backgroundColor = ColorToQColor(bg);
-        FGrid->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &fr, Painter, FGrid);
-    }
+    if (current && focus)
+        DrawCellFocus(Painter, rect, ColorToQColor(fg));
+    Painter->restore();
+}
+
+void TRQGridFrame::DrawCellFocus(QPainter *Painter, const QRect &Rect, const QColor &Text)
+{
+    Painter->save();
+    QPen pen(Text, 1, Qt::DotLine);
+    pen.setCosmetic(true);
+    Painter->setPen(pen);
+    Painter->setBrush(Qt::NoBrush);
+    Painter->setRenderHint(QPainter::Antialiasing, false);
+    Painter->drawRect(Rect.adjusted(0, 0, -1, -1));
     Painter->restore();
 }
 

@@ -20,16 +20,21 @@
 #include "testserver/fixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QTableView>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 class TRoutingContactsAdminTest : public QObject
@@ -629,6 +634,61 @@ private slots:
         }));
     }
 
+    // The focused warning cell, the focus given by a click as by a key: a focus rectangle along its edges,
+    // and its text in a colour that reads on the blend (the selection's white on a pale blend did not).
+    void theFocusedWarningCellShowsItsFocusAndText_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("clicked") << false;
+        QTest::newRow("reached by a key") << true;
+    }
+    void theFocusedWarningCellShowsItsFocusAndText()
+    {
+        QFETCH(bool, byKey);
+        QVERIFY(InWindow([&](TRoutingFrm &Form) {
+            Form.resize(1180, 460);
+            TRoutingGridFrame *grid = Form.GridFrame;
+            const int row = RowOfRoute(grid, "1002");
+            QVERIFY(grid->RoutingAt(row)->GetUdata(0)->IsValueOutsideSet());
+            QTableView *view = grid->Grid();
+            const QRect cell = view->visualRect(view->model()->index(row - 1, 2));
+            if (byKey) {
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                                  view->visualRect(view->model()->index(row - 1, 1)).center());
+                QTest::keyClick(view, Qt::Key_Right);
+            } else {
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+            }
+            QApplication::processEvents();
+            QVERIFY(view->hasFocus());
+            QCOMPARE(grid->Col(), 2);
+            QCOMPARE(grid->Row(), row);
+            const QImage shot = view->viewport()->grab().toImage();
+            TColor bg = 0, fg = 0;
+            grid->CalcCellColors(2, row, bg, fg);
+            const QColor fill = TRoutingGridFrame::WarningColour(ColorToQColor(bg));
+            // Each edge carries the rectangle's dots.
+            const auto marked = [&](QPoint From, QPoint Step, int Count) {
+                for (int i = 0; i < Count; ++i, From += Step)
+                    if (QColor(shot.pixel(From)) != fill && QColor(shot.pixel(From)) != QColor(shot.pixel(From + Step)))
+                        return true;
+                return false;
+            };
+            const int w = cell.width() - 24, h = cell.height() - 4;
+            QVERIFY2(marked(cell.topLeft() + QPoint(2, 0), {1, 0}, w), "top edge");
+            QVERIFY2(marked(cell.bottomLeft() + QPoint(2, 0), {1, 0}, w), "bottom edge");
+            QVERIFY2(marked(cell.topLeft() + QPoint(0, 2), {0, 1}, h), "left edge");
+            // The text's strongest pixel reads better on the blend than the selection's text colour would.
+            const TLinearColour back = ColorToLinear(QColorToColor(fill));
+            double best = 0;
+            for (int x = cell.left() + 3; x < cell.left() + 3 + view->fontMetrics().horizontalAdvance(grid->Cells(2, row)); ++x)
+                for (int y = cell.top() + 2; y < cell.bottom() - 1; ++y)
+                    best = std::max(best, ContrastScore(ColorToLinear(QColorToColor(QColor(shot.pixel(x, y)))), back));
+            QVERIFY2(best > ContrastScore(ColorToLinear(fg), back),
+                     qPrintable(QStringLiteral("text %1 on %2").arg(best).arg(fill.name())));
+        }));
+    }
+
     void screenshots()
     {
         if (qEnvironmentVariableIsEmpty("QUOR_SCREENSHOT_DIR"))
@@ -640,7 +700,9 @@ private slots:
         QVERIFY(InWindow([&dir](TRoutingFrm &Form) {
             Form.resize(1180, 460);
             QVERIFY(QTest::qWaitForWindowExposed(&Form));
+            // The warning cell current and focused: its focus rectangle and text on the blend.
             Form.GridFrame->GoToCell(2, RowOfRoute(Form.GridFrame, "1002"));
+            Form.GridFrame->Grid()->setFocus();
             QCoreApplication::processEvents();
             QVERIFY(Form.grab().save(QDir(dir).filePath(QStringLiteral("routing.png"))));
             Form.RunColsDialog = [&dir](TRoutingColsFrm &Dlg) {

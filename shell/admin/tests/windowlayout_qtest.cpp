@@ -8,7 +8,8 @@
 //   the rows in view, while the grid has the room for them and the captions of the other columns;
 // - the selection lists show their texts whole while the window is narrower than the screen;
 // - the window lies within the screen, and is never wider or taller at a reopening than at its first
-//   opening when the administrator did not size it;
+//   opening when the administrator did not size it (an area's rows may widen it for their texts while it is
+//   open, a width it does not keep);
 // - splits nobody moved are where the first opening put them at each reopening;
 // - a size and splits the administrator gave are there at the next opening.
 // A failure names the window, the grid, the column and the width it lacked. Skipped elsewhere than on a
@@ -28,6 +29,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QScreen>
 #include <QScrollBar>
@@ -375,8 +377,12 @@ private slots:
                         filter->cbOrgArea->setCurrentIndex(index);
                         filter->ChooseOrgIndex(index);
                         SettleEvents(8);
+                        // Only widened, and only for the texts of the area's rows (a width the window does
+                        // not keep: the next opening is measured against the first).
                         const QSize after = w.size();
-                        if (after != now)
+                        const bool forTexts = after.width() > now.width() && after.height() == now.height() &&
+                                              w.property(kGrownFromWidthProperty).isValid();
+                        if (after != now && !forTexts)
                             lacks << Title(w, name) +
                                          QStringLiteral(" after the area %1: %2x%3, before %4x%5")
                                              .arg(area)
@@ -538,6 +544,130 @@ private slots:
             });
         }
         QCOMPARE(opened, int(actions.size()));
+        Report(lacks);
+    }
+
+    // A campaign renamed in the table by a text of 60 characters (wide capitals; the editor takes the first
+    // 30), saved by OK: the window shows the name within the screen with its key columns readable, opens
+    // again no wider than at first, and so after a restart of Admin on the same database.
+    void campaignsRenamedLongAtOnceAtTheNextOpeningAndAfterARestart()
+    {
+        const QString action = QStringLiteral("actCampaigns");
+        const QString typed = QStringLiteral("WINTER MEGA OFFER WMWMWMWMWMWM TO THE CUSTOMERS OF THE COAST");
+        QCOMPARE(typed.size(), 60);
+        QString longName;
+        QStringList lacks;
+        QSize first;
+        QString key;
+        const auto table = [](QDialog &W) {
+            if (auto *b = W.findChild<QAbstractButton *>(QStringLiteral("rbTable")); b && !b->isChecked()) {
+                b->click();
+                SettleEvents(8);
+            }
+            return W.findChild<TRQGridFrame *>(QStringLiteral("rqg"));
+        };
+        QVERIFY(InWindow(action, [&](QDialog &w) {
+            first = w.size();
+            TRQGridFrame *grid = table(w);
+            QVERIFY(grid);
+            int row = -1;
+            for (int r = grid->FixedRows(); r < grid->RowCount() && row < 0; ++r)
+                if (grid->RQObjects(r) && grid->IsCellEditable(1, r))
+                    row = r;
+            QVERIFY(row > 0);
+            key = grid->RQObjects(row)->DBName();
+            grid->GoToCell(1, row);
+            grid->Edit(1, row);
+            auto *edit = qobject_cast<QLineEdit *>(grid->CurrentEditor());
+            QVERIFY(edit);
+            edit->setText(typed);
+            longName = edit->text();
+            grid->CommitEditor();
+            SettleEvents(8);
+            for (const QString &l : LayoutLacks(w))
+                lacks << Title(w, action) + QStringLiteral(" renamed: ") + l;
+            auto *ok = w.findChild<QAbstractButton *>(QStringLiteral("btnOK"));
+            QVERIFY(ok && ok->isEnabled());
+            ok->click();
+        }));
+        QCOMPARE(FBed.Value(QStringLiteral("SELECT gui_description FROM campaign WHERE campaign_name = '%1'").arg(key)),
+                 longName);
+        for (int restart = 0; restart < 2; ++restart) {
+            if (restart) {
+                QVERIFY(StartAgain());
+                QVERIFY(QTest::qWaitForWindowExposed(FBed.Main.get()));
+            }
+            const QString when = restart ? QStringLiteral(" after a restart: ") : QStringLiteral(" opened again: ");
+            QVERIFY(InWindow(action, [&](QDialog &w) {
+                if (restart)
+                    first = w.size();
+                else if (w.width() > first.width() || w.height() > first.height())
+                    lacks << Title(w, action) + when +
+                                 QStringLiteral("%1x%2, at the first %3x%4")
+                                     .arg(w.width())
+                                     .arg(w.height())
+                                     .arg(first.width())
+                                     .arg(first.height());
+                for (const QString &l : LayoutLacks(w))
+                    lacks << Title(w, action) + when + l;
+                table(w);
+                for (const QString &l : LayoutLacks(w))
+                    lacks << Title(w, action) + when + QStringLiteral("in the table: ") + l;
+            }));
+            QVERIFY(InWindow(action, [&](QDialog &w) {
+                if (w.width() > first.width() || w.height() > first.height())
+                    lacks << Title(w, action) + when +
+                                 QStringLiteral("then opened again %1x%2, at the first %3x%4")
+                                     .arg(w.width())
+                                     .arg(w.height())
+                                     .arg(first.width())
+                                     .arg(first.height());
+            }));
+        }
+        Report(lacks);
+    }
+
+    // An area of ten thousand users (as an import makes them) whose names, numbers and team are longer than
+    // the captions, then Admin started again (no kept widths): the user accounts of that area, wider than
+    // the screen, show the user names and first names whole, as the columns that take the spare width, while
+    // the grid has room for them and the other columns' captions.
+    void userAccountsOfALargeAreaAfterARestart()
+    {
+        auto &host = FBed.Servers->Host();
+        host.Exec(QStringLiteral("INSERT INTO subarea (subarea_name, orgarea_name, gui_description) VALUES "
+                                 "('east_twin', 'est', 'East twin team')"));
+        const QString numbers = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                               "WHERE i < 10000), u(a, i) AS (SELECT 'imported.user' || "
+                                               "substr('0000' || i, -5), i FROM n) ");
+        host.Exec(QStringLiteral("BEGIN"));
+        host.Exec(numbers + QStringLiteral("INSERT INTO agent (agent_name, first_name, last_name) SELECT a, "
+                                           "'Firstname' || substr(a, 14), 'Lastname of user ' || substr(a, 14) FROM u"));
+        host.Exec(numbers + QStringLiteral("INSERT INTO agent_detail (agent_name, orgarea_name, email_account) "
+                                           "SELECT a, 'est', '' FROM u"));
+        host.Exec(numbers + QStringLiteral("INSERT INTO agent_setting (agent_name, primary_subarea_name, did_number, "
+                                           "aap_number, mobile_identity) SELECT a, 'east_twin', '+4685550' || "
+                                           "substr(a, 14), '+4685551' || substr(a, 14), 'mobile-' || a FROM u"));
+        host.Exec(numbers + QStringLiteral("INSERT INTO subarea_object (subarea_name, object_class_name, "
+                                           "object_name) SELECT 'east_twin', 'agent', a FROM u"));
+        host.Exec(QStringLiteral("COMMIT"));
+        QVERIFY(FBed.Value(QStringLiteral("SELECT count(*) FROM agent_detail WHERE orgarea_name = 'est'")).toInt() >=
+                10000);
+        QVERIFY(StartAgain());
+        QVERIFY(QTest::qWaitForWindowExposed(FBed.Main.get()));
+        QStringList lacks;
+        QVERIFY(InWindow(QStringLiteral("actUserAccounts"), [&](QDialog &w) {
+            TAreaFilterFrame *filter = w.findChild<TAreaFilterFrame *>();
+            QVERIFY(filter);
+            const int east = filter->cbOrgArea->findText(QStringLiteral("East"));
+            QVERIFY(east >= 0);
+            if (filter->cbOrgArea->currentIndex() != east) {
+                filter->cbOrgArea->setCurrentIndex(east);
+                filter->ChooseOrgIndex(east);
+                SettleEvents(8);
+            }
+            for (const QString &l : LayoutLacks(w))
+                lacks << Title(w, QStringLiteral("actUserAccounts")) + QStringLiteral(" in East: ") + l;
+        }));
         Report(lacks);
     }
 };

@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
 
 #include <memory>
@@ -75,6 +76,7 @@ private slots:
     void headerClickCanBeRefused_data();
     void headerClickCanBeRefused();
     void elasticColumnFillsTheWidth();
+    void elasticColumnsShortOfTheirWidthsKeepThem();
     void userSizedElasticColumnStopsBeingElasticAmongOthers_data();
     void userSizedElasticColumnStopsBeingElasticAmongOthers();
     void negativeWeightRefusesUserSizing();
@@ -272,6 +274,39 @@ void GridSortTest::elasticColumnFillsTheWidth()
     const int relaxed = f.RelaxedWidth(1);
     f.resize(100, 300);
     QTRY_COMPARE(f.ColWidth(1), relaxed);
+}
+
+// Two columns that take the spare width, fitted to their texts, and fixed columns that leave them less than
+// those widths (but more than a few pixels): they keep their texts' widths and the grid scrolls, instead of
+// being cut while the fixed columns keep theirs.
+void GridSortTest::elasticColumnsShortOfTheirWidthsKeepThem()
+{
+    TRQGridFrame f;
+    f.SetColCount(4);
+    f.SetRowCount(2);
+    f.SetCaptions({QStringLiteral("Username"), QStringLiteral("First name"), QStringLiteral("Team"),
+                   QStringLiteral("Number")});
+    f.SetCells(0, 1, QStringLiteral("imported.user00012"));
+    f.SetCells(1, 1, QStringLiteral("Firstname00012"));
+    f.SetElastic(0, 1);
+    f.SetElastic(1, 1);
+    f.FitColumn(0, true, true);
+    f.FitColumn(1, true, true);
+    const int user = f.ColWidth(0), first = f.ColWidth(1);
+    QCOMPARE(f.NeededColWidth(0, 0, 1), user);
+    f.SetColWidth(2, 150);
+    f.SetColWidth(3, 150);
+    f.resize(300 + (user + first) / 2 + 40, 200);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    const int avail = f.Grid()->viewport()->width() - 300;
+    QVERIFY2(avail > 10 && avail < user + first, qPrintable(QString::number(avail)));
+    QTRY_COMPARE(f.ColWidth(0), user);
+    QCOMPARE(f.ColWidth(1), first);
+    QCOMPARE(f.ColWidth(2), 150);
+    QVERIFY(f.Grid()->horizontalScrollBar()->maximum() > 0);
+    int col = -1, row = -1;
+    QVERIFY(!f.FindCutCell(col, row) || col > 1);
 }
 
 void GridSortTest::userSizedElasticColumnStopsBeingElasticAmongOthers_data()

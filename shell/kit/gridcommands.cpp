@@ -733,7 +733,7 @@ bool TRQGridFrame::GridEvent(QObject *Watched, QEvent *Event)
         return false;
     }
     case QEvent::MouseMove:
-        if (viewport && FGrid->viewport()->hasMouseTracking())
+        if (viewport && AnyLink())
             UpdateLinkCursor(static_cast<QMouseEvent *>(Event)->position().toPoint());
         return false;
     case QEvent::ToolTip:

@@ -59,6 +59,7 @@ class QAction;
 class QPainter;
 class QPushButton;
 class QStyleOptionViewItem;
+class QTimer;
 class TGridDelegate;
 class TGridEditFilter;
 class TAccessibleGrid;
@@ -699,6 +700,8 @@ public:
 
     // --- Links (gridframe_edit.cpp) ---------------------------------------------------------------------
     bool Link(int Column) const;
+    // Whether a column shows links.
+    bool AnyLink() const;
     void SetLink(int Column, bool Value);
     QString DeadLinkPrefix() const { return FDeadLinkPfx; }
     void SetDeadLinkPrefix(const QString &Value);
@@ -1006,8 +1009,15 @@ private:
     // A tool-tip event of the grid or its header; true when handled.
     bool GridToolTip(QObject *Watched, QEvent *Event);
     void PaintSplitterHandle(QWidget *Handle);
-    // Mouse and key events of the grid and its header that end the shown hint.
+    // Mouse and key events of the grid and its header that end the shown hint, and the pointer's moves that
+    // show the hint of the cell it comes to.
     void GridHintTrack(QObject *Watched, QEvent *Event);
+    // The pointer moved to Pos of Area (the grid's viewport or its header's): a shown hint gives way at once
+    // to the hint of the cell there (or none); in a window that is not active, where the application asks
+    // for no hint, the hint of the cell the pointer rests on is asked after the tool-tip delay.
+    void GridHintFollow(QWidget *Area, const QPoint &Pos);
+    // Shows the hint of the cell at Pos of Area, or hides the shown one where no hint is.
+    void GridHintAt(QWidget *Area, const QPoint &Pos);
     void UpdateLinkCursor(const QPoint &Pos);
     // The shown editor goes over its cell again (columns, scrolling or the window changed),
     // clipped to the grid's data area.
@@ -1155,4 +1165,8 @@ private:
     THintEx *FGridHint = nullptr;
     QPointer<QWidget> FHintArea;
     QRect FHintRect;
+    // The rest of the pointer that asks the hint in a window that is not active: where it rests.
+    QTimer *FHintWake = nullptr;
+    QPointer<QWidget> FWakeArea;
+    QPoint FWakePos;
 };

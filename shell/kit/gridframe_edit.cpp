@@ -114,6 +114,10 @@ void TRQGridFrame::InitEditAndLook()
     FGrid->setItemDelegate(FDelegate);
     // Installed after the frame's own filters, so these run first.
     FEditFilter->WatchGrid(FGrid, FGrid->viewport(), FGrid->horizontalHeader()->viewport());
+    // The pointer's moves reach the grid without a button held: a cell's hint shows and follows the pointer
+    // from the first move on, and the hand shows over links.
+    FGrid->viewport()->setMouseTracking(true);
+    FGrid->horizontalHeader()->viewport()->setMouseTracking(true);
     // The grid menu opens from the grid's own mouse handling (GridEvent), over data or header.
     FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     // An open editor follows its cell.
@@ -851,6 +855,14 @@ bool TRQGridFrame::Link(int Column) const
     return p && p->Link;
 }
 
+bool TRQGridFrame::AnyLink() const
+{
+    for (int c = 0; c < ColCount(); ++c)
+        if (Link(c))
+            return true;
+    return false;
+}
+
 void TRQGridFrame::SetLink(int Column, bool Value)
 {
     if (!Value && !ColumnProp(Column))
@@ -858,11 +870,7 @@ void TRQGridFrame::SetLink(int Column, bool Value)
     if (!CheckColumnProperty(Column, true))
         return;
     ColumnProp(Column)->Link = Value;
-    bool any = false;
-    for (int c = 0; c < ColCount() && !any; ++c)
-        any = Link(c);
-    FGrid->viewport()->setMouseTracking(any);
-    if (!any)
+    if (!AnyLink())
         FGrid->viewport()->unsetCursor();
     InvalidateCol(Column, false);
 }

@@ -21,8 +21,10 @@
 #include <QPainterPath>
 #include <QPen>
 #include <QSplitter>
+#include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionViewItem>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -399,11 +401,60 @@ bool TRQGridFrame::GridToolTip(QObject *Watched, QEvent *Event)
     return true;
 }
 
+void TRQGridFrame::GridHintAt(QWidget *Area, const QPoint &Pos)
+{
+    QHelpEvent help(QEvent::ToolTip, Pos, Area->mapToGlobal(Pos));
+    GridToolTip(Area, &help);
+}
+
+void TRQGridFrame::GridHintFollow(QWidget *Area, const QPoint &Pos)
+{
+    if (FGridHint && (FGridHint->isVisible() || FGridHint->IsDelayRunning())) {
+        if (Area == FHintArea && FHintRect.contains(Pos))
+            return;
+        // On to another cell: its hint at once, or none, never the last cell's.
+        GridHintAt(Area, Pos);
+        return;
+    }
+    // The application asks for hints only in the active window: in another the pointer's rest asks here.
+    if (window()->isActiveWindow()) {
+        if (FHintWake)
+            FHintWake->stop();
+        return;
+    }
+    if (!FHintWake) {
+        FHintWake = new QTimer(this);
+        FHintWake->setSingleShot(true);
+        connect(FHintWake, &QTimer::timeout, this, [this] {
+            if (FWakeArea && FWakeArea->isVisible() && !window()->isActiveWindow() &&
+                FWakeArea->rect().contains(FWakeArea->mapFromGlobal(QCursor::pos())))
+                GridHintAt(FWakeArea, FWakePos);
+        });
+    }
+    FWakeArea = Area;
+    FWakePos = Pos;
+    FHintWake->start(style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, this));
+}
+
 void TRQGridFrame::GridHintTrack(QObject *Watched, QEvent *Event)
 {
+    const QEvent::Type type = Event->type();
+    if (type == QEvent::MouseMove &&
+        (Watched == FGrid->viewport() || Watched == FGrid->horizontalHeader()->viewport())) {
+        auto *me = static_cast<QMouseEvent *>(Event);
+        if (me->buttons() == Qt::NoButton) {
+            GridHintFollow(static_cast<QWidget *>(Watched), me->position().toPoint());
+            return;
+        }
+    }
+    // The pointer gone, a click, a key: no hint is asked for the rest that was coming.
+    if (FHintWake && (type == QEvent::Leave || type == QEvent::MouseButtonPress ||
+                      type == QEvent::MouseButtonDblClick || type == QEvent::Wheel || type == QEvent::KeyPress ||
+                      type == QEvent::Hide))
+        FHintWake->stop();
     if (!FGridHint || (!FGridHint->isVisible() && !FGridHint->IsDelayRunning()))
         return;
-    switch (Event->type()) {
+    switch (type) {
     case QEvent::MouseMove:
         if (Watched == FHintArea &&
             FHintRect.contains(static_cast<QMouseEvent *>(Event)->position().toPoint()))

@@ -369,8 +369,15 @@ void TStandardForm::reject()
 
 void TStandardForm::setVisible(bool visible)
 {
-    if (visible && !FCreated)
+    if (visible && !FCreated) {
         FormCreate();
+    } else if (visible && !isVisible()) {
+        // A window kept for its next opening opens where it stood when it was closed, as a new window of its
+        // kind would (not where its owner's centre puts it, which the window manager's frame shifts once the
+        // window has been framed).
+        if (const TFormData *stored = FindFormData(FormClassName()); stored && !stored->Maximized)
+            setGeometry(QRect(QPoint(stored->Left, stored->Top), size()));
+    }
     if (!visible && isVisible())
         FormDestroy();
     if (visible)
@@ -494,7 +501,8 @@ void TStandardForm::SetFormData(TFormData *data)
     }
     // The normal bounds first, so that a restored window returns to them.
     setWindowState(windowState() & ~Qt::WindowMaximized);
-    move(data->Left, data->Top);
+    // The place of the client area, as it was stored: whether or not the window manager has framed the window.
+    setGeometry(QRect(QPoint(data->Left, data->Top), size()));
     resize(data->ClientWidth, data->ClientHeight);
     if (data->Maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
@@ -515,8 +523,10 @@ TFormData *TStandardForm::GetFormData()
         const bool grownOnly = grownFrom.isValid() && property(kGrownToSizeProperty).toSize() == size();
         FFormData->ClientWidth = grownOnly ? std::min(width(), grownFrom.toInt()) : width();
         FFormData->ClientHeight = height();
-        FFormData->Left = x();
-        FFormData->Top = y();
+        // The client area's place: a frame's place moved back there would shift by the frame while the window
+        // manager has not framed the window yet.
+        FFormData->Left = geometry().x();
+        FFormData->Top = geometry().y();
     }
     return FFormData;
 }

@@ -842,7 +842,7 @@ TFormData *TProvisionForm::GetFormData()
     if (FWide && !d->Maximized) {
         // The form opens narrow: the geometry kept is the narrow one, the details where they were.
         d->ClientWidth = FNarrowWidth;
-        d->Left = x() + width() - FNarrowWidth;
+        d->Left = geometry().x() + width() - FNarrowWidth;
     }
     if (auto *my = dynamic_cast<TProvisionFormData *>(d)) {
         my->Widths.clear();

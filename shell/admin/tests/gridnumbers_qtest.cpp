@@ -5,7 +5,7 @@
 //   the value missing, and the cell keeps its number (never 0, the editor's least value or another
 //   number nobody typed);
 // - a number one past the editor's largest value, left the same ways, is refused with a message that
-//   names the limit, and the cell keeps its number.
+//   names the limit, in a box with the warning icon, and the cell keeps its number.
 // The windows and their grids are those the editor registry opens: a window added later is checked too.
 #include "shell/admin/mainfrm.h"
 
@@ -28,14 +28,18 @@ namespace {
 enum TLeaving { lvReturn, lvTab };
 
 // Leaves the editor as the administrator does and gives what the boxes shown meanwhile said (each box
-// answered with Cancel: the cell keeps its value).
-QStringList Leave(TSpinEdit *Spin, TLeaving How)
+// answered with Cancel: the cell keeps its value); Warnings, when given, gets whether each box showed the
+// warning icon.
+QStringList Leave(TSpinEdit *Spin, TLeaving How, QList<bool> *Warnings = nullptr)
 {
     MessageBoxHook::Reset();
     MessageBoxHook::SetNextAnswers({QMessageBox::Cancel, QMessageBox::Cancel, QMessageBox::Cancel});
     QTest::keyClick(Spin, How == lvReturn ? Qt::Key_Return : Qt::Key_Tab);
     SettleEvents();
     const QStringList shown = MessageBoxHook::ShownTexts();
+    if (Warnings)
+        for (const MessageBoxHook::TShownBox &box : MessageBoxHook::Shown())
+            *Warnings << (box.Icon == QMessageBox::Warning);
     MessageBoxHook::Reset();
     return shown;
 }
@@ -97,12 +101,16 @@ QStringList CheckNumberCell(TRQGridFrame *Grid, int Col, int Row, TLeaving How)
         return faults << QStringLiteral("\"%1\": not opened again").arg(caption);
     spin->selectAll();
     QTest::keyClicks(spin, past);
-    const QStringList refused = Leave(spin, How);
+    QList<bool> warnings;
+    const QStringList refused = Leave(spin, How, &warnings);
     const int again = Grid->RowOf(object);
     const QString kept = again > 0 ? Grid->Cells(Col, again) : QStringLiteral("(row gone)");
     if (refused.size() != 1 || !refused.first().contains(QString::number(max)) || kept != held)
         faults << QStringLiteral("\"%1\" %2 typed: cell %3 of %4, asked [%5]")
                       .arg(caption, past, kept, held, refused.join(QLatin1Char('|')));
+    // The limit is a warning, as the frames' number fields give it, not a question.
+    else if (warnings != QList<bool>{true})
+        faults << QStringLiteral("\"%1\" %2 typed: the limit's box shows no warning icon").arg(caption, past);
     return faults;
 }
 

@@ -1,8 +1,11 @@
 // Where Admin's windows open on a real X server with a window manager: the main window restored from its
 // stored place and a window restored from the place it had, or opened centred on its owner, open with
-// their title bar on the screen. Run under Xvfb with a window manager (skipped elsewhere).
+// their title bar on the screen; a dialog a window keeps for its next opening opens where it was each time.
+// Run under Xvfb with a window manager (skipped elsewhere).
 #include "shell/admin/mainfrm.h"
 
+#include "channels/gui/emailaccountframes.h"
+#include "channels/gui/emailaccountsfrm.h"
 #include "settings/registry.h"
 #include "schedules/holidays.h"
 #include "shell/admin/tests/adminstart_helper.h"
@@ -10,9 +13,11 @@
 #include "shell/kit/standardform.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <functional>
@@ -119,6 +124,40 @@ private slots:
         FrameOnceFramed(&form);
         QTRY_VERIFY_WITH_TIMEOUT(form.frameGeometry().top() >= area.top(), 3000);
         form.hide();
+    }
+
+    // The e-mail accounts' add dialog, kept by its window, opened three times and cancelled each time: it
+    // opens where it was (the second opening came 20 pixels lower, by the window manager's frame).
+    void aKeptDialogOpensWhereItWas()
+    {
+        QVERIFY(FBed.Begin());
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
+        QVERIFY(QTest::qWaitForWindowExposed(FBed.Main.get()));
+        FrameOnceFramed(FBed.Main.get());
+        QList<QRect> shown;
+        QVERIFY(RunInOpenedWindow(*FBed.Main, QStringLiteral("actEmailAccounts"), [&](QDialog &w) {
+            auto &form = dynamic_cast<TEmailAccountConfigForm &>(w);
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            FrameOnceFramed(&form);
+            for (int i = 0; i < 3; ++i) {
+                QTimer::singleShot(0, &form, [&] {
+                    auto *add = qobject_cast<TAccountAddForm *>(QApplication::activeModalWidget());
+                    if (!add)
+                        return;
+                    if (QTest::qWaitForWindowExposed(add)) {
+                        FrameOnceFramed(add);
+                        shown << add->geometry();
+                    }
+                    add->reject();
+                });
+                form.btnAdd->click();
+            }
+        }));
+        QCOMPARE(shown.size(), 3);
+        QCOMPARE(shown.at(1), shown.at(0));
+        QCOMPARE(shown.at(2), shown.at(0));
     }
 };
 

@@ -31,6 +31,13 @@ if(QUOR_SANITIZE)
   elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     add_compile_options("SHELL:-mllvm -asan-instrumentation-with-call-threshold=0")
   endif()
+  # The programs are linked at a fixed address: the checks' static data (source locations, type
+  # descriptors, the instrumented globals) points at code and strings by address, and in a
+  # position-independent program each such pointer is a relocation the loader applies at every start
+  # (millions of them, 60 MB in Admin) and that dpkg-shlibdeps and lintian read line by line when the
+  # package test makes the package. The code stays position-independent (Qt asks for it); the
+  # Release build and its package keep their position-independent programs.
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
 
 set(QUOR_WARNINGS -Wall -Wextra -Wno-unused-parameter)

@@ -4,28 +4,34 @@
 
 QStringList SqlPlaceholders(const QString &sql)
 {
+    // Every statement the host runs passes here, the demo's seed at each start of the test servers
+    // among them: the text is read as plain UTF-16 units, and a statement without a colon is done at once.
     QStringList names;
-    QChar quote;
-    for (qsizetype i = 0; i < sql.size(); ++i) {
-        const QChar c = sql[i];
-        if (!quote.isNull()) {
+    if (!sql.contains(u':'))
+        return names;
+    const auto *const text = sql.utf16();
+    const qsizetype size = sql.size();
+    char16_t quote = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i];
+        if (quote != 0) {
             if (c == quote)
-                quote = QChar();
+                quote = 0;
             continue;
         }
         if (c == u'\'' || c == u'"') {
             quote = c;
             continue;
         }
-        if (c != u':' || i + 1 >= sql.size())
+        if (c != u':' || i + 1 >= size)
             continue;
-        const QChar prev = i > 0 ? sql[i - 1] : QChar(u' ');
+        const QChar prev = i > 0 ? QChar(text[i - 1]) : QChar(u' ');
         if (prev == u':' || prev.isLetterOrNumber() || prev == u'_')
             continue;
         qsizetype j = i + 1;
-        if (!(sql[j].isLetter() || sql[j] == u'_'))
+        if (!(QChar(text[j]).isLetter() || text[j] == u'_'))
             continue;
-        while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == u'_'))
+        while (j < size && (QChar(text[j]).isLetterOrNumber() || text[j] == u'_'))
             ++j;
         const QString name = sql.mid(i + 1, j - i - 1);
         if (!names.contains(name))

@@ -205,7 +205,12 @@ TOpenHourForm::TOpenHourForm(QWidget *Owner) : TStandardForm(Owner)
     txtException = new QLabel(QStringLiteral("Exception date"), pnlBody);
     txtException->setFixedHeight(headerHeight);
     xday->addWidget(txtException);
-    xday->addSpacing(headerHeight + xday->spacing());
+    // Stands where the day labels stand over the week grid, so that both grids share their top and height
+    // and the one hour ruler drawn for the week grid lines up with the exception date's rows too (a spacer
+    // gets no layout spacing around it: the exception grid stood higher and taller).
+    auto *xdayHeader = new QWidget(pnlBody);
+    xdayHeader->setFixedHeight(headerHeight);
+    xday->addWidget(xdayHeader);
     dgXDay = new TDayGrid(1, pnlBody);
     dgXDay->setObjectName(QStringLiteral("dgXDay"));
     imgHrs2 = new QLabel(pnlBody);

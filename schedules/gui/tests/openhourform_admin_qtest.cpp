@@ -11,6 +11,7 @@
 #include "schedules/gui/daygrid.h"
 #include "schedules/gui/holidayfetchsettingsform.h"
 #include "schedules/gui/openhoursettimeform.h"
+#include "schedules/gui/tests/hourruler_test_helper.h"
 #include "schedules/holidays.h"
 #include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
@@ -780,6 +781,32 @@ private slots:
             QVERIFY(!form.isVisible());
         }));
         QVERIFY(InWindow([&](TOpenHourForm &form) { QCOMPARE(form.size(), first); }));
+    }
+
+    // Both hour rulers, the week grid's and the exception date's, draw every hour's line on the grid line above
+    // the hour's rows at every size the window takes (the exception date's grid stood higher and taller than
+    // the week grid whose ruler it shows: its hours drifted up to most of a row off).
+    void rulersLineUpWithTheRows()
+    {
+        QVERIFY(StartWithBoth());
+        QVERIFY(InWindow([&](TOpenHourForm &form) {
+            const QSize first = form.size();
+            const QList<QPair<const char *, std::function<void()>>> sizes{
+                {"first", [] {}},
+                {"smallest", [&] { form.resize(form.minimumSizeHint()); }},
+                {"taller", [&] { form.resize(first + QSize(40, 250)); }},
+                {"maximised", [&] { form.showMaximized(); }},
+            };
+            for (const auto &[name, size] : sizes) {
+                size();
+                QApplication::processEvents();
+                QVERIFY2(HourRulerMisfits(form.imgHrs1, form.dgWeek).isEmpty(),
+                         qPrintable(QStringLiteral("%1, week: %2").arg(QLatin1String(name), HourRulerMisfits(form.imgHrs1, form.dgWeek))));
+                QVERIFY2(HourRulerMisfits(form.imgHrs2, form.dgXDay).isEmpty(),
+                         qPrintable(QStringLiteral("%1, exception date: %2").arg(QLatin1String(name), HourRulerMisfits(form.imgHrs2, form.dgXDay))));
+            }
+            form.done(ModalResultCancel);
+        }));
     }
 
     // A boundary inside a pixel row is drawn in the blend of the colours on its two sides.

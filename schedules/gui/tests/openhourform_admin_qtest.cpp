@@ -589,6 +589,34 @@ private slots:
                  ok ? QStringList{"20270105"} : QStringList());
     }
 
+    // Add, then Escape in the date editor it opened: the date Add made goes with its row, and OK stores nothing
+    // (the date of today stayed listed and OK stored it).
+    void addThenEscapeThenOk()
+    {
+        QVERIFY(StartWithBoth());
+        const QString sql = QStringLiteral("SELECT date FROM hours_exception_date WHERE item_key = 'Web entrance' "
+                                           "ORDER BY date");
+        const QStringList before = Stored(sql);
+        QVERIFY(InWindow([&](TOpenHourForm &form) {
+            form.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            TOpenHourItem *web = SelectItem(form, QStringLiteral("Web entrance"));
+            QVERIFY(web);
+            const int dates = web->GetExceptionDates()->Count();
+            const int rows = form.rqgXDays->RowCount();
+            QTest::mouseClick(form.btnAddXDay, Qt::LeftButton);
+            QCOMPARE(form.rqgXDays->CurrentEditor(), static_cast<QWidget *>(form.dtpXDate));
+            QTRY_VERIFY(form.dtpXDate->hasFocus());
+            QCOMPARE(form.rqgXDays->RowCount(), rows + 1);
+            QTest::keyClick(form.dtpXDate, Qt::Key_Escape);
+            QTRY_COMPARE(form.rqgXDays->RowCount(), rows);
+            QCOMPARE(web->GetExceptionDates()->Count(), dates);
+            QTest::mouseClick(form.btnOK, Qt::LeftButton);
+            QTRY_VERIFY(!form.isVisible());
+        }));
+        QCOMPARE(Stored(sql), before);
+    }
+
     // Holidays with the settings preserving existing dates: the first fetch adds what is missing, the
     // second adds nothing and asks to change the settings.
     void holidaysTwiceWithPreserve()

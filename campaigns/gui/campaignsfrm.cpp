@@ -561,14 +561,15 @@ TfrmCampaigns::TfrmCampaigns(QWidget *Owner) : TStandardForm(Owner)
                                                   : Info.HintStr + QLatin1Char('\n') + extra;
     };
 
-    connect(rbTimeline, &QRadioButton::clicked, this, [this] {
-        ApplyView();
-        StoreView();
-    });
-    connect(rbTable, &QRadioButton::clicked, this, [this] {
-        ApplyView();
-        StoreView();
-    });
+    // The view follows its radio button however it is checked: a click, a key, or a screen reader's toggle
+    // (which checks the button without a click). The opening's own choice is applied by the show.
+    for (QRadioButton *view : {rbTimeline, rbTable})
+        connect(view, &QRadioButton::toggled, this, [this](bool Checked) {
+            if (!Checked || FChoosingStoredView)
+                return;
+            ApplyView();
+            StoreView();
+        });
     connect(btnAdd, &QPushButton::clicked, this, [this] { NewCampaign(false); });
     connect(btnCopy, &QPushButton::clicked, this, [this] { NewCampaign(true); });
     connect(btnDel, &QPushButton::clicked, this, [this] { DeleteSelected(); });
@@ -854,7 +855,9 @@ void TfrmCampaigns::showEvent(QShowEvent *Event)
     if (TAdminUser *user = CurrentUser(); user && user->UserSettings())
         stored = user->UserSettings()->GetSetting(QString::fromLatin1(kSettingsCategory),
                                                   QString::fromLatin1(kTableViewSetting));
+    FChoosingStoredView = true;
     (stored.isEmpty() ? rbTimeline : rbTable)->setChecked(true);
+    FChoosingStoredView = false;
     ApplyView();
 }
 

@@ -195,6 +195,8 @@ private:
     int FYearLabelWidth = 0;
     QList<int> FStoredWidths;
     bool FShown = false;
+    // The stored view is being checked at the first show: not a choice of the administrator to store.
+    bool FChoosingStoredView = false;
     // The left-button drag in the timeline column: 0 zoom, 1 pan, -1 none.
     int FDragMode = -1;
     int FLastX = 0;

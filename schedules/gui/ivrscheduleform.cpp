@@ -1293,7 +1293,9 @@ void TScheduleFrm::btnTemplateDaysClick(TTemplateDay *Shown, QWidget *From)
     if (!FTemplateDayDialog)
         FTemplateDayDialog = new TScheduleAddTDayFrm(this);
     if (From) {
-        FTemplateDayDialog->adjustSize();
+        // Sized to its contents only before its first showing: later the size the administrator gave it stays.
+        if (!FTemplateDayDialog->FormData())
+            FTemplateDayDialog->adjustSize();
         const QPoint c = From->mapToGlobal(From->rect().center());
         FTemplateDayDialog->move(c - QPoint(FTemplateDayDialog->width() / 2, FTemplateDayDialog->height() / 2));
     }

@@ -43,6 +43,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace OpenHours;
 
@@ -205,7 +206,12 @@ TOpenHourForm::TOpenHourForm(QWidget *Owner) : TStandardForm(Owner)
     txtException = new QLabel(QStringLiteral("Exception date"), pnlBody);
     txtException->setFixedHeight(headerHeight);
     xday->addWidget(txtException);
-    xday->addSpacing(headerHeight + xday->spacing());
+    // Stands where the day labels stand over the week grid, so that both grids share their top and height
+    // and the one hour ruler drawn for the week grid lines up with the exception date's rows too (a spacer
+    // gets no layout spacing around it: the exception grid stood higher and taller).
+    auto *xdayHeader = new QWidget(pnlBody);
+    xdayHeader->setFixedHeight(headerHeight);
+    xday->addWidget(xdayHeader);
     dgXDay = new TDayGrid(1, pnlBody);
     dgXDay->setObjectName(QStringLiteral("dgXDay"));
     imgHrs2 = new QLabel(pnlBody);
@@ -297,6 +303,8 @@ TOpenHourForm::TOpenHourForm(QWidget *Owner) : TStandardForm(Owner)
         // before the test runs.
         if (FEditedRow < 0)
             return;
+        if (!FAddEscaped)
+            FAddedXDay = nullptr;
         FXDateExits << TXDateExit{FEditedXDay, FEditedRow, FEditedText, dtpXDate->date()};
         FEditedRow = -1;
         FEditedXDay = nullptr;
@@ -377,6 +385,7 @@ void TOpenHourForm::SetupXDayGrid()
     rqgXDays->SetElastic(0, 1);
     rqgXDays->SetEmptyEnding(true);
     rqgXDays->SetControl(0, dtpXDate);
+    dtpXDate->installEventFilter(this);
     rqgXDays->OnSelChanged = [this](TRQGridFrame *) {
         if (!FLoading)
             ExceptionDateSelected();
@@ -808,6 +817,26 @@ void TOpenHourForm::AddExceptionDate()
     AddXDayRow(x);
     ExceptionDateSelected();
     rqgXDays->Edit(0, rqgXDays->Row());
+    FAddedXDay = rqgXDays->CurrentEditor() == dtpXDate ? x : nullptr;
+    FAddEscaped = false;
+    rqgItems->InvalidateRow(rqgItems->Row());
+}
+
+void TOpenHourForm::DropEscapedXDay()
+{
+    if (!FAddedXDay || !FAddEscaped)
+        return;
+    FAddEscaped = false;
+    TRQObject *added = std::exchange(FAddedXDay, nullptr);
+    TOpenHourItem *item = CurrentItem();
+    TRQObjectList *dates = item ? item->GetExceptionDates() : nullptr;
+    const int at = rqgXDays->RowOf(added);
+    if (!dates || !dates->Contains(added) || at < 0)
+        return;
+    dates->Remove(added);
+    rqgXDays->DelRow(at);
+    delete added;
+    ExceptionDateSelected();
     rqgItems->InvalidateRow(rqgItems->Row());
 }
 
@@ -1241,6 +1270,13 @@ bool TOpenHourForm::FormKeyDown(QKeyEvent *Event)
 
 bool TOpenHourForm::eventFilter(QObject *Watched, QEvent *Event)
 {
+    // Escape in the date editor of the date Add made: the date goes once the grid has ended the edit.
+    if (Watched == dtpXDate && Event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Escape && FAddedXDay &&
+        rqgXDays->RQObjects(rqgXDays->Row()) == FAddedXDay) {
+        FAddEscaped = true;
+        QMetaObject::invokeMethod(this, [this] { DropEscapedXDay(); }, Qt::QueuedConnection);
+    }
     if (Watched == dgWeek || Watched == dgXDay) {
         if (Event->type() == QEvent::FocusIn || Event->type() == QEvent::MouseButtonPress)
             FLastGrid = static_cast<TDayGrid *>(Watched);

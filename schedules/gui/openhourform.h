@@ -143,6 +143,8 @@ public:
     void DrawHourRuler();
 
     void AddExceptionDate();
+    // Escape in the date editor Add opened: the date Add made goes with its row.
+    void DropEscapedXDay();
     // The picker was left: the duplicate test, then the date of the row.
     // What the date editor held as it was hidden: the date it was opened on (none on the blank row),
     // its row, the cell's text then, and the date it showed.
@@ -199,6 +201,9 @@ private:
 
     TDayGrid *FLastGrid = nullptr;
     TRQObject *FEditedXDay = nullptr;
+    // The date Add made while its editor is open, and whether that editor was left with Escape.
+    TRQObject *FAddedXDay = nullptr;
+    bool FAddEscaped = false;
     int FEditedRow = -1;
     QString FEditedText;
     bool FLoading = false;

@@ -18,6 +18,8 @@
 #include "shell/kit/gridcolors.h"
 #include "shell/kit/listeditor.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -474,6 +476,55 @@ private slots:
         }));
         QVERIFY(table);
         QCOMPARE(cols, 15);
+    }
+
+    // However the administrator checks a view's radio button, the grid shows that view at once and the choice is
+    // stored: the mouse, the Space key and a screen reader's toggle (which checks the button with no click: the
+    // radio button showed the table view chosen over the timeline, and nothing was stored).
+    void viewSwitchedHoweverChosen_data()
+    {
+        QTest::addColumn<QString>("way");
+        for (const char *way : {"mouse", "space", "screen reader"})
+            QTest::newRow(way) << QString::fromLatin1(way);
+    }
+    void viewSwitchedHoweverChosen()
+    {
+        QFETCH(QString, way);
+        QVERIFY(Start());
+        const QString sql = QStringLiteral("SELECT cache_setting_value FROM session_cache WHERE agent_name = 'admin' "
+                                           "AND cache_category = 'Campaigns' AND cache_setting_name = 'CampTblView'");
+        const auto choose = [&](QRadioButton *Chosen) {
+            if (way == QLatin1String("mouse")) {
+                QTest::mouseClick(Chosen, Qt::LeftButton, {}, QPoint(8, Chosen->height() / 2));
+            } else if (way == QLatin1String("space")) {
+                Chosen->setFocus();
+                QTest::keyClick(Chosen, Qt::Key_Space);
+            } else {
+                QAccessibleInterface *button = QAccessible::queryAccessibleInterface(Chosen);
+                QVERIFY(button && button->actionInterface());
+                const QStringList actions = button->actionInterface()->actionNames();
+                QVERIFY2(!actions.isEmpty(), "no action");
+                button->actionInterface()->doAction(actions.first());
+            }
+        };
+        int tableCols = 0, timelineCols = 0;
+        QString afterTable, afterTimeline;
+        QVERIFY(InWindow([&](TfrmCampaigns &Form) {
+            QVERIFY(Form.rbTimeline->isChecked());
+            QCOMPARE(Form.rqg->ColCount(), 4);
+            choose(Form.rbTable);
+            QVERIFY(Form.rbTable->isChecked());
+            tableCols = Form.rqg->ColCount();
+            afterTable = FBed.Value(sql);
+            choose(Form.rbTimeline);
+            QVERIFY(Form.rbTimeline->isChecked());
+            timelineCols = Form.rqg->ColCount();
+            afterTimeline = FBed.Value(sql);
+        }));
+        QCOMPARE(tableCols, 15);
+        QCOMPARE(afterTable, QStringLiteral("1"));
+        QCOMPARE(timelineCols, 4);
+        QCOMPARE(afterTimeline, QString());
     }
 
     // Ctrl+Z in the timeline view: the renamed campaign's name back, its sub areas kept.

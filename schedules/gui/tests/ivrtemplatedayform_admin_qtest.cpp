@@ -92,6 +92,38 @@ private slots:
     void init() { QVERIFY(FBed.Begin()); }
     void cleanup() { FBed.EndChecked(); }
 
+    // The dialog opened again from the schedule window has the size the administrator gave it (each opening
+    // sized it to its contents again).
+    void keepsTheSizeGivenWhenOpenedAgain()
+    {
+        QVERIFY(StartWith(true));
+        QSize first, given, again;
+        int opened = 0;
+        QVERIFY(FBed.InWindow([&](TScheduleFrm &form) {
+            QVERIFY(form.AreaFilter->SelectAreaByName(QStringLiteral("nor")));
+            const auto openOnce = [&](const std::function<void(TScheduleAddTDayFrm &)> &Inside) {
+                QTimer::singleShot(0, &form, [&, Inside] {
+                    if (auto *d = qobject_cast<TScheduleAddTDayFrm *>(QApplication::activeModalWidget())) {
+                        ++opened;
+                        Inside(*d);
+                        d->reject();
+                    }
+                });
+                form.btnTemplateDays->click();
+            };
+            openOnce([&](TScheduleAddTDayFrm &d) {
+                first = d.size();
+                d.resize(first + QSize(80, 60));
+                QApplication::processEvents();
+                given = d.size();
+            });
+            openOnce([&](TScheduleAddTDayFrm &d) { again = d.size(); });
+        }));
+        QCOMPARE(opened, 2);
+        QVERIFY(given != first);
+        QCOMPARE(again, given);
+    }
+
     // Start and stop stay five minutes apart, whichever is set.
     void fiveMinuteRule_data()
     {

@@ -11,6 +11,7 @@
 #include "schedules/gui/daygrid.h"
 #include "schedules/gui/holidayfetchsettingsform.h"
 #include "schedules/gui/openhoursettimeform.h"
+#include "schedules/gui/tests/hourruler_test_helper.h"
 #include "schedules/holidays.h"
 #include "shell/admin/tests/windowtestbed.h"
 #include "shell/core/colour.h"
@@ -588,6 +589,34 @@ private slots:
                  ok ? QStringList{"20270105"} : QStringList());
     }
 
+    // Add, then Escape in the date editor it opened: the date Add made goes with its row, and OK stores nothing
+    // (the date of today stayed listed and OK stored it).
+    void addThenEscapeThenOk()
+    {
+        QVERIFY(StartWithBoth());
+        const QString sql = QStringLiteral("SELECT date FROM hours_exception_date WHERE item_key = 'Web entrance' "
+                                           "ORDER BY date");
+        const QStringList before = Stored(sql);
+        QVERIFY(InWindow([&](TOpenHourForm &form) {
+            form.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            TOpenHourItem *web = SelectItem(form, QStringLiteral("Web entrance"));
+            QVERIFY(web);
+            const int dates = web->GetExceptionDates()->Count();
+            const int rows = form.rqgXDays->RowCount();
+            QTest::mouseClick(form.btnAddXDay, Qt::LeftButton);
+            QCOMPARE(form.rqgXDays->CurrentEditor(), static_cast<QWidget *>(form.dtpXDate));
+            QTRY_VERIFY(form.dtpXDate->hasFocus());
+            QCOMPARE(form.rqgXDays->RowCount(), rows + 1);
+            QTest::keyClick(form.dtpXDate, Qt::Key_Escape);
+            QTRY_COMPARE(form.rqgXDays->RowCount(), rows);
+            QCOMPARE(web->GetExceptionDates()->Count(), dates);
+            QTest::mouseClick(form.btnOK, Qt::LeftButton);
+            QTRY_VERIFY(!form.isVisible());
+        }));
+        QCOMPARE(Stored(sql), before);
+    }
+
     // Holidays with the settings preserving existing dates: the first fetch adds what is missing, the
     // second adds nothing and asks to change the settings.
     void holidaysTwiceWithPreserve()
@@ -780,6 +809,32 @@ private slots:
             QVERIFY(!form.isVisible());
         }));
         QVERIFY(InWindow([&](TOpenHourForm &form) { QCOMPARE(form.size(), first); }));
+    }
+
+    // Both hour rulers, the week grid's and the exception date's, draw every hour's line on the grid line above
+    // the hour's rows at every size the window takes (the exception date's grid stood higher and taller than
+    // the week grid whose ruler it shows: its hours drifted up to most of a row off).
+    void rulersLineUpWithTheRows()
+    {
+        QVERIFY(StartWithBoth());
+        QVERIFY(InWindow([&](TOpenHourForm &form) {
+            const QSize first = form.size();
+            const QList<QPair<const char *, std::function<void()>>> sizes{
+                {"first", [] {}},
+                {"smallest", [&] { form.resize(form.minimumSizeHint()); }},
+                {"taller", [&] { form.resize(first + QSize(40, 250)); }},
+                {"maximised", [&] { form.showMaximized(); }},
+            };
+            for (const auto &[name, size] : sizes) {
+                size();
+                QApplication::processEvents();
+                QVERIFY2(HourRulerMisfits(form.imgHrs1, form.dgWeek).isEmpty(),
+                         qPrintable(QStringLiteral("%1, week: %2").arg(QLatin1String(name), HourRulerMisfits(form.imgHrs1, form.dgWeek))));
+                QVERIFY2(HourRulerMisfits(form.imgHrs2, form.dgXDay).isEmpty(),
+                         qPrintable(QStringLiteral("%1, exception date: %2").arg(QLatin1String(name), HourRulerMisfits(form.imgHrs2, form.dgXDay))));
+            }
+            form.done(ModalResultCancel);
+        }));
     }
 
     // A boundary inside a pixel row is drawn in the blend of the colours on its two sides.

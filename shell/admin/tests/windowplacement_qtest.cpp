@@ -5,6 +5,8 @@
 #include "shell/admin/mainfrm.h"
 
 #include "channels/gui/emailaccountframes.h"
+#include "campaigns/gui/campaignsfrm.h"
+#include "campaigns/gui/prioschedulefrm.h"
 #include "channels/gui/emailaccountsfrm.h"
 #include "settings/registry.h"
 #include "schedules/holidays.h"
@@ -158,6 +160,48 @@ private slots:
         QCOMPARE(shown.size(), 3);
         QCOMPARE(shown.at(1), shown.at(0));
         QCOMPARE(shown.at(2), shown.at(0));
+    }
+
+    // The campaigns' Prio schedule, a window larger than the room above its owner's centre, opens with its
+    // title bar on the screen.
+    void aWindowOverItsOwnerOpensWithItsTitleBarOnTheScreen()
+    {
+        QVERIFY(FBed.Begin());
+        QString error;
+        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FBed.Start());
+        QVERIFY(QTest::qWaitForWindowExposed(FBed.Main.get()));
+        FrameOnceFramed(FBed.Main.get());
+        const QRect area = AvailableFor(FBed.Main.get());
+        QRect frame;
+        QVERIFY(RunInOpenedWindow(*FBed.Main, QStringLiteral("actCampaigns"), [&](QDialog &w) {
+            auto &campaigns = dynamic_cast<TfrmCampaigns &>(w);
+            QVERIFY(QTest::qWaitForWindowExposed(&campaigns));
+            FrameOnceFramed(&campaigns);
+            ChooseArea(campaigns.AreaFilter, QStringLiteral("North"));
+            // Low, at the top of the screen: the room above its centre is less than half the schedule's height.
+            campaigns.resize(campaigns.width(), std::max(campaigns.minimumHeight(), 300));
+            campaigns.move(area.left() + 10, area.top());
+            QCoreApplication::processEvents();
+            for (int r = 1; r < campaigns.rqg->RowCount(); ++r)
+                if (campaigns.rqg->RQObjects(r) && campaigns.rqg->RQObjects(r)->DBName() == QLatin1String("norSpring"))
+                    campaigns.rqg->GoToCell(1, r);
+            QVERIFY(campaigns.btnPrioSched->isEnabled());
+            QTimer::singleShot(0, &campaigns, [&] {
+                auto *prio = qobject_cast<TPrioScheduleForm *>(QApplication::activeModalWidget());
+                if (!prio)
+                    return;
+                if (QTest::qWaitForWindowExposed(prio)) {
+                    FrameOnceFramed(prio);
+                    QTest::qWaitFor([&] { return prio->frameGeometry().top() >= area.top(); }, 3000);
+                    frame = prio->frameGeometry();
+                }
+                prio->reject();
+            });
+            campaigns.btnPrioSched->click();
+        }));
+        QVERIFY(frame.isValid());
+        QVERIFY2(frame.top() >= area.top(), qPrintable(QStringLiteral("frame top %1").arg(frame.top())));
     }
 };
 

@@ -54,6 +54,19 @@ class TWindowPlacementTest : public QObject
     Q_OBJECT
     TAdminStartBed FBed;
 
+    // Admin started on the demo's rows, its main window shown and framed.
+    bool StartFramedOnDemoData()
+    {
+        QString error;
+        if (!FBed.Begin() || !FBed.Servers->LoadDemoData(&error) || !FBed.Start() ||
+            !QTest::qWaitForWindowExposed(FBed.Main.get())) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+        FrameOnceFramed(FBed.Main.get());
+        return true;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -132,12 +145,7 @@ private slots:
     // opens where it was (the second opening came 20 pixels lower, by the window manager's frame).
     void aKeptDialogOpensWhereItWas()
     {
-        QVERIFY(FBed.Begin());
-        QString error;
-        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
-        QVERIFY(FBed.Start());
-        QVERIFY(QTest::qWaitForWindowExposed(FBed.Main.get()));
-        FrameOnceFramed(FBed.Main.get());
+        QVERIFY(StartFramedOnDemoData());
         QList<QRect> shown;
         QVERIFY(RunInOpenedWindow(*FBed.Main, QStringLiteral("actEmailAccounts"), [&](QDialog &w) {
             auto &form = dynamic_cast<TEmailAccountConfigForm &>(w);
@@ -166,12 +174,7 @@ private slots:
     // title bar on the screen.
     void aWindowOverItsOwnerOpensWithItsTitleBarOnTheScreen()
     {
-        QVERIFY(FBed.Begin());
-        QString error;
-        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
-        QVERIFY(FBed.Start());
-        QVERIFY(QTest::qWaitForWindowExposed(FBed.Main.get()));
-        FrameOnceFramed(FBed.Main.get());
+        QVERIFY(StartFramedOnDemoData());
         const QRect area = AvailableFor(FBed.Main.get());
         QRect frame;
         QVERIFY(RunInOpenedWindow(*FBed.Main, QStringLiteral("actCampaigns"), [&](QDialog &w) {

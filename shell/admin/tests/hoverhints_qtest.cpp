@@ -3,6 +3,7 @@
 // one another window covers as the active one: the hint shows with the cell's text. Moved on to another
 // cell, the hint at once says that cell's text, or goes where the cell has none; never the last cell's.
 #include "shell/admin/tests/adminstart_helper.h"
+#include "shell/kit/accessiblegrid.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/hintwindow.h"
 #include "telephony/gui/quorsvrform.h"

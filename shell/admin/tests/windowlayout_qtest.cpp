@@ -30,6 +30,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QList>
 #include <QListWidget>
 #include <QScreen>
 #include <QScrollBar>
@@ -584,16 +585,23 @@ private slots:
             QVERIFY(edit);
             edit->setText(typed);
             longName = edit->text();
-            const int before = w.width(), columnBefore = grid->ColWidth(1);
+            const int before = w.width();
+            QList<int> widths;
+            for (int c = 0; c < grid->ColCount(); ++c)
+                widths << grid->ColWidth(c);
             grid->CommitEditor();
             SettleEvents(8);
-            // The window widens by what the name lacked (and a scroll bar it then shows), not for the columns
-            // the table already scrolled to before.
-            const int lacked = std::max(0, grid->NeededColWidth(1, row, row) - columnBefore);
+            // The window widens by what the row's texts lacked (and a scroll bar it then shows), not for the
+            // columns the table already scrolled to before.
+            int lacked = 0;
+            for (int c = 0; c < std::min(grid->ColCount(), int(widths.size())); ++c)
+                if (!grid->Grid()->isColumnHidden(c))
+                    lacked += std::max(0, grid->NeededColWidth(c, row, row) - widths.at(c));
             const int bar = grid->Grid()->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid->Grid());
             if (w.width() - before > lacked + bar)
-                lacks << Title(w, action) +
-                             QStringLiteral(" renamed: widened by %1 for a name that lacked %2").arg(w.width() - before).arg(lacked);
+                lacks << Title(w, action) + QStringLiteral(" renamed: widened by %1 for a row that lacked %2")
+                                                .arg(w.width() - before)
+                                                .arg(lacked);
             for (const QString &l : LayoutLacks(w))
                 lacks << Title(w, action) + QStringLiteral(" renamed: ") + l;
             auto *ok = w.findChild<QAbstractButton *>(QStringLiteral("btnOK"));

@@ -441,8 +441,9 @@ public:
     // The width the grid needs beyond its view to show every column at its width (0 when it fits).
     int MissingWidth() const;
     // Elastic columns narrowed below the widths their texts need (after an edit widened a column): the
-    // window widens by the missing width as far as its screen allows, then the columns are laid out again.
-    void GiveElasticColumnsRoom();
+    // window widens by the missing width beyond Lacked (what the grid lacked before the change, which the
+    // window showed scrolled) as far as its screen allows, then the columns are laid out again.
+    void GiveElasticColumnsRoom(int Lacked = 0);
     // With WidenOnEdit, the columns narrower than the row's texts need widened to them (and the elastic
     // ones given their room), so that a text edited or filled in is whole at once; true when one widened.
     bool WidenColumnsToRow(int ARow);

@@ -571,6 +571,8 @@ bool TRQGridFrame::WidenColumnsToRow(int ARow)
 {
     if (!FWidenOnEdit || !FGrid || ARow < FixedRows() || ARow >= RowCount())
         return false;
+    // What the grid lacked before (a table the window showed scrolled) is not the text's to widen for.
+    const int lacked = MissingWidth();
     bool widened = false;
     for (int c = 0; c < ColCount(); ++c)
         if (const int needed = NeededColWidth(c, ARow, ARow); !FGrid->isColumnHidden(c) && needed > ColWidth(c)) {
@@ -580,15 +582,15 @@ bool TRQGridFrame::WidenColumnsToRow(int ARow)
             widened = true;
         }
     if (widened)
-        GiveElasticColumnsRoom();
+        GiveElasticColumnsRoom(lacked);
     return widened;
 }
 
-void TRQGridFrame::GiveElasticColumnsRoom()
+void TRQGridFrame::GiveElasticColumnsRoom(int Lacked)
 {
     // Elastic columns share the view's width and would be narrowed below what their texts need: each
-    // relaxes to at least that width, and the window widens by what the grid then lacks (as far as the
-    // screen allows), as when it was first shown.
+    // relaxes to at least that width, and the window widens by what the grid then lacks beyond what it
+    // lacked before (as far as the screen allows), as when it was first shown.
     if (!IsElastic())
         return;
     // The rows just added laid out first: the scroll bar they call for takes its width from the view.
@@ -596,7 +598,7 @@ void TRQGridFrame::GiveElasticColumnsRoom()
     for (int c = FixedCols(); c < ColCount(); ++c)
         if (TColumnProp *p = ColumnProp(c); p && Elastic(c) > 0 && !FGrid->isColumnHidden(c))
             p->FRelWidth = std::max(RelaxedWidth(c), NeededColWidth(c, 0, RowCount() - 1));
-    const int missing = MissingWidth();
+    const int missing = MissingWidth() - std::max(0, Lacked);
     QWidget *top = window();
     if (missing > 0 && top && top != this && !top->isMaximized() && !top->isFullScreen()) {
         int w = top->width() + missing;

@@ -30,10 +30,12 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QList>
 #include <QListWidget>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
 #include <QTest>
 
 #include <algorithm>
@@ -548,8 +550,9 @@ private slots:
     }
 
     // A campaign renamed in the table by a text of 60 characters (wide capitals; the editor takes the first
-    // 30), saved by OK: the window shows the name within the screen with its key columns readable, opens
-    // again no wider than at first, and so after a restart of Admin on the same database.
+    // 30), saved by OK: the window widens by what the name lacks (the table scrolled before), shows the name
+    // within the screen with its key columns readable, opens again no wider than at first, and so after a
+    // restart of Admin on the same database.
     void campaignsRenamedLongAtOnceAtTheNextOpeningAndAfterARestart()
     {
         const QString action = QStringLiteral("actCampaigns");
@@ -582,8 +585,23 @@ private slots:
             QVERIFY(edit);
             edit->setText(typed);
             longName = edit->text();
+            const int before = w.width();
+            QList<int> widths;
+            for (int c = 0; c < grid->ColCount(); ++c)
+                widths << grid->ColWidth(c);
             grid->CommitEditor();
             SettleEvents(8);
+            // The window widens by what the row's texts lacked (and a scroll bar it then shows), not for the
+            // columns the table already scrolled to before.
+            int lacked = 0;
+            for (int c = 0; c < std::min(grid->ColCount(), int(widths.size())); ++c)
+                if (!grid->Grid()->isColumnHidden(c))
+                    lacked += std::max(0, grid->NeededColWidth(c, row, row) - widths.at(c));
+            const int bar = grid->Grid()->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid->Grid());
+            if (w.width() - before > lacked + bar)
+                lacks << Title(w, action) + QStringLiteral(" renamed: widened by %1 for a row that lacked %2")
+                                                .arg(w.width() - before)
+                                                .arg(lacked);
             for (const QString &l : LayoutLacks(w))
                 lacks << Title(w, action) + QStringLiteral(" renamed: ") + l;
             auto *ok = w.findChild<QAbstractButton *>(QStringLiteral("btnOK"));

@@ -25,6 +25,8 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString RoutingFrmLimitName = QStringLiteral("maxQueuedCallbacks");
@@ -238,9 +240,12 @@ void TRoutingFrm::RestoreWidths(int Tab)
         GridFrame->FitColumns(true, true);
         return;
     }
+    // The widths kept for the tab, each widened where this area's rows need more (another area's rows were
+    // fitted: kept as they were, they cut this one's texts).
     for (int c = 0; c < GridFrame->ColCount(); ++c) {
         if (c < widths.size())
-            GridFrame->SetColWidth(c, widths.at(c));
+            GridFrame->SetColWidth(c,
+                                   std::max(widths.at(c), GridFrame->NeededColWidth(c, 0, GridFrame->RowCount() - 1)));
         else
             GridFrame->FitColumn(c, true, true);
     }

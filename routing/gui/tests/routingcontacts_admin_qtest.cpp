@@ -617,6 +617,24 @@ private slots:
         }));
     }
 
+    // The first area's widths kept for the tab, then North chosen: every column as wide as North's texts need
+    // (they were kept at the first area's, which cut North's values to "So…" and "En…").
+    void anotherAreasRowsAreWholeInTheKeptWidths()
+    {
+        QVERIFY(InWindow([](TRoutingFrm &Form) {
+            TRoutingGridFrame *grid = Form.GridFrame;
+            QVERIFY(grid->RowCount() > 3);
+            QStringList cut;
+            for (int c = 0; c < grid->ColCount(); ++c)
+                if (grid->ColWidth(c) < grid->NeededColWidth(c, 0, grid->RowCount() - 1))
+                    cut << QStringLiteral("%1: %2 < %3")
+                               .arg(c)
+                               .arg(grid->ColWidth(c))
+                               .arg(grid->NeededColWidth(c, 0, grid->RowCount() - 1));
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+        }));
+    }
+
     void warningCellsCarryTheHintIcon()
     {
         QVERIFY(InWindow([](TRoutingFrm &Form) {
@@ -698,7 +716,7 @@ private slots:
         InstallPaletteColorResolver();
         BuildGridColourTables();
         QVERIFY(InWindow([&dir](TRoutingFrm &Form) {
-            Form.resize(1180, 460);
+            // At the size it opens at, as the administrator first sees it.
             QVERIFY(QTest::qWaitForWindowExposed(&Form));
             // The warning cell current and focused: its focus rectangle and text on the blend.
             Form.GridFrame->GoToCell(2, RowOfRoute(Form.GridFrame, "1002"));

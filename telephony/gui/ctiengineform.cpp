@@ -77,8 +77,11 @@ bool CtiKeyChar(char16_t c)
 QString LinkNames(const TCTIEngine &Engine)
 {
     QStringList names;
+    // A link deleted on its own is no longer the engine's: its name goes at once, as it does once saved (a
+    // deleted engine shows the links it takes with it).
     for (TRQObject *l : Engine.Links())
-        names << l->GuiName();
+        if (!l->IsDeleted() || Engine.IsDeleted())
+            names << l->GuiName();
     return names.join(QStringLiteral(", "));
 }
 
@@ -440,6 +443,8 @@ void TCTIEngineForm::BuildLinks()
     SetLinkColumns(false);
     FLinkBinding->SetList(FLinkRows.get());
     FLinkBinding->OnChanged = [this] {
+        // The engine's row names its links: a link deleted (or put back) changes it.
+        RefreshEngineRow(SelectedEngine());
         CheckValidity();
         ScheduleDraw();
     };

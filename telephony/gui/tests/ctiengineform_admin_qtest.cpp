@@ -625,6 +625,27 @@ private slots:
         }));
     }
 
+    // A stored link deleted: its engine's row no longer names it, at once and at OK (it named it until the
+    // window was opened again), and OK removes it.
+    void aDeletedLinkLeavesItsEnginesRow()
+    {
+        QVERIFY(InWindow([&](TCTIEngineForm &form, TCTISystem &system) {
+            form.rqgEngines->GoToCell(0, RowOf(form.rqgEngines, "Main"));
+            Settle();
+            QCOMPARE(form.rqgEngines->Cells(3, RowOf(form.rqgEngines, "Main")), QStringLiteral("L1"));
+            form.rqgLinks->GoToCell(0, RowOf(form.rqgLinks, "L1"));
+            MessageBoxHook::SetNextAnswers({QMessageBox::Yes});
+            form.rqgLinks->StdDel();
+            Settle();
+            QVERIFY(system.FindEngine(1)->Link(0)->IsDeleted());
+            QCOMPARE(form.rqgEngines->Cells(3, RowOf(form.rqgEngines, "Main")), QString());
+            form.btnOK->click();
+            Settle();
+            QVERIFY(!form.isVisible());
+        }));
+        QCOMPARE(FBed.Value("SELECT COUNT(*) FROM cti_link WHERE cti_engine_id = 1"), QStringLiteral("0"));
+    }
+
     // Add on the blank row, or Insert on a row, then Escape: no row is left behind, OK closes the window
     // and nothing is stored, in each of the three grids.
     void addOrInsertThenEscapeLeavesNoRow_data()

@@ -1,9 +1,20 @@
 #include "randomwalk.h"
 #include "walker.h"
 
+#include "schedules/holidays.h"
+
 using namespace randomwalk;
 
 namespace {
+// What a run of the program keeps in the process for its later openings (the windows' layouts, the holidays
+// read and their fetch settings), forgotten as a new start of the program has never had it: every walk, and
+// the start after a restart, begin as the program does (walks of one process do not lead each other).
+void ForgetTheRun()
+{
+    ClearFormDataList();
+    FreeHolidayCache();
+    FreeHolidayFetchSettings();
+}
 // The event loop level at which each event being handled in this thread was delivered, outermost
 // first (the test servers deliver theirs in threads of their own).
 thread_local std::vector<int> gDeliveryLevels;
@@ -137,7 +148,7 @@ TWalkResult RunRandomWalk(const TWalkSpec &spec, TSignalHandOff &endRequests)
     QTemporaryDir hives;
     qputenv("QUOR_USER_HIVE", hives.filePath(QStringLiteral("user.json")).toLocal8Bit());
     qputenv("QUOR_MACHINE_HIVE", hives.filePath(QStringLiteral("machine.json")).toLocal8Bit());
-    ClearFormDataList();
+    ForgetTheRun();
     MessageBoxHook::Reset();
     SetUrlOpener([](const QUrl &) { return true; });
     SetCommandRunner([](const QString &, const QStringList &) { return true; });
@@ -167,8 +178,8 @@ TWalkResult RunRandomWalk(const TWalkSpec &spec, TSignalHandOff &endRequests)
                 if (session == 2) {
                     if (!restartExpect || !result.Failures.isEmpty())
                         break;
-                    // As after a restart: the layouts of the run are gone, the hives stay.
-                    ClearFormDataList();
+                    // As after a restart: what the run kept in the process is gone, the hives stay.
+                    ForgetTheRun();
                     EditorRegistry().Clear();
                     RegisterAdminEditors(EditorRegistry());
                     exceptions.clear();

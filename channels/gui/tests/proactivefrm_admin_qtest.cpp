@@ -335,27 +335,43 @@ private slots:
                      QStringList({"0 https://north.example/", "1 *.north.example/help*", "2 https://north.example/new"}));
     }
 
-    // Without a rule to show (the blank row current, or a deleted rule) the offers keep their fixed rows,
-    // empty and locked.
+    // Without a rule to show (the blank row current, a deleted rule, or every rule hidden by the find bar
+    // after the one new rule shown was deleted) the offers keep their fixed rows, empty and locked.
     void fixedOfferRowsWithoutARule_data()
     {
-        QTest::addColumn<bool>("deleted");
-        QTest::newRow("the blank row") << false;
-        QTest::newRow("a deleted rule") << true;
+        QTest::addColumn<QString>("without");
+        QTest::newRow("the blank row") << "blank";
+        QTest::newRow("a deleted rule") << "deleted";
+        QTest::newRow("every rule hidden") << "hidden";
     }
     void fixedOfferRowsWithoutARule()
     {
-        QFETCH(bool, deleted);
+        QFETCH(QString, without);
         QVERIFY(FBed.Start());
         QVERIFY(InWindow([&](TProactiveForm &form) {
             form.show();
             ChooseArea(form.affArea, QStringLiteral("North"));
-            if (deleted) {
+            if (without == QLatin1String("deleted")) {
                 form.rqgAuto->GoToCell(pacName, PwRowOfKey(form.rqgAuto, "norShop"));
                 form.rqgAuto->StdDel();
+            } else if (without == QLatin1String("hidden")) {
+                form.rqgAuto->ShowFind(true, false);
+                form.rqgAuto->FindBar()->SetCriterion(pacComment, QStringLiteral("no such comment"));
+                QCOMPARE(form.rqgAuto->HiddenCount(), 3);
+                PwTypeInCell(form.rqgAuto, pacName, form.rqgAuto->RowCount() - 1, QStringLiteral("A1"));
+                QTRY_COMPARE(form.rqgAuto->CurrentEditor(), static_cast<QWidget *>(form.edtARuleName));
+                form.rqgAuto->CommitEditor();
+                QCOMPARE(form.CurrentRule(), form.Rules()->ByName(QStringLiteral("norA1")));
+                form.gmfAuto->btnDel->click();
+                QCOMPARE(form.rqgAuto->RowCount() - 1, 1);
+                QVERIFY(!form.Rules()->ByName(QStringLiteral("norA1")));
             } else {
                 form.rqgAuto->GoToCell(pacComment, form.rqgAuto->RowCount() - 1);
             }
+            QVERIFY(!form.CurrentRule() || form.CurrentRule()->IsDeleted());
+            QVERIFY(!form.pnlOffers->isEnabled());
+            QVERIFY(!form.pnlURL->isEnabled());
+            QCOMPARE(form.rqgURLs->IsEmpty(), true);
             QStringList kinds, offers;
             for (int r = 1; r < form.rqgForms->RowCount(); ++r) {
                 kinds << form.rqgForms->Cells(0, r);
@@ -372,6 +388,8 @@ private slots:
                     QVERIFY(!form.rqgDestination->IsCellEditable(c, r));
                 }
             // Back on a rule, its own offers again.
+            if (form.rqgAuto->FindBar())
+                form.rqgAuto->FindBar()->SetCriterion(pacComment, QString());
             form.rqgAuto->GoToCell(pacName, PwRowOfKey(form.rqgAuto, "norTime"));
             QCOMPARE(form.rqgForms->RowCount() - 1, 5);
             QVERIFY(form.rqgForms->IsCellEditable(1, 1));
@@ -451,6 +469,7 @@ private slots:
         QCOMPARE(Host().CallCount(QStringLiteral("AProActiveRuleAdd")), 3);
         QCOMPARE(Stored("norA2", "rule_gui_description"), QStringLiteral("Second new"));
     }
+
 
     void ruleCheckTable()
     {

@@ -559,9 +559,12 @@ TGridShot ShootGrid(TRQGridFrame *grid)
             }
         }
     }
+    // (a hidden row of a deleted object is not kept, so it is not counted either)
     for (const TGridRow &hidden : grid->HiddenRows()) {
+        const qsizetype kept = shot.Rows.size();
         add(hidden.Obj, hidden.Cells, -1, false, true);
-        ++shot.Filtered;
+        if (shot.Rows.size() > kept)
+            ++shot.Filtered;
     }
     return shot;
 }
@@ -991,9 +994,20 @@ QStringList CompareSnapshots(const TWindowSnapshot &before, const TWindowSnapsho
         if (a != after.Values.cend() && a.value() != it.value())
             out << QStringLiteral("%1: %2").arg(it.key(), ValueDifference(a.value(), it.value()));
     }
+    // A grid of fixed rows showing such details (an offer per kind, a destination per type) keeps its
+    // rows without a current row: only their labels, every cell that takes a value empty.
+    auto onlyLabels = [](const TGridShot &g) {
+        return std::all_of(g.Rows.cbegin(), g.Rows.cend(), [&g](const TGridRowShot &r) {
+            for (qsizetype c = 0; c < r.Cells.size(); ++c)
+                if (g.Typed.value(c) && !r.Cells.at(c).isEmpty())
+                    return false;
+            return true;
+        });
+    };
     for (auto it = before.Grids.cbegin(); it != before.Grids.cend(); ++it) {
         if (IsKnownChange(before.Window, it.key()) || (it->Hidden && it->Rows.isEmpty()) ||
-            (noneCurrent && it->Rows.isEmpty()) || (ofDeleted && it != onlyGrid) ||
+            (noneCurrent && (it->Rows.isEmpty() || (it->Filtered == 0 && onlyLabels(*it)))) ||
+            (ofDeleted && it != onlyGrid) ||
             ChosenOtherwise(before.Window, it.key(), before.Values, after.Values))
             continue;
         const auto a = after.Grids.constFind(it.key());

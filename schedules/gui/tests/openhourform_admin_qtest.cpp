@@ -94,6 +94,12 @@ class TOpenHourFormAdminTest : public QObject
             }
         return nullptr;
     }
+    // The window made active (its date editor takes the focus) and the item of that name selected.
+    static TOpenHourItem *ActiveOnItem(TOpenHourForm &Form, const QString &Name)
+    {
+        Form.activateWindow();
+        return QTest::qWaitForWindowActive(&Form) ? SelectItem(Form, Name) : nullptr;
+    }
     static void SelectTab(TOpenHourForm &Form, int Tab) { Form.tcTabs->setCurrentIndex(Tab); }
     static int RowOfDate(TOpenHourForm &Form, TDateTime Date)
     {
@@ -561,9 +567,7 @@ private slots:
         QFETCH(bool, ok);
         QVERIFY(StartWithBoth());
         QVERIFY(InWindow([&](TOpenHourForm &form) {
-            form.activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(&form));
-            TOpenHourItem *web = SelectItem(form, QStringLiteral("Web entrance"));
+            TOpenHourItem *web = ActiveOnItem(form, QStringLiteral("Web entrance"));
             QVERIFY(web);
             const int dates = web->GetExceptionDates()->Count();
             const int blank = form.rqgXDays->RowCount() - 1;
@@ -598,9 +602,7 @@ private slots:
                                            "ORDER BY date");
         const QStringList before = Stored(sql);
         QVERIFY(InWindow([&](TOpenHourForm &form) {
-            form.activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(&form));
-            TOpenHourItem *web = SelectItem(form, QStringLiteral("Web entrance"));
+            TOpenHourItem *web = ActiveOnItem(form, QStringLiteral("Web entrance"));
             QVERIFY(web);
             const int dates = web->GetExceptionDates()->Count();
             const int rows = form.rqgXDays->RowCount();

@@ -286,8 +286,8 @@ TRQObject *TRQGridFrame::DelRow(int ARow)
     if (ARow < FixedRows() || ARow >= RowCount() || FEmpty)
         return nullptr;
     // The blank row (no object, nothing typed) is not a row to delete, wherever it stands; a row with an
-    // object always is.
-    if (HasBlankRow() && !RQObjects(ARow) && RowIsBlank(ARow))
+    // object always is, and so is the row an Insert opened.
+    if (HasBlankRow() && !RQObjects(ARow) && RowIsBlank(ARow) && ARow != NewRow())
         return nullptr;
     // The row being edited goes: its editor goes with it, never ending on the row that takes its place.
     if (ARow == Row())
@@ -337,7 +337,9 @@ int TRQGridFrame::DelObject(TRQObject *Obj)
 void TRQGridFrame::Clear()
 {
     // An editor left open would hand its text to whatever row stands under it once the rows are
-    // gone, and the form filling its rows anew may already stand elsewhere: it goes with its rows.
+    // gone, and the form filling its rows anew may already stand elsewhere: it goes with its rows
+    // (and an Insert's row with them).
+    FNewRowBefore = nullptr;
     HideEditor();
     FModel->BeginBulk();
     FCurRow = FixedRows();
@@ -357,6 +359,52 @@ int TRQGridFrame::RowOf(const TRQObject *Obj) const
     const std::vector<TRQObject *> &objs = FModel->Objects();
     const auto it = std::find(objs.begin(), objs.end(), Obj);
     return it == objs.end() ? -1 : static_cast<int>(it - objs.begin()) + FixedRows();
+}
+
+int TRQGridFrame::OpenNewRow(const TRQObject *Before)
+{
+    CloseNewRow();
+    int row = RowOf(Before);
+    if (row < FixedRows() || !HasBlankRow())
+        return -1;
+    InsertRow(nullptr, row);
+    FNewRowBefore = Before;
+    return row;
+}
+
+int TRQGridFrame::NewRow() const
+{
+    if (!FNewRowBefore || !HasBlankRow())
+        return -1;
+    const int row = RowOf(FNewRowBefore) - 1;
+    return row >= FixedRows() && !RQObjects(row) ? row : -1;
+}
+
+void TRQGridFrame::CloseNewRow()
+{
+    if (FClosingNewRow)
+        return;
+    const int row = NewRow();
+    if (row < FixedRows()) {
+        FNewRowBefore = nullptr;
+        return;
+    }
+    FClosingNewRow = true;
+    // An editor still open on it goes first, without its value.
+    if (FEditor && FEditOnNewRow)
+        HideEditor();
+    DelRow(row);
+    FNewRowBefore = nullptr;
+    FClosingNewRow = false;
+    ++FNewRowsClosed;
+    FClosedNewRow = row;
+}
+
+bool TRQGridFrame::TakesNewObject(int ARow) const
+{
+    if (ARow < FixedRows() || ARow >= RowCount() || RQObjects(ARow) || !HasBlankRow())
+        return false;
+    return ARow == RowCount() - 1 || ARow == NewRow();
 }
 
 bool TRQGridFrame::HoldsObject(const TRQObject *Obj) const
@@ -416,6 +464,9 @@ void TRQGridFrame::SetRQObjects(int ARow, TRQObject *Obj)
     }
     if (FModel->Obj(ARow - FixedRows()) == Obj)
         return;
+    // The row an Insert opened has its object: it waits no more.
+    if (Obj && ARow == NewRow())
+        FNewRowBefore = nullptr;
     // The blank row given an object (a form that makes its objects itself) becomes a row of its own: a
     // new blank row follows.
     const bool takesBlank = Obj && HasBlankRow() && ARow == RowCount() - 1;
@@ -639,9 +690,13 @@ void TRQGridFrame::GridCurrentChanged(const QModelIndex &Current)
 {
     if (FSyncing || FUpdate > 0 || !Current.isValid())
         return;
-    EndEditBeforeMove(Current.column(), Current.row() + FixedRows());
-    FCurRow = Current.row() + FixedRows();
+    int row = Current.row() + FixedRows();
+    EndEditBeforeMove(Current.column(), row);
+    const bool moved = row != Current.row() + FixedRows();
+    FCurRow = std::clamp(row, FixedRows(), RowCount() - 1);
     FCurCol = Current.column();
+    if (moved)
+        ApplyCurrentToGrid();
     SelectionChanged();
 }
 
@@ -654,6 +709,7 @@ void TRQGridFrame::SelectRow(int ARow)
     if (ARow == Row())
         return;
     EndEditBeforeMove(Col(), ARow);
+    ARow = std::clamp(ARow, FixedRows(), RowCount() - 1);
     const int left = FGrid->horizontalScrollBar()->value();
     FCurRow = ARow;
     ApplyCurrentToGrid();
@@ -709,8 +765,12 @@ void TRQGridFrame::ShowCell(int ACol, int ARow)
 
 bool TRQGridFrame::FocusCell(int ACol, int ARow)
 {
+    const quint64 closed = FNewRowsClosed;
     FGrid->setFocus(Qt::OtherFocusReason);
     QCoreApplication::processEvents();
+    // The edit the focus ended gave up an Insert's row above the cell: the cell moved up with its row.
+    if (FNewRowsClosed == closed + 1 && ARow > FClosedNewRow)
+        --ARow;
     if (!FGrid->hasFocus())
         return false;
     if (ACol < FixedCols() || ACol >= ColCount() || ARow < FixedRows() || ARow >= RowCount())

@@ -283,6 +283,19 @@ public:
     bool RowIsBlank(int ARow) const;
     // False when the move is refused (rows outside the grid, the blank row): nothing moved.
     bool MoveRow(int FromIndex, int ToIndex);
+    // An Insert's row: an empty row without an object opened just before Before's row, where the new
+    // object will stand, that takes a first value as the blank last row does. It waits for that value
+    // while an editor is open on it (or a refused first value is asked about): an editor on it left
+    // without a value, or hidden, takes the row away again, as do Clear and a new one. Returns its row
+    // (-1: Before has no row, or the grid has no blank row).
+    int OpenNewRow(const TRQObject *Before);
+    // The row an Insert opened that still waits for its object (-1: none). An object put in it ends the
+    // wait.
+    int NewRow() const;
+    // Takes the waiting row away (nothing when none waits); the row after it becomes the current one.
+    void CloseNewRow();
+    // The row takes a first value for a new object: the blank last row, or the row an Insert opened.
+    bool TakesNewObject(int ARow) const;
 
     TRQObject *RQObjects(int ARow) const;
     TRQObject *GetRQObjects(int ARow) const { return RQObjects(ARow); }
@@ -672,8 +685,9 @@ public:
     QWidget *CurrentEditor() const { return FEditor; }
     // Once the frame is done with the event at hand (a value just left, a message answered): selects
     // Obj's cell in column ACol and opens its editor, with Text typed into it when given. A null Obj is
-    // the blank last row. Nothing happens when the object has no row any more, the blank row is gone or
-    // the frame is; a hidden frame only selects the cell.
+    // the row waiting for a new object: the row an Insert opened while it waits, else the blank last
+    // row. Nothing happens when the object has no row any more, the waiting row is gone or the frame
+    // is; a hidden frame only selects the cell.
     void EditLater(const TRQObject *Obj, int ACol, const std::optional<QString> &Text = std::nullopt);
     // Once the editor just left has closed: opens the first invalid cell of Obj's row while that row is
     // still the current one.
@@ -1076,6 +1090,15 @@ private:
     bool FSortForward = true;
     bool FAutoSort = false;
     bool FEmptyEnding = false;
+    // The row an Insert opened stands just before this object's row (compared, never read).
+    const TRQObject *FNewRowBefore = nullptr;
+    // How many waiting rows were taken away, and the last one's row: a move computed before an edit
+    // ended finds its row again.
+    quint64 FNewRowsClosed = 0;
+    int FClosedNewRow = -1;
+    bool FClosingNewRow = false;
+    // The open editor (or the one last opened) stands on the row an Insert opened.
+    bool FEditOnNewRow = false;
     bool FDoubleClick = false;
     // A link clicked in a cell that a double-click edits is followed once no second click came; every
     // press, and the edit a double-click opens, count up and so drop a link click still waiting.
@@ -1132,7 +1155,8 @@ private:
     int FEditCol = -1;
     const TRQObject *FEditObj = nullptr;
     // The open editor ends before the current cell moves away from its cell.
-    void EndEditBeforeMove(int ACol, int ARow);
+    // ARow is where that row stands after the edit ended (an Insert's row given up above it went).
+    void EndEditBeforeMove(int ACol, int &ARow);
     bool EditorOnCurrentCell() const;
     TGridEditFilter *FEditFilter = nullptr;
     TGridDelegate *FDelegate = nullptr;

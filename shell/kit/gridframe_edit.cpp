@@ -365,6 +365,7 @@ void TRQGridFrame::Edit(int ACol, int ARow, QWidget *Editor)
     FEditor = ed;
     FEditCol = ACol;
     FEditObj = RQObjects(ARow);
+    FEditOnNewRow = ARow == NewRow();
     PlaceEditor();
     ed->setFocus(Qt::OtherFocusReason);
 }
@@ -438,6 +439,9 @@ void TRQGridFrame::HideEditor()
         if (focused && FGrid)
             FGrid->setFocus(Qt::OtherFocusReason);
     }
+    // An editor hidden on the row an Insert opened, without its value: the row goes with it.
+    if (ed && FEditOnNewRow)
+        CloseNewRow();
 }
 
 namespace {
@@ -481,10 +485,15 @@ void TRQGridFrame::EditorFocusLost(QWidget *Ctrl)
     FinishEdit(Ctrl);
 }
 
-void TRQGridFrame::EndEditBeforeMove(int ACol, int ARow)
+void TRQGridFrame::EndEditBeforeMove(int ACol, int &ARow)
 {
-    if (FEditor && (ACol != Col() || ARow != Row()))
-        CommitEditor();
+    if (!FEditor || (ACol == Col() && ARow == Row()))
+        return;
+    const quint64 closed = FNewRowsClosed;
+    CommitEditor();
+    // The edit gave up an Insert's row above the cell: the cell moved up with its row.
+    if (FNewRowsClosed == closed + 1 && ARow > FClosedNewRow)
+        --ARow;
 }
 
 bool TRQGridFrame::EditorOnCurrentCell() const
@@ -541,8 +550,12 @@ void TRQGridFrame::FinishEdit(QWidget *Ctrl)
     // Another item of the same text chosen is a change too.
     const bool otherItem = !escaped && OtherItemOfTheText(Ctrl);
     if (!EndEdit(Ctrl, oldVal, newVal, trim) && !otherItem) {
+        const QPointer<TRQGridFrame> alive(this);
         if (!escaped && OnEditUnchanged)
             OnEditUnchanged(this, col, row, newVal);
+        // The row an Insert opened, left without a value: the Insert is given up and its row goes.
+        if (alive && row == NewRow())
+            CloseNewRow();
         return;
     }
     TValueState state = vsNormal;
@@ -1171,10 +1184,14 @@ TSaveResult TRQGridFrame::SaveAllRows(int Mode, bool UseBatch)
 
 void TRQGridFrame::EditLater(const TRQObject *Obj, int ACol, const std::optional<QString> &Text)
 {
-    // The blank row is known by its place: the last row, still without an object.
-    const int blankRow = Obj ? -1 : RowCount() - 1;
-    QTimer::singleShot(0, this, [this, Obj, ACol, Text, blankRow] {
-        const int row = Obj ? RowOf(Obj) : (HasBlankRow() && RowCount() - 1 == blankRow && !RQObjects(blankRow) ? blankRow : -1);
+    // The blank row is known by its place: the last row, still without an object; an Insert's row as
+    // the row that still waits.
+    const bool onNewRow = !Obj && NewRow() >= FixedRows();
+    const int blankRow = Obj || onNewRow ? -1 : RowCount() - 1;
+    QTimer::singleShot(0, this, [this, Obj, ACol, Text, blankRow, onNewRow] {
+        const int row = Obj        ? RowOf(Obj)
+                        : onNewRow ? NewRow()
+                                   : (HasBlankRow() && RowCount() - 1 == blankRow && !RQObjects(blankRow) ? blankRow : -1);
         if (row < FixedRows() || ACol < 0 || ACol >= ColCount())
             return;
         GoToCell(ACol, row);

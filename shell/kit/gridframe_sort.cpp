@@ -13,6 +13,9 @@
 
 void TRQGridFrame::Sort(int Column, bool NewSortForward)
 {
+    // An Insert's row is no row to sort: its edit ends first (a value makes its object, none gives it up).
+    if (FEditor && NewRow() >= 0)
+        CommitEditor();
     if (Column != FSortColumn || NewSortForward != FSortForward)
         InvalidateCol(FSortColumn, true);
     FSortForward = NewSortForward;

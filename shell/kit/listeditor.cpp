@@ -147,8 +147,7 @@ void TListEditor::SetColumns(std::vector<TEditorColumn> Columns)
         }
         // The blank row takes a first value for a new object.
         const TEditorColumn &c = Column(ACol);
-        CanEdit = CreateObject && FGrid->EmptyEnding() && !FGrid->ReadOnly() &&
-                  ARow == FGrid->RowCount() - 1 && c.Kind == eckText && c.Write;
+        CanEdit = CreateObject && FGrid->TakesNewObject(ARow) && c.Kind == eckText && c.Write;
     });
     FGrid->SetOnEditCell([this](TRQGridFrame *, int ACol, int ARow, QWidget *&Editor) {
         Editor = nullptr;
@@ -181,9 +180,7 @@ void TListEditor::SetColumns(std::vector<TEditorColumn> Columns)
                                   const QString &NewVal,
                                   TValueState) { EditChecked(ACol, ARow, OldVal, NewVal); };
     FGrid->OnEditUnchanged = [this](TRQGridFrame *, int ACol, int ARow, const QString &Val) {
-        // The blank row left as it was (Escape included): an Insert's place is given up.
-        if (!Object(ARow))
-            FInsertBefore = nullptr;
+        // (An Insert's row left as it was goes by the frame's own rule.)
         if (Val.isEmpty())
             EmptyLeft(ACol, ARow);
     };
@@ -319,8 +316,8 @@ void TListEditor::MakeObject(int ACol, int ARow, const QString &OldVal, const QS
     // nothing typed, or a value refused, makes nothing.
     TRQObject *obj = NewVal.isEmpty() || !CreateObject ? nullptr : CreateObject();
     if (!obj) {
-        FInsertBefore = nullptr;
         FGrid->SetCells(ACol, ARow, OldVal);
+        FGrid->CloseNewRow();
         return;
     }
     const TEditorColumn &c = Column(ACol);
@@ -332,20 +329,22 @@ void TListEditor::MakeObject(int ACol, int ARow, const QString &OldVal, const QS
         FGrid->InvalidateRow(ARow);
         const bool again = AskAgain(c, *obj, NewVal, err);
         Free(obj);
-        // The editor opened again on the typed value keeps an Insert's place; anything else gives it up.
+        // The editor opened again on the typed value keeps an Insert's row; anything else gives it up.
         if (again)
             FGrid->EditLater(nullptr, ACol, NewVal);
         else
-            FInsertBefore = nullptr;
+            FGrid->CloseNewRow();
         return;
     }
     FMade = obj;
+    FMadeAt = ARow;
     FGrid->StdAddAction(aaAdd);
     if (FMade) {
         // The frame's add event did not reach the binding: nothing is made.
         FMade = nullptr;
         Free(obj);
         FGrid->SetCells(ACol, ARow, OldVal);
+        FGrid->CloseNewRow();
         return;
     }
     WriteValue(c, *obj, NewVal);
@@ -409,39 +408,52 @@ void TListEditor::Add(int ARow, bool Query, TAddAction &Action)
     if (Query || Action == aaNone)
         return;
     if (TRQObject *obj = FMade) {
-        // The blank row's first value was accepted: its object is listed; an Insert put it at its place.
+        // The first value was accepted: the object takes the row it was typed in, the blank last row or
+        // an Insert's row, and the list holds it at the same place (a sorted list at its own).
         FMade = nullptr;
-        FList->Add(obj);
-        const int before = FGrid->RowOf(FInsertBefore);
-        FInsertBefore = nullptr;
-        int row = FGrid->RowCount() - 1;
-        if (before >= TRQGridFrame::FixedRows() && FGrid->EmptyEnding()) {
-            const int col = FGrid->Col();
-            FGrid->SetRowCells(row, QStringList(FGrid->ColCount(), QString()));
-            row = before;
-            FGrid->InsertRow(obj, row);
-            FGrid->GoToCell(col, row);
+        const int inserted = FGrid->NewRow();
+        if (inserted >= TRQGridFrame::FixedRows() && inserted == FMadeAt) {
+            const int next = FList->Sorted() ? -1 : FList->IndexOfObject(Object(inserted + 1));
+            if (next >= 0)
+                FList->Insert(next, obj);
+            else
+                FList->Add(obj);
+            FGrid->SetRQObjects(inserted, obj);
         } else {
-            row = FGrid->AddRow(obj);
+            FGrid->CloseNewRow();
+            FList->Add(obj);
+            FGrid->AddRow(obj);
         }
         FGrid->InvalidateBtns();
         return;
     }
-    // Add and Insert open the first typed cell of the blank row: the object is made by its first value.
+    // Add opens the first typed cell of the blank row, Insert that of an empty row at the Insert's place:
+    // the object is made by its first value, where it was typed.
     const int blank = FGrid->RowCount() - 1;
     if (!FGrid->EmptyEnding() || FGrid->RQObjects(blank))
         return;
-    FInsertBefore = Action == aaInsert && ARow < blank ? Object(ARow) : nullptr;
-    // The first cell the blank row takes a value in (the form's own rules for the blank row included).
-    int col = 0;
-    while (col < ColumnCount() &&
-           (Column(col).Kind != eckText || !Column(col).Write || !FGrid->IsCellEditable(col, blank)))
-        ++col;
+    // The first cell the row takes a value in (the form's own rules for the row included).
+    const auto firstCol = [this](int Row) {
+        int col = 0;
+        while (col < ColumnCount() &&
+               (Column(col).Kind != eckText || !Column(col).Write || !FGrid->IsCellEditable(col, Row)))
+            ++col;
+        return col;
+    };
+    const TRQObject *before = Action == aaInsert && ARow < blank ? Object(ARow) : nullptr;
+    int row = before && FGrid->isVisible() ? FGrid->OpenNewRow(before) : -1;
+    int col = row >= TRQGridFrame::FixedRows() ? firstCol(row) : ColumnCount();
+    if (col >= ColumnCount()) {
+        // A row the form lets take its first values only at the end: Insert opens the blank row.
+        FGrid->CloseNewRow();
+        row = FGrid->RowCount() - 1;
+        col = firstCol(row);
+    }
     if (col >= ColumnCount())
         return;
-    FGrid->GoToCell(col, blank);
+    FGrid->GoToCell(col, row);
     if (FGrid->isVisible())
-        FGrid->Edit(col, blank);
+        FGrid->Edit(col, row);
     FGrid->InvalidateBtns();
 }
 
@@ -490,8 +502,6 @@ void TListEditor::TakeOut(TRQObject *Obj)
 
 void TListEditor::Free(TRQObject *Obj)
 {
-    if (FInsertBefore == Obj)
-        FInsertBefore = nullptr;
     if (FreeObject)
         FreeObject(Obj);
     else
@@ -516,7 +526,6 @@ void TListEditor::DropRemoved()
 
 void TListEditor::Fill(bool ToTop)
 {
-    FInsertBefore = nullptr;
     FGrid->HideEditor();
     FGrid->BeginUpdate(true);
     FGrid->Clear();

@@ -1,7 +1,8 @@
 // The binding of a list editor: the form describes its columns once and the binding keeps a grid
 // frame and the form's object list together. It fills the rows from the columns, writes a typed value
 // back through the column's rule (a refused value: the message, OK reopens the editor, Cancel puts
-// the old value back), makes the object of the blank last row through the frame's add protocol,
+// the old value back), makes the object of the blank last row, or of the empty row an Insert opens at
+// its place (the list holds it there too), through the frame's add protocol,
 // deletes in the frame's two steps (a new object leaves the list as well as the grid and is freed),
 // applies (the first invalid cell is shown and opened, then every unsaved row is saved, removed rows
 // dropped, a save error shown), and asks before the window closes with unsaved objects.
@@ -195,6 +196,6 @@ private:
     TRQObject *FMade = nullptr;
     // The control of the cell last opened (a combo box keeps the item chosen in it).
     QPointer<QWidget> FOpened;
-    // The row an Insert opened the blank row for: the new object goes before it (compared, never read).
-    const TRQObject *FInsertBefore = nullptr;
+    // The row the made object's first value was typed in.
+    int FMadeAt = -1;
 };

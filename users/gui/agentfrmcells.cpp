@@ -575,7 +575,7 @@ bool TAgentFrm::GridCanEdit(int ACol, int ARow) const
         return false;
     TAgent *a = AgentCellsAgentOf(RQGrid->RQObjects(ARow));
     if (!a)
-        return item == diUsrName && FCanOwn && ARow == RQGrid->RowCount() - 1;
+        return item == diUsrName && FCanOwn && RQGrid->TakesNewObject(ARow);
     const TEditorColumn &col = Binding->Column(ACol);
     if (a->IsDeleted() || !col.Write || col.Kind == eckReadOnly || !CanModifyUser(a))
         return false;

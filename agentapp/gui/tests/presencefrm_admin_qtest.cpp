@@ -340,11 +340,17 @@ private slots:
             Select(form, QStringLiteral("Lunch"));
             form.pcDetails->setCurrentWidget(form.tsLang);
             TRQGridFrame *lang = form.cggLang;
-            // A blank row while languages are left; Add opens the language list there.
+            // A blank row while languages are left; Add on the current row (an Insert) opens the language
+            // list on a new row there, before it.
             QVERIFY(!lang->RQObjects(lang->RowCount() - 1));
+            const TRQObject *current = lang->RQObject();
+            QVERIFY(current);
+            const int at = lang->Row();
             lang->StdAdd();
             QTRY_COMPARE(lang->CurrentEditor(), static_cast<QWidget *>(form.cbLang));
-            QCOMPARE(lang->Row(), lang->RowCount() - 1);
+            QCOMPARE(lang->Row(), at);
+            QVERIFY(!lang->RQObjects(at));
+            QCOMPARE(lang->RQObjects(at + 1), current);
             QCOMPARE(form.cbLang->findText(QStringLiteral("Swedish")), -1);
             form.cbLang->setCurrentIndex(form.cbLang->findText(QStringLiteral("Finnish")));
             lang->CommitEditor();

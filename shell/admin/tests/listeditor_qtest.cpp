@@ -196,8 +196,8 @@ private slots:
         }
     }
 
-    // Insert on a row opens the blank row; the object its first value makes stands where Insert was asked,
-    // and the blank row stays last.
+    // Insert on a row opens an empty row at once where it was asked, before that row, the blank row still
+    // last; Escape takes it away again; the object a first value typed there makes stands in it.
     void InsertPlacesTheNewRowWhereAsked()
     {
         TRoleTestForm form;
@@ -207,8 +207,17 @@ private slots:
         QVERIFY(first);
         form.Grid->GoToCell(1, 1);
         form.Grid->StdAddAction(form.Grid->ProposeAdd());
-        QCOMPARE(form.Grid->Row(), form.BlankRow());
+        QCOMPARE(form.Grid->Row(), 1);
+        QCOMPARE(form.Grid->RowCount(), rows + 1);
+        QVERIFY(!form.Grid->RQObjects(1));
+        QCOMPARE(form.Grid->RQObjects(2), first);
+        QVERIFY(form.Grid->CurrentEditor());
+        QTest::keyClick(form.Grid->CurrentEditor(), Qt::Key_Escape);
         QCOMPARE(form.Grid->RowCount(), rows);
+        QCOMPARE(form.Grid->RQObjects(1), first);
+        QVERIFY(!form.Grid->CurrentEditor());
+        form.Grid->StdAddAction(form.Grid->ProposeAdd());
+        QCOMPARE(form.Grid->Row(), 1);
         auto *edit = qobject_cast<QLineEdit *>(form.Grid->CurrentEditor());
         QVERIFY(edit);
         edit->setText(QStringLiteral("Early shift"));

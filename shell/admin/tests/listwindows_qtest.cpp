@@ -9,6 +9,8 @@
 // - after a new row the blank last row is there, and Add opens it for the next one;
 // - a stored row deleted, then Apply: the row leaves the grid and Apply turns off;
 // - Insert on a row, Escape, then a value in the blank row: the new row comes last;
+// - Insert on a row: an empty row opens at once before it, with its editor, and the value typed there
+//   makes the new object in that row, the other rows where they were, the list holding it at that place;
 // - a number one past its spin edit's largest typed into a stored row: refused with a message, nothing
 //   kept or stored changed.
 // Grids on pages the window does not show at first are brought to the front; each grid's first cell is
@@ -420,6 +422,84 @@ void InsertEscapeThenBlankRow(QDialog &W, const QList<TAddingGrid> &Grids, QStri
     }
 }
 
+// The objects of the grid's rows, from the first row on (none for a row without one).
+QList<const TRQObject *> RowObjects(const TRQGridFrame &Grid)
+{
+    QList<const TRQObject *> objects;
+    for (int r = TRQGridFrame::FixedRows(); r < Grid.RowCount(); ++r)
+        objects << Grid.RQObjects(r);
+    return objects;
+}
+
+// Insert on a stored row (the second one where there is one): at once an empty row stands at that place,
+// the editor open on it, the row inserted before still after it; a first value the grid takes there
+// makes the new object in that row, every other row where it was, and the form's list holds the new
+// object before the row it was inserted before (a list kept sorted aside).
+void InsertShownAtItsPlace(QDialog &W, const QList<TAddingGrid> &Grids, QStringList &Faults, int &Applies)
+{
+    const QStringList candidates{QStringLiteral("k1ins"), QStringLiteral("K1 ins"), QStringLiteral("710")};
+    for (const TAddingGrid &g : Grids) {
+        if (!Reveal(g.Grid, W))
+            continue;
+        const int first = TRQGridFrame::FixedRows();
+        const int at = g.Grid->RQObjects(first + 1) ? first + 1 : first;
+        const TRQObject *before = g.Grid->RQObjects(at);
+        if (!before)
+            continue;
+        g.Grid->GoToCell(g.FirstCol, at);
+        if (g.Grid->ProposeAdd() != aaInsert)
+            continue;
+        const QList<const TRQObject *> shown = RowObjects(*g.Grid);
+        const TRQObject *made = nullptr;
+        for (qsizetype i = 0; i < candidates.size() && !made; ++i) {
+            g.Grid->GoToCell(g.FirstCol, at);
+            g.Grid->StdAddAction(aaInsert);
+            SettleEvents();
+            if (i == 0) {
+                ++Applies;
+                const int row = g.Grid->Row();
+                if (!g.Grid->CurrentEditor() || row != at || g.Grid->RQObjects(row) ||
+                    g.Grid->RQObjects(row + 1) != before || g.Grid->RowCount() != int(shown.size()) + 2) {
+                    Faults << g.Name() + QStringLiteral(": Insert on row %1 of %2 opened %3 on row %4 of %5")
+                                             .arg(at)
+                                             .arg(shown.size() + 1)
+                                             .arg(g.Grid->CurrentEditor() ? QStringLiteral("its editor")
+                                                                          : QStringLiteral("no editor"))
+                                             .arg(row)
+                                             .arg(g.Grid->RowCount());
+                    g.Grid->HideEditor();
+                    break;
+                }
+            }
+            const qsizetype boxes = MessageBoxHook::ShownTexts().size();
+            MessageBoxHook::SetNextAnswers({QMessageBox::Cancel});
+            TypeIntoCell(g.Grid, g.FirstCol, g.Grid->Row(), candidates.at(i));
+            SettleEvents();
+            if (MessageBoxHook::ShownTexts().size() == boxes)
+                for (const TRQObject *o : RowObjects(*g.Grid))
+                    if (o && !shown.contains(o))
+                        made = o;
+            g.Grid->HideEditor();
+        }
+        if (!made)
+            continue;
+        QList<const TRQObject *> expected = shown;
+        expected.insert(at - first, made);
+        if (RowObjects(*g.Grid) != expected)
+            Faults << g.Name() + QStringLiteral(": the value typed at Insert's row %1 made row %2 of %3")
+                                     .arg(at)
+                                     .arg(g.Grid->RowOf(made))
+                                     .arg(g.Grid->RowCount());
+        else if (const TRQObjectList *list = g.Binding->List();
+                 !list->Sorted() && list->IndexOfObject(made) + 1 != list->IndexOfObject(before))
+            Faults << g.Name() + QStringLiteral(": the new row shown at row %1 is held at %2 of the list, "
+                                                "the row after it at %3")
+                                     .arg(at)
+                                     .arg(list->IndexOfObject(made))
+                                     .arg(list->IndexOfObject(before));
+    }
+}
+
 // In every number cell of a stored row, one past the largest number its spin edit takes: refused with a
 // message, the cell and the object keep their value; OK then stores no changed value (the database's
 // contents are compared).
@@ -480,6 +560,7 @@ QList<TGridCase> GridCases()
         {"blank row after an add", BlankRowAfterAdd},
         {"deleted row leaves on Apply", DeletedRowLeavesOnApply, true},
         {"Insert, Escape, a value in the blank row", InsertEscapeThenBlankRow},
+        {"Insert shows the new row at its place", InsertShownAtItsPlace},
         {"number past its limit", NumberPastItsLimit, false, true},
     };
 }

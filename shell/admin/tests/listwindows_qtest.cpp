@@ -19,6 +19,7 @@
 #include "shell/admin/mainfrm.h"
 
 #include "base/gui/messagedialogs.h"
+#include "base/rqobjectlist.h"
 #include "shell/admin/tests/adminstart_helper.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/listeditor.h"

@@ -1189,9 +1189,13 @@ void TRQGridFrame::EditLater(const TRQObject *Obj, int ACol, const std::optional
     const bool onNewRow = !Obj && NewRow() >= FixedRows();
     const int blankRow = Obj || onNewRow ? -1 : RowCount() - 1;
     QTimer::singleShot(0, this, [this, Obj, ACol, Text, blankRow, onNewRow] {
-        const int row = Obj        ? RowOf(Obj)
-                        : onNewRow ? NewRow()
-                                   : (HasBlankRow() && RowCount() - 1 == blankRow && !RQObjects(blankRow) ? blankRow : -1);
+        int row = -1;
+        if (Obj)
+            row = RowOf(Obj);
+        else if (onNewRow)
+            row = NewRow();
+        else if (HasBlankRow() && RowCount() - 1 == blankRow && !RQObjects(blankRow))
+            row = blankRow;
         if (row < FixedRows() || ACol < 0 || ACol >= ColCount())
             return;
         GoToCell(ACol, row);

@@ -211,7 +211,8 @@ void TfrmQueryCall::done(int Result)
 {
     memLongDescrExit();
     if (Result == QDialog::Accepted) {
-        const TSaveResult saved = rqgQCalls->SaveObjects(0, true);
+        // Rows the find bar hides are saved too, or the grid asks what to do with them.
+        const TSaveResult saved = rqgQCalls->SaveObjects(1, true);
         if (saved.Kind == TSaveResult::srCancelled)
             return;
         if (!saved.Ok() && !AskDiscardChanges(saved.Error))

@@ -392,23 +392,38 @@ bool ChosenOtherwise(const QString &window, const QString &key, const QMap<QStri
     return false;
 }
 
-// Inside something whose children are not the window's own values: a grid's cell editors and its
-// find bar, a drop-down's or spin box's own line edit, a menu.
-bool IsInsideOther(const QWidget *window, const QWidget *w)
+// Something whose children are not the window's own values: a grid's cell editors and its find bar, a
+// drop-down's or spin box's own line edit, a menu.
+bool HoldsOthers(const QWidget *p)
 {
-    for (const QWidget *p = w->parentWidget(); p && p != window; p = p->parentWidget()) {
-        if (qobject_cast<const QAbstractItemView *>(p) || qobject_cast<const TRQGridFrame *>(p) ||
-            qobject_cast<const QComboBox *>(p) ||
-            qobject_cast<const QAbstractSpinBox *>(p) || qobject_cast<const QMenu *>(p))
-            return true;
-        if (QByteArray(p->metaObject()->className()).contains("FindBar"))
-            return true;
-        if (qobject_cast<const QLineEdit *>(p)) // a spin edit's own parts
-            return true;
-        if (qobject_cast<const TAreaFilterFrame *>(p)) // the choice of the area shown (chosen again first)
-            return true;
-    }
+    if (qobject_cast<const QAbstractItemView *>(p) || qobject_cast<const TRQGridFrame *>(p) ||
+        qobject_cast<const QComboBox *>(p) || qobject_cast<const QAbstractSpinBox *>(p) ||
+        qobject_cast<const QMenu *>(p))
+        return true;
+    if (QByteArray(p->metaObject()->className()).contains("FindBar"))
+        return true;
+    if (qobject_cast<const QLineEdit *>(p)) // a spin edit's own parts
+        return true;
+    if (qobject_cast<const TAreaFilterFrame *>(p)) // the choice of the area shown (chosen again first)
+        return true;
     return false;
+}
+
+// The widgets of the window whose values it shows, in the order of findChildren (depth first): none of
+// another window (a dialog over it) nor inside something that holds others (HoldsOthers). One pass down
+// the tree: a part below such a widget or another window is not visited at all.
+void AddOwnWidgets(const QWidget *parent, QList<QWidget *> &out)
+{
+    for (QObject *o : parent->children()) {
+        if (!o->isWidgetType())
+            continue;
+        auto *w = static_cast<QWidget *>(o);
+        if (w->isWindow())
+            continue; // another window, and all below it
+        out << w;
+        if (!HoldsOthers(w))
+            AddOwnWidgets(w, out);
+    }
 }
 
 bool KeptInKey(const QWidget *p)
@@ -822,9 +837,9 @@ TWindowSnapshot TakeSnapshot(QWidget *window)
     s.Window = QString::fromLatin1(window->metaObject()->className());
     // The current object of each grid, to tell a detail grid's deleted row from its master's.
     QMap<QString, const TRQObject *> currents;
-    for (QWidget *w : window->findChildren<QWidget *>()) {
-        if (w->window() != window || IsInsideOther(window, w))
-            continue;
+    QList<QWidget *> own;
+    AddOwnWidgets(window, own);
+    for (QWidget *w : std::as_const(own)) {
         if (auto *grid = qobject_cast<TRQGridFrame *>(w)) {
             TGridShot shot = ShootGrid(grid);
             shot.Hidden = !grid->isVisibleTo(window);

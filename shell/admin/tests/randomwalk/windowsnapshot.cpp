@@ -24,6 +24,7 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHash>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -361,12 +362,22 @@ const TKnownChange KnownServerChanges[] = {
      }},
 };
 
+// The pattern of an entry's key, made once for the run.
+const QRegularExpression &KeyPattern(const TKnownChange &k)
+{
+    static QHash<const TKnownChange *, QRegularExpression> patterns;
+    auto it = patterns.find(&k);
+    if (it == patterns.end())
+        it = patterns.insert(&k, QRegularExpression(QString::fromLatin1(k.Key)));
+    return *it;
+}
+
 const TKnownChange *KnownChange(const QString &window, const QString &key)
 {
     for (const TKnownChange &k : KnownServerChanges) {
         if (k.When || (qstrcmp(k.Window, "*") != 0 && window != QLatin1String(k.Window)))
             continue;
-        if (QRegularExpression(QString::fromLatin1(k.Key)).match(key).hasMatch())
+        if (KeyPattern(k).match(key).hasMatch())
             return &k;
     }
     return nullptr;
@@ -490,12 +501,17 @@ QString ValueDifference(const QString &After, const QString &Before)
 QString Comparable(const QString &text)
 {
     const QString t = text.trimmed();
-    static const QRegularExpression mask(QStringLiteral("^[*\\x{25CF}\\x{2022}]{3,}$"));
-    if (mask.match(t).hasMatch())
+    // (Every cell of every snapshot comes here: the characters are looked at directly.)
+    const auto isMask = [](QChar c) { return c == QLatin1Char('*') || c == QChar(0x25CF) || c == QChar(0x2022); };
+    if (t.size() >= 3 && std::all_of(t.begin(), t.end(), isMask))
         return QStringLiteral("(secret)");
     // Zero-width marks a grid draws by (a hidden flow's name) are no text of the value.
-    static const QRegularExpression marks(QStringLiteral("[\\x{200B}-\\x{200D}\\x{2060}\\x{FEFF}]"));
-    return QString(t).remove(marks);
+    const auto isMark = [](QChar c) {
+        return (c.unicode() >= 0x200B && c.unicode() <= 0x200D) || c.unicode() == 0x2060 || c.unicode() == 0xFEFF;
+    };
+    if (std::none_of(t.begin(), t.end(), isMark))
+        return t;
+    return QString(t).removeIf(isMark);
 }
 
 TGridShot ShootGrid(TRQGridFrame *grid)
@@ -927,7 +943,7 @@ TWindowSnapshot TakeSnapshot(QWidget *window)
     for (const TKnownChange &k : KnownServerChanges) {
         if (!k.When || s.Window != QLatin1String(k.Window) || !k.When(window))
             continue;
-        const QRegularExpression re(QString::fromLatin1(k.Key));
+        const QRegularExpression &re = KeyPattern(k);
         s.Values.removeIf([&re](QMap<QString, QString>::iterator it) { return re.match(it.key()).hasMatch(); });
         s.Grids.removeIf([&re](QMap<QString, TGridShot>::iterator it) { return re.match(it.key()).hasMatch(); });
         // A column of a grid ("grid/caption"): left out of this shot, so it is not compared.

@@ -792,12 +792,30 @@ private:
 
     // --- One step in a window ---------------------------------------------------------------------------
 
+    // The widgets below parent of its window that are shown and enabled, in the order of findChildren
+    // (depth first). A window over it is not visited, nor a hidden widget's part of the tree (what is
+    // below a hidden widget is hidden too).
+    static void AddVisible(const QWidget *parent, QList<QWidget *> &out)
+    {
+        for (QObject *o : parent->children()) {
+            if (!o->isWidgetType())
+                continue;
+            auto *w = static_cast<QWidget *>(o);
+            if (w->isWindow() || !w->isVisible())
+                continue;
+            if (w->isEnabled())
+                out << w;
+            AddVisible(w, out);
+        }
+    }
     template <class T> QList<T *> Visible(QWidget *window)
     {
+        QList<QWidget *> all;
+        AddVisible(window, all);
         QList<T *> found;
-        for (T *w : window->findChildren<T *>())
-            if (w->window() == window && w->isVisible() && w->isEnabled())
-                found << w;
+        for (QWidget *w : std::as_const(all))
+            if (T *t = qobject_cast<T *>(w))
+                found << t;
         return found;
     }
 
@@ -808,25 +826,37 @@ private:
         // none active, and a click then moves no focus).
         if (FSpec.Active)
             ActivateWindow(window);
-        QList<QAbstractButton *> buttons = Visible<QAbstractButton>(window);
-        // The window's own closing buttons now and then only: a walk is mostly inside it.
-        if (window == FWindow && !Chance(8))
-            buttons.removeIf([window](QAbstractButton *b) { return IsClosingButton(window, b); });
-        QList<QTabBar *> tabs = Visible<QTabBar>(window);
-        tabs.removeIf([](QTabBar *t) { return t->count() < 2; });
-        QList<QComboBox *> combos = Visible<QComboBox>(window);
-        combos.removeIf([](QComboBox *c) { return c->count() == 0; });
-        QList<QAbstractItemView *> views = Visible<QAbstractItemView>(window);
-        views.removeIf([](QAbstractItemView *v) {
-            return !v->model() || v->inherits("QComboBoxListView") || qobject_cast<QHeaderView *>(v) ||
-                   QByteArray(v->metaObject()->className()).contains("Header");
-        });
+        // What the window offers, each kind in the order of findChildren (the walk's choices depend on it),
+        // all from one pass over the window's widgets.
+        const QList<QWidget *> all = Visible<QWidget>(window);
+        QList<QAbstractButton *> buttons;
+        QList<QTabBar *> tabs;
+        QList<QComboBox *> combos;
+        QList<QAbstractItemView *> views;
         QList<QWidget *> edits;
-        for (QWidget *w : Visible<QWidget>(window))
+        for (QWidget *w : all) {
+            if (auto *b = qobject_cast<QAbstractButton *>(w))
+                buttons << b;
+            if (auto *t = qobject_cast<QTabBar *>(w))
+                tabs << t;
+            if (auto *c = qobject_cast<QComboBox *>(w))
+                combos << c;
+            if (auto *v = qobject_cast<QAbstractItemView *>(w))
+                views << v;
             if ((qobject_cast<QLineEdit *>(w) && !static_cast<QLineEdit *>(w)->isReadOnly()) ||
                 qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QPlainTextEdit *>(w) ||
                 qobject_cast<QTextEdit *>(w))
                 edits << w;
+        }
+        // The window's own closing buttons now and then only: a walk is mostly inside it.
+        if (window == FWindow && !Chance(8))
+            buttons.removeIf([window](QAbstractButton *b) { return IsClosingButton(window, b); });
+        tabs.removeIf([](QTabBar *t) { return t->count() < 2; });
+        combos.removeIf([](QComboBox *c) { return c->count() == 0; });
+        views.removeIf([](QAbstractItemView *v) {
+            return !v->model() || v->inherits("QComboBoxListView") || qobject_cast<QHeaderView *>(v) ||
+                   QByteArray(v->metaObject()->className()).contains("Header");
+        });
 
         struct TKind
         {
@@ -915,10 +945,9 @@ private:
             Key(window);
             break;
         default: {
-            QList<QWidget *> all = Visible<QWidget>(window);
             if (all.isEmpty())
                 break;
-            QWidget *w = PickOf(all);
+            QWidget *w = all[qsizetype(Pick(std::uint64_t(all.size())))];
             ContextMenu(w, QPoint(w->width() / 2, w->height() / 2));
             break;
         }

@@ -30,6 +30,8 @@ void TWalker::LearnChooser(QWidget *window, QWidget *control)
         FModalChanges != FPreStepChanges)
         return;
     const QString key = WidgetKey(window, control);
+    if (Choosers().contains(FPreStep->Window + QLatin1Char('/') + key))
+        return; // (known already: nothing to learn)
     QStringList changed = CompareSnapshots(*FPreStep, TakeSnapshot(window), 1000);
     changed.removeIf([&key](const QString &line) { return line.startsWith(key + QLatin1Char(':')); });
     if (!changed.isEmpty())

@@ -24,6 +24,7 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHash>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -361,12 +362,22 @@ const TKnownChange KnownServerChanges[] = {
      }},
 };
 
+// The pattern of an entry's key, made once for the run.
+const QRegularExpression &KeyPattern(const TKnownChange &k)
+{
+    static QHash<const TKnownChange *, QRegularExpression> patterns;
+    auto it = patterns.find(&k);
+    if (it == patterns.end())
+        it = patterns.insert(&k, QRegularExpression(QString::fromLatin1(k.Key)));
+    return *it;
+}
+
 const TKnownChange *KnownChange(const QString &window, const QString &key)
 {
     for (const TKnownChange &k : KnownServerChanges) {
         if (k.When || (qstrcmp(k.Window, "*") != 0 && window != QLatin1String(k.Window)))
             continue;
-        if (QRegularExpression(QString::fromLatin1(k.Key)).match(key).hasMatch())
+        if (KeyPattern(k).match(key).hasMatch())
             return &k;
     }
     return nullptr;
@@ -392,23 +403,38 @@ bool ChosenOtherwise(const QString &window, const QString &key, const QMap<QStri
     return false;
 }
 
-// Inside something whose children are not the window's own values: a grid's cell editors and its
-// find bar, a drop-down's or spin box's own line edit, a menu.
-bool IsInsideOther(const QWidget *window, const QWidget *w)
+// Something whose children are not the window's own values: a grid's cell editors and its find bar, a
+// drop-down's or spin box's own line edit, a menu.
+bool HoldsOthers(const QWidget *p)
 {
-    for (const QWidget *p = w->parentWidget(); p && p != window; p = p->parentWidget()) {
-        if (qobject_cast<const QAbstractItemView *>(p) || qobject_cast<const TRQGridFrame *>(p) ||
-            qobject_cast<const QComboBox *>(p) ||
-            qobject_cast<const QAbstractSpinBox *>(p) || qobject_cast<const QMenu *>(p))
-            return true;
-        if (QByteArray(p->metaObject()->className()).contains("FindBar"))
-            return true;
-        if (qobject_cast<const QLineEdit *>(p)) // a spin edit's own parts
-            return true;
-        if (qobject_cast<const TAreaFilterFrame *>(p)) // the choice of the area shown (chosen again first)
-            return true;
-    }
+    if (qobject_cast<const QAbstractItemView *>(p) || qobject_cast<const TRQGridFrame *>(p) ||
+        qobject_cast<const QComboBox *>(p) || qobject_cast<const QAbstractSpinBox *>(p) ||
+        qobject_cast<const QMenu *>(p))
+        return true;
+    if (QByteArray(p->metaObject()->className()).contains("FindBar"))
+        return true;
+    if (qobject_cast<const QLineEdit *>(p)) // a spin edit's own parts
+        return true;
+    if (qobject_cast<const TAreaFilterFrame *>(p)) // the choice of the area shown (chosen again first)
+        return true;
     return false;
+}
+
+// The widgets of the window whose values it shows, in the order of findChildren (depth first): none of
+// another window (a dialog over it) nor inside something that holds others (HoldsOthers). One pass down
+// the tree: a part below such a widget or another window is not visited at all.
+void AddOwnWidgets(const QWidget *parent, QList<QWidget *> &out)
+{
+    for (QObject *o : parent->children()) {
+        if (!o->isWidgetType())
+            continue;
+        auto *w = static_cast<QWidget *>(o);
+        if (w->isWindow())
+            continue; // another window, and all below it
+        out << w;
+        if (!HoldsOthers(w))
+            AddOwnWidgets(w, out);
+    }
 }
 
 bool KeptInKey(const QWidget *p)
@@ -475,12 +501,17 @@ QString ValueDifference(const QString &After, const QString &Before)
 QString Comparable(const QString &text)
 {
     const QString t = text.trimmed();
-    static const QRegularExpression mask(QStringLiteral("^[*\\x{25CF}\\x{2022}]{3,}$"));
-    if (mask.match(t).hasMatch())
+    // (Every cell of every snapshot comes here: the characters are looked at directly.)
+    const auto isMask = [](QChar c) { return c == QLatin1Char('*') || c == QChar(0x25CF) || c == QChar(0x2022); };
+    if (t.size() >= 3 && std::all_of(t.begin(), t.end(), isMask))
         return QStringLiteral("(secret)");
     // Zero-width marks a grid draws by (a hidden flow's name) are no text of the value.
-    static const QRegularExpression marks(QStringLiteral("[\\x{200B}-\\x{200D}\\x{2060}\\x{FEFF}]"));
-    return QString(t).remove(marks);
+    const auto isMark = [](QChar c) {
+        return (c.unicode() >= 0x200B && c.unicode() <= 0x200D) || c.unicode() == 0x2060 || c.unicode() == 0xFEFF;
+    };
+    if (std::none_of(t.begin(), t.end(), isMark))
+        return t;
+    return QString(t).removeIf(isMark);
 }
 
 TGridShot ShootGrid(TRQGridFrame *grid)
@@ -822,9 +853,9 @@ TWindowSnapshot TakeSnapshot(QWidget *window)
     s.Window = QString::fromLatin1(window->metaObject()->className());
     // The current object of each grid, to tell a detail grid's deleted row from its master's.
     QMap<QString, const TRQObject *> currents;
-    for (QWidget *w : window->findChildren<QWidget *>()) {
-        if (w->window() != window || IsInsideOther(window, w))
-            continue;
+    QList<QWidget *> own;
+    AddOwnWidgets(window, own);
+    for (QWidget *w : std::as_const(own)) {
         if (auto *grid = qobject_cast<TRQGridFrame *>(w)) {
             TGridShot shot = ShootGrid(grid);
             shot.Hidden = !grid->isVisibleTo(window);
@@ -912,7 +943,7 @@ TWindowSnapshot TakeSnapshot(QWidget *window)
     for (const TKnownChange &k : KnownServerChanges) {
         if (!k.When || s.Window != QLatin1String(k.Window) || !k.When(window))
             continue;
-        const QRegularExpression re(QString::fromLatin1(k.Key));
+        const QRegularExpression &re = KeyPattern(k);
         s.Values.removeIf([&re](QMap<QString, QString>::iterator it) { return re.match(it.key()).hasMatch(); });
         s.Grids.removeIf([&re](QMap<QString, TGridShot>::iterator it) { return re.match(it.key()).hasMatch(); });
         // A column of a grid ("grid/caption"): left out of this shot, so it is not compared.

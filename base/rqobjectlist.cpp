@@ -598,9 +598,14 @@ int TRQObjectList::IndexOf(const QString &GuiName, const TRQObject *Skip) const
 
 int TRQObjectList::IndexOfObject(const TRQObject *Obj) const
 {
-    for (int i = 0; i < Count(); ++i) {
-        if (FItems.at(i).Object == Obj)
-            return i;
+    // A plain walk over the entries, without a call per entry: every object of a list freed removes
+    // itself from the lists it is in (a user from its teams' lists), a walk over a team's ten thousand
+    // users for each of them.
+    const TEntry *entries = FItems.constData();
+    const qsizetype count = FItems.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        if (entries[i].Object == Obj)
+            return int(i);
     }
     return -1;
 }

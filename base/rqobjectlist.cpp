@@ -4,6 +4,7 @@
 
 #include <QCollator>
 #include <QLocale>
+#include <QSet>
 
 #include <algorithm>
 #include <memory>
@@ -917,13 +918,18 @@ void TRQObjectList::BatchSaveToDB(IBatchCallList *Batch)
 
 void TRQObjectList::AfterBatch(IBatchCallList &Batch)
 {
+    // The owners of the batch's failed calls, found once (a bundle holds a thousand calls).
+    QSet<const TRQObject *> failed;
+    for (int i = 0; i < Batch.Count(); ++i)
+        if (const IBatchCall *call = Batch.GetItem(i); call && !call->Succeeded())
+            failed.insert(call->OwnerObject());
     for (int i = 0; i < Batch.Count(); ++i) {
         IBatchCall *call = Batch.GetItem(i);
         if (!call || !call->Succeeded())
             continue;
         TRQObject *obj = call->OwnerObject();
         // An object with a failed call of this batch stays unsaved.
-        if (obj && !obj->OwnsFailedCall(Batch))
+        if (obj && !failed.contains(obj))
             obj->AfterBatchSave(*call);
     }
 }

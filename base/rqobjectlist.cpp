@@ -4,6 +4,7 @@
 
 #include <QCollator>
 #include <QLocale>
+#include <QSet>
 
 #include <algorithm>
 #include <memory>
@@ -598,9 +599,14 @@ int TRQObjectList::IndexOf(const QString &GuiName, const TRQObject *Skip) const
 
 int TRQObjectList::IndexOfObject(const TRQObject *Obj) const
 {
-    for (int i = 0; i < Count(); ++i) {
-        if (FItems.at(i).Object == Obj)
-            return i;
+    // A plain walk over the entries, without a call per entry: every object of a list freed removes
+    // itself from the lists it is in (a user from its teams' lists), a walk over a team's ten thousand
+    // users for each of them.
+    const TEntry *entries = FItems.constData();
+    const qsizetype count = FItems.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        if (entries[i].Object == Obj)
+            return int(i);
     }
     return -1;
 }
@@ -912,13 +918,18 @@ void TRQObjectList::BatchSaveToDB(IBatchCallList *Batch)
 
 void TRQObjectList::AfterBatch(IBatchCallList &Batch)
 {
+    // The owners of the batch's failed calls, found once (a bundle holds a thousand calls).
+    QSet<const TRQObject *> failed;
+    for (int i = 0; i < Batch.Count(); ++i)
+        if (const IBatchCall *call = Batch.GetItem(i); call && !call->Succeeded())
+            failed.insert(call->OwnerObject());
     for (int i = 0; i < Batch.Count(); ++i) {
         IBatchCall *call = Batch.GetItem(i);
         if (!call || !call->Succeeded())
             continue;
         TRQObject *obj = call->OwnerObject();
         // An object with a failed call of this batch stays unsaved.
-        if (obj && !obj->OwnsFailedCall(Batch))
+        if (obj && !failed.contains(obj))
             obj->AfterBatchSave(*call);
     }
 }

@@ -1,10 +1,13 @@
 #!/usr/bin/python3
 """Reads a running program's windows the way a Linux screen reader does, through AT-SPI (pyatspi).
 
-  atspi_reader.py tree PID [ROWS]     the program's accessible tree as JSON on standard output:
+  atspi_reader.py tree PID [ROWS [SKIP]]
+                                      the program's accessible tree as JSON on standard output:
                                       every object with its role, name, states and children;
                                       tables with their first ROWS rows (default 3) read cell by
-                                      cell (text, name, column header, states) instead of children
+                                      cell (text, name, column header, states) instead of children;
+                                      with SKIP, the program's windows named SKIP are left out (as
+                                      a node without children)
   atspi_reader.py listen PID COUNT SECONDS
                                       prints "ready", then the focus, selection and state events
                                       of the program as JSON lines, until COUNT were received or
@@ -60,7 +63,7 @@ def describe_cell(table, row, col):
     }
 
 
-def describe(obj, rows, depth=0):
+def describe(obj, rows, depth=0, skip=None):
     node = {"role": obj.getRoleName(), "name": obj.name, "states": states_of(obj)}
     if depth > 40:
         return node
@@ -80,18 +83,22 @@ def describe(obj, rows, depth=0):
     children = []
     for i in range(obj.childCount):
         child = obj.getChildAtIndex(i)
-        if child is not None:
+        if child is None:
+            continue
+        if depth == 0 and skip is not None and child.name == skip:
+            children.append({"role": child.getRoleName(), "name": child.name, "states": states_of(child)})
+        else:
             children.append(describe(child, rows, depth + 1))
     node["children"] = children
     return node
 
 
-def tree(pid, rows):
+def tree(pid, rows, skip=None):
     app = find_app(pid)
     if app is None:
         print(json.dumps({"error": "no such program on the bus"}))
         return 1
-    print(json.dumps(describe(app, rows)))
+    print(json.dumps(describe(app, rows, skip=skip)))
     return 0
 
 
@@ -162,8 +169,8 @@ def listen(pid, count, seconds):
 
 
 def main(argv):
-    if len(argv) >= 3 and argv[1] == "tree":
-        return tree(int(argv[2]), int(argv[3]) if len(argv) > 3 else 3)
+    if 3 <= len(argv) <= 5 and argv[1] == "tree":
+        return tree(int(argv[2]), int(argv[3]) if len(argv) > 3 else 3, argv[4] if len(argv) > 4 else None)
     if len(argv) == 5 and argv[1] == "listen":
         return listen(int(argv[2]), int(argv[3]), float(argv[4]))
     print(__doc__, file=sys.stderr)

@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
@@ -28,13 +30,18 @@ inline QString AtSpiReaderScript()
 }
 
 // The accessible tree of this program (tables with their first Rows rows); an empty object when
-// the reader failed (its error output is printed).
-inline QJsonObject ReadOwnAccessibleTree(int Rows = 3)
+// the reader failed (its error output is printed). Skip: the title of a window whose objects are not
+// read (the main window, read anew at each look at a window it opened, is most of the tree); only the
+// window itself is in the tree then, without children.
+inline QJsonObject ReadOwnAccessibleTree(int Rows = 3, const QString &Skip = QString())
 {
     QProcess reader;
     reader.setProgram(QStringLiteral("/usr/bin/python3"));
-    reader.setArguments({AtSpiReaderScript(), QStringLiteral("tree"),
-                         QString::number(QCoreApplication::applicationPid()), QString::number(Rows)});
+    QStringList arguments{AtSpiReaderScript(), QStringLiteral("tree"),
+                          QString::number(QCoreApplication::applicationPid()), QString::number(Rows)};
+    if (!Skip.isEmpty())
+        arguments << Skip;
+    reader.setArguments(arguments);
     QEventLoop loop;
     QObject::connect(&reader, &QProcess::finished, &loop, &QEventLoop::quit);
     QObject::connect(&reader, &QProcess::errorOccurred, &loop, &QEventLoop::quit);

@@ -67,7 +67,7 @@ class TScreenReaderTest : public QObject
                     row << g->Cells(c, r);
                 shown << row;
             }
-            tree = ReadOwnAccessibleTree(3);
+            tree = ReadOwnAccessibleTree(3, FBed.Main->windowTitle());
         }));
         QVERIFY(captions.contains(QStringLiteral("Short name")));
         QVERIFY(captions.contains(QStringLiteral("Prio")));
@@ -155,11 +155,11 @@ class TScreenReaderTest : public QObject
                 if (g->RQObjects(r) && !g->IsChecked(2, r) && g->IsCellEditable(2, r))
                     row = r;
             QVERIFY(row > 0);
-            before = ReadOwnAccessibleTree(row);
+            before = ReadOwnAccessibleTree(row, FBed.Main->windowTitle());
             g->GoToCell(2, row);
             events = ListenToOwnEvents(1, [&] { g->ToggleCheckState(2, row); });
             QVERIFY(g->IsChecked(2, row));
-            after = ReadOwnAccessibleTree(row);
+            after = ReadOwnAccessibleTree(row, FBed.Main->windowTitle());
         }, false, [] {}));
         auto cellOf = [&](const QJsonObject &Tree) {
             for (const QJsonObject &t : AccessibleOfRole(Tree, QStringLiteral("table")))
@@ -213,7 +213,8 @@ class TScreenReaderTest : public QObject
                 opened = true;
                 QCoreApplication::sendPostedEvents(w, QEvent::MetaCall);
                 QApplication::processEvents();
-                tree = ReadOwnAccessibleTree(1);
+                // The window's objects; the main window's, the same at each look, are not read again.
+                tree = ReadOwnAccessibleTree(1, FBed.Main->windowTitle());
                 for (int i = 0; i < 5; ++i) {
                     QWidget *top = QApplication::activeModalWidget();
                     if (!top || top == FBed.Main.get())

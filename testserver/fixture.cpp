@@ -86,7 +86,9 @@ void WireCallRecords(TCentralServer &Central, TSpHost &Host)
 TQuorTestServers::TQuorTestServers(int Endpoints, const QString &DatabaseFile) : FHost(DatabaseFile)
 {
     FAppServer = std::make_unique<TAppServerFrontEnd>(FHost);
-    FCertificate = MakeSelfSignedCertificate(QStringLiteral("127.0.0.1"));
+    // One certificate for every gateway of the process: making a key pair costs more than a start.
+    static const TTestCertificate certificate = MakeSelfSignedCertificate(QStringLiteral("127.0.0.1"));
+    FCertificate = certificate;
     FGateway = std::make_unique<TGatewayThread>(FHost, FCertificate);
     for (int i = 0; i < qBound(1, Endpoints, MaxEndpoints); ++i) {
         auto central = std::make_unique<TCentralServer>();
@@ -209,15 +211,12 @@ void TQuorTestServers::AddUser(const TFixtureUser &User)
 bool TQuorTestServers::LoadDemoData(QString *Error)
 {
     // demo.json first, then each subsystem's own demo rows (demo_<name>.json) by name.
-    if (!FHost.LoadCatalogue(QStringLiteral(":/catalogue/demo.json"), Error))
-        return false;
     QStringList more = QDir(QStringLiteral(":/catalogue")).entryList({QStringLiteral("demo_*.json")}, QDir::Files);
     more.sort();
-    for (const QString &name : more) {
-        if (!FHost.LoadCatalogue(QStringLiteral(":/catalogue/") + name, Error))
-            return false;
-    }
-    return true;
+    QStringList paths{QStringLiteral(":/catalogue/demo.json")};
+    for (const QString &name : std::as_const(more))
+        paths << QStringLiteral(":/catalogue/") + name;
+    return FHost.LoadCataloguesOnce(paths, Error);
 }
 
 QString TQuorTestServers::InitReplyText(const QString &Result, const QStringList &EndPoints,

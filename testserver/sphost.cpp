@@ -5,8 +5,10 @@
 #include "escapedlist.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QSet>
 #include <QSqlDriver>
@@ -18,6 +20,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 
 namespace {
@@ -115,12 +118,19 @@ TSpHost::TSpHost(const QString &DatabaseFile, bool BuiltInCatalogues) : FId(Next
     if (BuiltInCatalogues) {
         // Every in-memory database starts alike: the first one in the process is built from the
         // catalogues, the later ones are copies of it.
-        if (!FFile.isEmpty() || !CopyBuiltIns()) {
+        if (!FFile.isEmpty()) {
             LoadNewCatalogues();
-            if (FFile.isEmpty())
-                KeepBuiltIns();
+        } else if (!CopyBuiltIns()) {
+            const bool read = ReadBuiltInsFile();
+            if (!read)
+                LoadNewCatalogues();
+            KeepBuiltIns();
+            if (!read && FLoadErrors.isEmpty())
+                WriteBuiltInsFile();
         }
     }
+    FHistoryKnown = FFile.isEmpty();
+    FHistory = BuiltInCatalogues ? QStringLiteral("-- built-in catalogues\x1e") : QStringLiteral("-- none\x1e");
 }
 
 struct TSpHost::TBuiltIns
@@ -206,6 +216,116 @@ void TSpHost::KeepBuiltIns()
     kept.CatalogueContent = FCatalogueContent;
     kept.Signatures = FSignatures;
     kept.RightOf = FRightOf;
+}
+
+struct TSpHost::TKeptLoad
+{
+    ~TKeptLoad() { sqlite3_close(Db); }
+    sqlite3 *Db = nullptr; // a private in-memory database
+    QString History;
+    QMap<QString, TProcedure> Procedures;
+    QStringList Catalogues;
+    QStringList LoadedPaths;
+    QStringList LoadErrors;
+    QMap<QString, QJsonObject> CatalogueContent;
+    QMap<QString, QStringList> Signatures;
+    QMap<QString, QStringList> RightOf;
+};
+
+std::mutex &TSpHost::KeptLoadsLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+QHash<QString, std::shared_ptr<const TSpHost::TKeptLoad>> &TSpHost::KeptLoads()
+{
+    static QHash<QString, std::shared_ptr<const TKeptLoad>> kept;
+    return kept;
+}
+
+void TSpHost::Record(const QString &sql, const QVariantMap &params)
+{
+    // The longest history kept: a test's own rows before the demo's, not a session's work.
+    constexpr qsizetype longest = 64 * 1024;
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    if (!FHistoryKnown)
+        return;
+    FHistory += sql;
+    for (auto it = params.begin(); it != params.end(); ++it) {
+        const QVariant &v = it.value();
+        FHistory += QLatin1Char('\x1f') + it.key() + QLatin1Char('=') + QString::number(v.typeId()) +
+                    QLatin1Char(':') +
+                    (v.typeId() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray().toHex()) : v.toString());
+    }
+    FHistory += QLatin1Char('\x1e');
+    if (FHistory.size() > longest) {
+        FHistoryKnown = false;
+        FHistory.clear();
+    }
+}
+
+bool TSpHost::LoadCataloguesOnce(const QStringList &paths, QString *error)
+{
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    // The demo's rows hold times made from the clock when they are stored: a copy is as good as a load
+    // only within the same minute (and time zone).
+    const QString key = FHistoryKnown ? QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmm")) +
+                                            QLatin1Char(' ') + qEnvironmentVariable("TZ") + QLatin1Char('\x1d') +
+                                            paths.join(QLatin1Char('\x1f')) + QLatin1Char('\x1d') + FHistory
+                                      : QString();
+    std::shared_ptr<const TKeptLoad> kept;
+    if (!key.isEmpty()) {
+        std::lock_guard<std::mutex> keptGuard(KeptLoadsLock());
+        kept = KeptLoads().value(key);
+    }
+    sqlite3 *own = SqliteHandleOf(Db());
+    if (kept && own && CopySqliteDatabase(kept->Db, own)) {
+        FProcedures = kept->Procedures;
+        FCatalogues = kept->Catalogues;
+        FLoadedPaths = kept->LoadedPaths;
+        FLoadErrors = kept->LoadErrors;
+        FCatalogueContent = kept->CatalogueContent;
+        FSignatures = kept->Signatures;
+        FRightOf = kept->RightOf;
+        FHistory = kept->History;
+        return true;
+    }
+    // The load is noted as one step: what it ran follows from the catalogues.
+    const bool known = FHistoryKnown;
+    FHistoryKnown = false;
+    bool loaded = true;
+    for (const QString &path : paths)
+        if (!LoadCatalogue(path, error)) {
+            loaded = false;
+            break;
+        }
+    FHistoryKnown = known;
+    Record(QStringLiteral("-- catalogues once ") + paths.join(QLatin1Char(' ')) +
+               (loaded ? QString() : QStringLiteral(" failed")),
+           {});
+    if (!loaded)
+        return false;
+    if (key.isEmpty() || !FHistoryKnown || !own)
+        return true;
+    auto load = std::make_shared<TKeptLoad>();
+    if (sqlite3_open_v2(":memory:", &load->Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK ||
+        !CopySqliteDatabase(own, load->Db))
+        return true;
+    load->History = FHistory;
+    load->Procedures = FProcedures;
+    load->Catalogues = FCatalogues;
+    load->LoadedPaths = FLoadedPaths;
+    load->LoadErrors = FLoadErrors;
+    load->CatalogueContent = FCatalogueContent;
+    load->Signatures = FSignatures;
+    load->RightOf = FRightOf;
+    std::lock_guard<std::mutex> keptGuard(KeptLoadsLock());
+    // Those of an earlier minute are of no more use.
+    if (KeptLoads().size() >= 8)
+        KeptLoads().clear();
+    KeptLoads().insert(key, std::move(load));
+    return true;
 }
 
 int TSpHost::LoadNewCatalogues()
@@ -317,6 +437,7 @@ void TSpHost::SetClock(std::function<QDateTime()> clock)
 bool TSpHost::ExecSql(const QString &sql, const QVariantMap &params, QList<QVariantList> *rows,
                       QStringList *columns, QString *error)
 {
+    Record(sql, params);
     QSqlQuery query(Db());
     if (!query.prepare(sql)) {
         if (error)
@@ -494,6 +615,7 @@ std::shared_ptr<const TSpHost::TParsedCatalogue> TSpHost::ParseCatalogue(const Q
 
 TSpHost::TLoadOutcome TSpHost::LoadCatalogueLocked(const QString &path, QString *error, bool automatic)
 {
+    Record(QStringLiteral("-- catalogue %1 %2").arg(path, automatic ? QStringLiteral("automatic") : QString()), {});
     auto fail = [error](const QString &text) {
         if (error)
             *error = text;
@@ -571,16 +693,108 @@ TSpHost::TLoadOutcome TSpHost::LoadCatalogueLocked(const QString &path, QString 
     }
     if (!db.commit())
         return fail(QStringLiteral("not stored: ") + db.lastError().text());
-    for (auto it = parsed->Procedures.begin(); it != parsed->Procedures.end(); ++it)
-        FProcedures.insert(it.key(), it.value());
-    for (auto it = parsed->Signatures.begin(); it != parsed->Signatures.end(); ++it)
-        FSignatures.insert(it.key(), it.value());
-    for (auto it = parsed->RightOf.begin(); it != parsed->RightOf.end(); ++it)
-        FRightOf.insert(it.key(), it.value());
-    FCatalogues << catalogue;
-    FCatalogueContent.insert(catalogue, parsed->Root);
-    FLoadedPaths << path;
+    NoteLoaded(*parsed, path);
     return loLoaded;
+}
+
+void TSpHost::NoteLoaded(const TParsedCatalogue &parsed, const QString &path)
+{
+    for (auto it = parsed.Procedures.begin(); it != parsed.Procedures.end(); ++it)
+        FProcedures.insert(it.key(), it.value());
+    for (auto it = parsed.Signatures.begin(); it != parsed.Signatures.end(); ++it)
+        FSignatures.insert(it.key(), it.value());
+    for (auto it = parsed.RightOf.begin(); it != parsed.RightOf.end(); ++it)
+        FRightOf.insert(it.key(), it.value());
+    FCatalogues << parsed.Catalogue;
+    FCatalogueContent.insert(parsed.Catalogue, parsed.Root);
+    FLoadedPaths << path;
+}
+
+QString TSpHost::BuiltInsFile()
+{
+    const QString folder = qEnvironmentVariable("QUOR_TEST_BINARY_DIR");
+    if (folder.isEmpty())
+        return QString();
+    QCryptographicHash key(QCryptographicHash::Sha256);
+    key.addData(QByteArrayView(sqlite3_libversion()));
+    const QStringList files =
+        QDir(QStringLiteral(":/catalogue")).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+    for (const QString &file : files) {
+        QFile f(QStringLiteral(":/catalogue/") + file);
+        if (!f.open(QIODevice::ReadOnly))
+            return QString();
+        const QByteArray content = f.readAll();
+        key.addData(file.toUtf8());
+        key.addData(QByteArray::number(content.size()));
+        key.addData(content);
+    }
+    return QDir(folder).filePath(QStringLiteral("sphost-builtins/%1.sqlite")
+                                     .arg(QString::fromLatin1(key.result().toHex().left(32))));
+}
+
+bool TSpHost::ReadBuiltInsFile()
+{
+    const QString file = BuiltInsFile();
+    if (file.isEmpty())
+        return false;
+    // The catalogues in the order they were loaded in, beside the database.
+    QFile order(file + QStringLiteral(".order"));
+    if (!order.open(QIODevice::ReadOnly))
+        return false;
+    const QStringList paths = QString::fromUtf8(order.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    QList<std::shared_ptr<const TParsedCatalogue>> parsed;
+    for (const QString &path : paths) {
+        QFile f(path);
+        QString error;
+        std::shared_ptr<const TParsedCatalogue> one =
+            f.open(QIODevice::ReadOnly) ? ParseCatalogue(path, f.readAll(), &error) : nullptr;
+        if (!one || !one->ProcedureError.isEmpty())
+            return false;
+        parsed << one;
+    }
+    sqlite3 *kept = nullptr;
+    sqlite3 *own = SqliteHandleOf(Db());
+    const bool copied = own &&
+                        sqlite3_open_v2(QFile::encodeName(file).constData(), &kept, SQLITE_OPEN_READONLY, nullptr) ==
+                            SQLITE_OK &&
+                        CopySqliteDatabase(kept, own);
+    sqlite3_close(kept);
+    if (!copied)
+        return false;
+    for (int i = 0; i < paths.size(); ++i)
+        NoteLoaded(*parsed.at(i), paths.at(i));
+    return true;
+}
+
+void TSpHost::WriteBuiltInsFile()
+{
+    const QString file = BuiltInsFile();
+    if (file.isEmpty() || !QDir().mkpath(QFileInfo(file).absolutePath()))
+        return;
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    // Each written beside under a name of this process's own, then renamed: programs that run at the same
+    // time each find a whole file or none.
+    const QString own = QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid());
+    QFile order(file + QStringLiteral(".order") + own);
+    if (!order.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        order.write(FLoadedPaths.join(QLatin1Char('\n')).toUtf8()) < 0 || !order.flush())
+        return;
+    order.close();
+    QFile::remove(file + QStringLiteral(".order"));
+    if (!order.rename(file + QStringLiteral(".order")))
+        return;
+    sqlite3 *copy = nullptr;
+    sqlite3 *from = SqliteHandleOf(Db());
+    QFile::remove(file + own);
+    const bool written =
+        from &&
+        sqlite3_open_v2(QFile::encodeName(file + own).constData(), &copy,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK &&
+        CopySqliteDatabase(from, copy);
+    sqlite3_close(copy);
+    if (!written || std::rename(QFile::encodeName(file + own).constData(), QFile::encodeName(file).constData()) != 0)
+        QFile::remove(file + own);
 }
 
 QStringList TSpHost::AppServerSignature(const QString &name) const

@@ -148,6 +148,11 @@ public:
     // more loads; the number loaded. The reasons of those that could not be loaded go to LoadErrors.
     // Those marked "autoload": false are left out unless OnRequestToo.
     int LoadCatalogues(const QStringList &paths, bool OnRequestToo = false);
+    // LoadCatalogue of each of these in turn, up to the first that fails (false with its reason): the
+    // demo's rows. An in-memory database that ran the same statements since its built-in catalogues as
+    // one that loaded them before in the process, in the same minute, gets a copy of the tables and
+    // rows that load left instead.
+    bool LoadCataloguesOnce(const QStringList &paths, QString *error = nullptr);
     QStringList Catalogues() const;
     // Why catalogues could not be loaded, one text each, in the order they failed.
     QStringList LoadErrors() const;
@@ -248,7 +253,22 @@ private:
                                                                   QString *error);
     bool CopyBuiltIns();
     void KeepBuiltIns();
+    // The built-in catalogues' database kept as a file of the build's, for the test programs that follow
+    // (in the folder QUOR_TEST_BINARY_DIR names; none without it): the first program that builds it writes
+    // it, the later ones copy it and read only the catalogues' procedures. Named by what every built-in
+    // catalogue holds, so a changed catalogue is built anew.
+    static QString BuiltInsFile();
+    bool ReadBuiltInsFile();
+    void WriteBuiltInsFile();
+    // What a loaded catalogue brings besides its tables and rows: its procedures, signatures and rights.
+    void NoteLoaded(const TParsedCatalogue &parsed, const QString &path);
     QSqlDatabase Db();
+    // What LoadCataloguesOnce keeps for the databases that follow, by what ran before it.
+    struct TKeptLoad;
+    static std::mutex &KeptLoadsLock();
+    static QHash<QString, std::shared_ptr<const TKeptLoad>> &KeptLoads();
+    // Notes a statement, or a catalogue's load, in the history of the database while it is known.
+    void Record(const QString &sql, const QVariantMap &params);
     TLoadOutcome LoadCatalogueLocked(const QString &path, QString *error, bool automatic);
     TSpResult Run(const TSpCall &call, const TSpSession &session);
     TSpResult RunInSavepoint(const TSpCall &call, const TSpSession &session, int depth);
@@ -274,4 +294,8 @@ private:
     QList<TSpCall> FCallsMade; // beside FCallLog, with their parameters
     QList<TSpMalformedCall> FMalformed;
     std::function<QDateTime()> FClock;
+    // What the in-memory database ran since its built-in catalogues, in order, while it stays short; not
+    // known (and FHistoryKnown false) for a database file, while the built-ins load and once it grew long.
+    QString FHistory;
+    bool FHistoryKnown = false;
 };

@@ -4,9 +4,11 @@
 #include <QDir>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImageReader>
 #include <QLabel>
 #include <QPainter>
+#include <QPair>
 #include <QScreen>
 #include <QStandardPaths>
 
@@ -27,6 +29,20 @@ QString &ProgramPicture()
     return resource;
 }
 
+// A picture of the program's resources in this format, read once: the resources do not change while the
+// program runs.
+QImage ResourceImage(const QString &resource, QImage::Format format)
+{
+    static QHash<QPair<QString, int>, QImage> read;
+    const QPair<QString, int> key{resource, int(format)};
+    const auto it = read.constFind(key);
+    if (it != read.constEnd())
+        return *it;
+    const QImage image = QImage(resource).convertToFormat(format);
+    read.insert(key, image);
+    return image;
+}
+
 } // namespace
 
 void TSplashBaseFrm::SetBuiltInPicture(const QString &resource)
@@ -45,10 +61,10 @@ TSplashBaseFrm::TSplashBaseFrm(QWidget *parent)
     f.setPixelSize(11);
     setFont(f);
 
-    const QImage own = ProgramPicture().isEmpty() ? QImage() : QImage(ProgramPicture());
-    const QImage builtIn(QString::fromLatin1(BuiltInPicture));
-    FPicture = (own.size() == builtIn.size() ? own : builtIn).convertToFormat(QImage::Format_ARGB32);
-    FMask = QImage(BuiltInMask).convertToFormat(QImage::Format_Grayscale8);
+    const QImage own = ProgramPicture().isEmpty() ? QImage() : ResourceImage(ProgramPicture(), QImage::Format_ARGB32);
+    const QImage builtIn = ResourceImage(QString::fromLatin1(BuiltInPicture), QImage::Format_ARGB32);
+    FPicture = own.size() == builtIn.size() ? own : builtIn;
+    FMask = ResourceImage(QString::fromLatin1(BuiltInMask), QImage::Format_Grayscale8);
     for (const QString &candidate : PictureCandidates()) {
         const QImage picture = LoadPictureFile(candidate, FPicture.size());
         if (!picture.isNull()) {
@@ -92,6 +108,18 @@ QImage TSplashBaseFrm::LoadPictureFile(const QString &path, const QSize &size)
 }
 
 QImage TSplashBaseFrm::ApplyMask(const QImage &image, const QImage &mask)
+{
+    // The splash shows the same picture at each start: the last result is kept for the same picture and mask.
+    static QImage lastImage, lastMask, lastOut;
+    if (!lastOut.isNull() && image == lastImage && mask == lastMask)
+        return lastOut;
+    lastImage = image;
+    lastMask = mask;
+    lastOut = Masked(image, mask);
+    return lastOut;
+}
+
+QImage TSplashBaseFrm::Masked(const QImage &image, const QImage &mask)
 {
     QImage out = image.convertToFormat(QImage::Format_ARGB32);
     const QImage grey = mask.convertToFormat(QImage::Format_Grayscale8);

@@ -63,6 +63,8 @@ protected:
 
 private:
     void WatchLabels();
+    // ApplyMask's work, without the result kept.
+    static QImage Masked(const QImage &image, const QImage &mask);
 
     QString FPictureFile;
 };

@@ -40,6 +40,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <optional>
 #include <typeinfo>
 
 namespace {
@@ -509,27 +511,75 @@ bool TMainFrm::FitMenuWidth()
     }
     const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
     const int widest = s ? s->availableGeometry().width() : 4096;
-    for (;;) {
+    // Whether the menus lie on one line at the window's width; nothing when the first has no place.
+    auto fits = [&]() -> std::optional<bool> {
         const QRect first = bar->actionGeometry(visible.first());
         const QRect last = bar->actionGeometry(visible.last());
         if (!first.isValid()) {
-            return unable();
+            return std::nullopt;
         }
         // The last menu lies lower than the first (a second line), or is left out for want of room.
-        const bool wraps = !last.isValid() || last.top() > first.top() || last.right() >= bar->width();
-        if (!wraps) {
-            return true;
+        return last.isValid() && last.top() <= first.top() && last.right() < bar->width();
+    };
+    auto widen = [this](int w) {
+        if (minimumWidth() == maximumWidth()) {
+            setFixedWidth(w);
+        } else {
+            setMaximumWidth(std::max(maximumWidth(), w));
+            resize(w, height());
         }
+    };
+    std::optional<bool> now = fits();
+    if (!now) {
+        return unable();
+    }
+    if (*now) {
+        return true;
+    }
+    // The narrowest width on which they fit, found as widening a pixel at a time finds it: steps that
+    // double up to a width that fits (at most the screen's), then halved between the last two. A window
+    // that is not fixed keeps the maximum width it had, or the new width when that is wider.
+    const bool fixed = minimumWidth() == maximumWidth();
+    const int maximum = maximumWidth();
+    int tooNarrow = width();
+    int step = 1;
+    for (;;) {
         if (width() >= widest) {
             return unable();
         }
-        if (minimumWidth() == maximumWidth()) {
-            setFixedWidth(width() + 1);
+        const int w = std::min(widest, tooNarrow + step);
+        widen(w);
+        now = fits();
+        if (!now) {
+            return unable();
+        }
+        if (*now) {
+            break;
+        }
+        tooNarrow = width();
+        step *= 2;
+    }
+    int wide = width();
+    while (wide - tooNarrow > 1) {
+        const int w = tooNarrow + (wide - tooNarrow) / 2;
+        widen(w);
+        now = fits();
+        if (!now) {
+            return unable();
+        }
+        if (*now) {
+            wide = w;
         } else {
-            setMaximumWidth(std::max(maximumWidth(), width() + 1));
-            resize(width() + 1, height());
+            tooNarrow = w;
         }
     }
+    if (width() != wide) {
+        widen(wide);
+    }
+    if (!fixed) {
+        setMaximumWidth(std::max(maximum, wide));
+    }
+    return true;
 }
 
 void TMainFrm::ReleaseSplash()

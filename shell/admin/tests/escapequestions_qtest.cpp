@@ -20,6 +20,7 @@
 #include "schedules/gui/openhourform.h"
 #include "schedules/holidays.h"
 #include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/keptservers_helper.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/gridsformdata.h"
@@ -624,19 +625,20 @@ class TEscapeQuestionsTest : public QObject
 {
     Q_OBJECT
     TAdminStartBed FBed;
+    // Admin starts anew for every row; the servers are kept while no row changes their database (a row
+    // that gives rows of its own changes it: new servers after it).
+    TKeptServersBed FRows{FBed};
+    bool FRowChangesServers = false;
 
 private slots:
     void initTestCase() { FBed.UseTemporaryHives(); }
     void init()
     {
-        QVERIFY(FBed.Begin());
-        QString error;
-        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        FRowChangesServers = false;
+        QVERIFY(FRows.BeginRow());
     }
-    void cleanup()
-    {
-        FBed.EndForTheNextRow();
-    }
+    void cleanup() { FRows.EndRow(FRowChangesServers); }
+    void cleanupTestCase() { FRows.End(); }
 
     void everyQuestionOnLeavingShowsWhatIsLeft()
     {
@@ -657,6 +659,7 @@ private slots:
     {
         QFETCH(int, index);
         const TEscapeCase c = AllEscapeCases().at(index);
+        FRowChangesServers = !c.Setup.isEmpty();
         for (const QString &sql : c.Setup)
             FBed.Servers->Host().Exec(sql);
         if (c.Elevated)

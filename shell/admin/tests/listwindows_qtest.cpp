@@ -19,6 +19,7 @@
 
 #include "base/gui/messagedialogs.h"
 #include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/keptservers_helper.h"
 #include "shell/admin/tests/storedstate_helper.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/listeditor.h"
@@ -462,18 +463,20 @@ class TListWindowsTest : public QObject
 {
     Q_OBJECT
     TAdminStartBed FBed;
+    // Admin starts anew for every row; the servers are kept while no row changes their database (the row
+    // that saves changes it: new servers after it).
+    TKeptServersBed FRows{FBed};
 
 private slots:
     void initTestCase() { FBed.UseTemporaryHives(); }
     void init()
     {
-        QVERIFY(FBed.Begin());
-        QString error;
-        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FRows.BeginRow());
         FBed.ExtraArguments = QStringList{QStringLiteral("-t"), QStringLiteral("T-4711")};
         QVERIFY(FBed.Start());
     }
-    void cleanup() { FBed.End(); }
+    void cleanup() { FRows.EndRow(); }
+    void cleanupTestCase() { FRows.End(); }
 
     void everyAddingGridAlike_data()
     {

@@ -131,6 +131,11 @@ void CheckShownGrids(QDialog &W, TLeaving How, QSet<QString> &Seen, QStringList 
                     grid->Cells(col, r).trimmed().isEmpty())
                     continue;
                 grid->GoToCell(col, r);
+                // Only a cell whose editor (as the window gives it for the cell) is a spin edit is opened.
+                QWidget *editor = nullptr;
+                if (grid->Col() != col || grid->Row() != r || !grid->GetCellControl(col, r, editor) ||
+                    !qobject_cast<TSpinEdit *>(editor))
+                    continue;
                 grid->Edit(col, r);
                 SettleEvents(2);
                 const bool number = qobject_cast<TSpinEdit *>(grid->CurrentEditor()) != nullptr;

@@ -17,19 +17,30 @@ struct TStored
 };
 
 // Reads what the servers' database holds, each part in one query over the tables by name; the queries are
-// made again whenever the database's schema version tells of another schema.
+// made again whenever the database's schema version tells of another schema. What was read is given again
+// while nothing was committed since: SQLite's data version (on the test's own connection) changes with
+// every commit of another connection, as the servers' threads each have theirs, and the count of the
+// changes made on the test's own connection with each of its own.
 class TStoredReader
 {
 public:
     TStored Read(const TAdminStartBed &Bed, bool Contents)
     {
-        if (const QString version = Bed.Value(QStringLiteral("PRAGMA schema_version")); version != FSchemaVersion) {
+        const QString state = Bed.Value(QStringLiteral(
+            "SELECT (SELECT data_version FROM pragma_data_version()) || '/' || total_changes() || '/' || "
+            "(SELECT schema_version FROM pragma_schema_version())"));
+        if (!state.isEmpty() && state == FState && (FRead.Contents.size() > 0 || !Contents))
+            return {FRead.Counts, Contents ? FRead.Contents : QStringList()};
+        if (const QString version = state.section(QLatin1Char('/'), 2); version != FSchemaVersion) {
             FSchemaVersion = version;
             MakeQueries(Bed);
         }
+        FState = state;
+        FRead = {};
         if (FCounts.isEmpty())
             return {};
-        return {Bed.Column(FCounts), Contents ? Bed.Column(FContents) : QStringList()};
+        FRead = {Bed.Column(FCounts), Contents ? Bed.Column(FContents) : QStringList()};
+        return FRead;
     }
 
 private:
@@ -60,4 +71,7 @@ private:
 
     QString FSchemaVersion;
     QString FCounts, FContents;
+    // The state of the database at the last read, and what was read.
+    QString FState;
+    TStored FRead;
 };

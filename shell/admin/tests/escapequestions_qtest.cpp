@@ -628,16 +628,11 @@ class TEscapeQuestionsTest : public QObject
     // Admin starts anew for every row; the servers are kept while no row changes their database (a row
     // that gives rows of its own changes it: new servers after it).
     TKeptServersBed FRows{FBed};
-    bool FRowChangesServers = false;
 
 private slots:
     void initTestCase() { FBed.UseTemporaryHives(); }
-    void init()
-    {
-        FRowChangesServers = false;
-        QVERIFY(FRows.BeginRow());
-    }
-    void cleanup() { FRows.EndRow(FRowChangesServers); }
+    void init() { QVERIFY(FRows.BeginRow()); }
+    void cleanup() { FRows.EndRow(); }
     void cleanupTestCase() { FRows.End(); }
 
     void everyQuestionOnLeavingShowsWhatIsLeft()
@@ -659,7 +654,6 @@ private slots:
     {
         QFETCH(int, index);
         const TEscapeCase c = AllEscapeCases().at(index);
-        FRowChangesServers = !c.Setup.isEmpty();
         for (const QString &sql : c.Setup)
             FBed.Servers->Host().Exec(sql);
         if (c.Elevated)

@@ -13,9 +13,11 @@
 // Each row begins with BeginRow (in init()) and ends with EndRow (in cleanup()). Admin is started for
 // every row and ended after it, with what the program keeps in the process for its next start forgotten
 // (as TAdminStartBed::EndForTheNextRow does). The servers (started, with the demo's rows) are kept for the
-// next row when the row committed nothing to their database: the database's data version, read on the
-// test's own connection, changes with every commit the servers' connections make; a row that changed the
-// database (or one that says it changes the servers, or one whose test failed) is followed by new servers.
+// next row when the row committed nothing to their database: SQLite's data version, read on the test's own
+// connection, changes with every commit of another connection (the servers' threads each have theirs), and
+// the count of the changes made on the test's own connection with each of its own (rows given before a
+// start, say). A row that changed the database (or one that says it changes the servers, or one whose test
+// failed) is followed by new servers.
 class TKeptServersBed
 {
 public:
@@ -63,7 +65,9 @@ public:
 private:
     QString DataVersion() const
     {
-        return FBed.Servers ? FBed.Value(QStringLiteral("PRAGMA data_version")) : QString();
+        return FBed.Servers ? FBed.Value(QStringLiteral("SELECT (SELECT data_version FROM pragma_data_version()) || "
+                                                        "'/' || total_changes()"))
+                            : QString();
     }
 
     TAdminStartBed &FBed;

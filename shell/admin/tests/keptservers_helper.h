@@ -35,7 +35,6 @@ public:
                 qWarning("%s", qPrintable(error));
                 return false;
             }
-            ++FServersStarted;
         } else {
             MessageBoxHook::Activate();
             ClearFormDataList();
@@ -59,8 +58,6 @@ public:
     }
     // The servers and Admin ended (in cleanupTestCase()).
     void End() { FBed.End(); }
-    // How many times the servers were started.
-    int ServersStarted() const { return FServersStarted; }
 
 private:
     QString DataVersion() const
@@ -72,5 +69,4 @@ private:
 
     TAdminStartBed &FBed;
     QString FDataVersion;
-    int FServersStarted = 0;
 };

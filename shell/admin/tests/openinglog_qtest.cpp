@@ -59,6 +59,7 @@ class TOpeningLogTest : public QObject
     std::unique_ptr<TRQMasterLogger> FCapture;
     TRQMasterLogger *FPrevious = nullptr;
 
+    // Where the program's log ends now.
     static TLogPlace LogEnd()
     {
         const TRQLogger *log = MyLog();

@@ -777,11 +777,7 @@ private slots:
     {
         FRows.EndRow(QLatin1String(QTest::currentTestFunction()) == QLatin1String("aSavedChangeIsLogged"));
     }
-    void cleanupTestCase()
-    {
-        qInfo("the servers started %d times", FRows.ServersStarted());
-        FRows.End();
-    }
+    void cleanupTestCase() { FRows.End(); }
 
     void aSavedChangeIsLogged_data()
     {

@@ -20,6 +20,7 @@
 #include "schedules/gui/openhourform.h"
 #include "schedules/holidays.h"
 #include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/keptservers_helper.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/gridsformdata.h"
@@ -624,19 +625,15 @@ class TEscapeQuestionsTest : public QObject
 {
     Q_OBJECT
     TAdminStartBed FBed;
+    // Admin starts anew for every row; the servers are kept while no row changes their database (a row
+    // that gives rows of its own changes it: new servers after it).
+    TKeptServersBed FRows{FBed};
 
 private slots:
     void initTestCase() { FBed.UseTemporaryHives(); }
-    void init()
-    {
-        QVERIFY(FBed.Begin());
-        QString error;
-        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
-    }
-    void cleanup()
-    {
-        FBed.EndForTheNextRow();
-    }
+    void init() { QVERIFY(FRows.BeginRow()); }
+    void cleanup() { FRows.EndRow(); }
+    void cleanupTestCase() { FRows.End(); }
 
     void everyQuestionOnLeavingShowsWhatIsLeft()
     {

@@ -8,6 +8,7 @@
 #include "base/gui/messagedialogs.h"
 #include "schedules/holidays.h"
 #include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/keptservers_helper.h"
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/findbar.h"
@@ -131,6 +132,8 @@ class TGridInputTest : public QObject
 {
     Q_OBJECT
     TAdminStartBed FBed;
+    // Admin starts anew for every row; the servers are kept while no row changes their database.
+    TKeptServersBed FRows{FBed};
 
     bool InWindow(const TGridInputCase &Case, const std::function<void(QDialog &)> &Inside)
     {
@@ -153,16 +156,9 @@ class TGridInputTest : public QObject
 
 private slots:
     void initTestCase() { FBed.UseTemporaryHives(); }
-    void init()
-    {
-        QVERIFY(FBed.Begin());
-        QString error;
-        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
-    }
-    void cleanup()
-    {
-        FBed.EndForTheNextRow();
-    }
+    void init() { QVERIFY(FRows.BeginRow()); }
+    void cleanup() { FRows.EndRow(); }
+    void cleanupTestCase() { FRows.End(); }
 
     void theWheelLeavesACellsDropDownAlone_data()
     {

@@ -11,6 +11,7 @@
 
 #include "base/gui/messagedialogs.h"
 #include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/keptservers_helper.h"
 #include "shell/admin/tests/windowpages_helper.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/spinedit.h"
@@ -130,6 +131,11 @@ void CheckShownGrids(QDialog &W, TLeaving How, QSet<QString> &Seen, QStringList 
                     grid->Cells(col, r).trimmed().isEmpty())
                     continue;
                 grid->GoToCell(col, r);
+                // Only a cell whose editor (as the window gives it for the cell) is a spin edit is opened.
+                QWidget *editor = nullptr;
+                if (grid->Col() != col || grid->Row() != r || !grid->GetCellControl(col, r, editor) ||
+                    !qobject_cast<TSpinEdit *>(editor))
+                    continue;
                 grid->Edit(col, r);
                 SettleEvents(2);
                 const bool number = qobject_cast<TSpinEdit *>(grid->CurrentEditor()) != nullptr;
@@ -159,6 +165,8 @@ class TGridNumbersTest : public QObject
 {
     Q_OBJECT
     TAdminStartBed FBed;
+    // Admin starts anew for every row; the servers are kept while no row changes their database.
+    TKeptServersBed FRows{FBed};
     static constexpr int kShares = 8;
     // The number cells checked, per way of leaving.
     int FCells[2] = {0, 0};
@@ -167,13 +175,12 @@ private slots:
     void initTestCase() { FBed.UseTemporaryHives(); }
     void init()
     {
-        QVERIFY(FBed.Begin());
-        QString error;
-        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FRows.BeginRow());
         FBed.ExtraArguments = QStringList{QStringLiteral("-t"), QStringLiteral("T-4711")};
         QVERIFY(FBed.Start());
     }
-    void cleanup() { FBed.End(); }
+    void cleanup() { FRows.EndRow(); }
+    void cleanupTestCase() { FRows.End(); }
 
     // The registered windows in eight shares (a window's share: its place in the list), each way of
     // leaving the editor.

@@ -15,12 +15,15 @@
 //   kept or stored changed.
 // Grids on pages the window does not show at first are brought to the front; each grid's first cell is
 // the first the blank row takes a value in.
-// What is stored is read from the servers' database: the row count of every table.
+// What is stored is read from the servers' database: the row count of every table (and, where a case
+// says, every row), read once after each window: the state the next window opens on.
 #include "shell/admin/mainfrm.h"
 
 #include "base/gui/messagedialogs.h"
 #include "base/rqobjectlist.h"
 #include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/keptservers_helper.h"
+#include "shell/admin/tests/storedstate_helper.h"
 #include "shell/kit/gridframe.h"
 #include "shell/kit/listeditor.h"
 #include "shell/kit/msgdlgex.h"
@@ -39,36 +42,6 @@
 #include <functional>
 
 namespace {
-
-// The row count of every table of the servers' database, "table=count" each.
-QStringList StoredCounts(const TAdminStartBed &Bed)
-{
-    const QStringList tables = Bed.Column(QStringLiteral(
-        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
-    QStringList selects;
-    for (const QString &t : tables)
-        selects << QStringLiteral("SELECT '%1=' || count(*) FROM \"%1\"").arg(t);
-    return selects.isEmpty() ? QStringList() : Bed.Column(selects.join(QStringLiteral(" UNION ALL ")));
-}
-
-// Every row of every table of the servers' database, "table: row|row|..." each.
-QStringList StoredContents(const TAdminStartBed &Bed)
-{
-    QStringList contents;
-    const QStringList tables = Bed.Column(QStringLiteral(
-        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
-    for (const QString &t : tables) {
-        QStringList quoted;
-        for (const QString &c : Bed.Column(QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(t)))
-            quoted << QStringLiteral("quote(\"%1\")").arg(c);
-        if (quoted.isEmpty())
-            continue;
-        const QStringList rows = Bed.Column(QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY 1")
-                                                .arg(quoted.join(QStringLiteral(" || ',' || ")), t));
-        contents << t + QStringLiteral(": ") + rows.join(QLatin1Char('|'));
-    }
-    return contents;
-}
 
 // The tables whose counts differ, "table=before->after" each.
 QString CountChanges(const QStringList &Before, const QStringList &After)
@@ -572,18 +545,20 @@ class TListWindowsTest : public QObject
 {
     Q_OBJECT
     TAdminStartBed FBed;
+    // Admin starts anew for every row; the servers are kept while no row changes their database (the row
+    // that saves changes it: new servers after it).
+    TKeptServersBed FRows{FBed};
 
 private slots:
     void initTestCase() { FBed.UseTemporaryHives(); }
     void init()
     {
-        QVERIFY(FBed.Begin());
-        QString error;
-        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FRows.BeginRow());
         FBed.ExtraArguments = QStringList{QStringLiteral("-t"), QStringLiteral("T-4711")};
         QVERIFY(FBed.Start());
     }
-    void cleanup() { FBed.End(); }
+    void cleanup() { FRows.EndRow(); }
+    void cleanupTestCase() { FRows.End(); }
 
     void everyAddingGridAlike_data()
     {
@@ -598,9 +573,11 @@ private slots:
         const TGridCase c = GridCases().at(index);
         QStringList faults, tried;
         int applies = 0;
+        // What a window's closing left is what the next window opens on: read once between them.
+        TStoredReader reader;
+        TStored stored = reader.Read(FBed, c.Contents);
         for (const QString &action : WindowActionNames(*FBed.Main, true)) {
-            const QStringList before = StoredCounts(FBed);
-            const QStringList held = c.Contents ? StoredContents(FBed) : QStringList();
+            const TStored before = stored;
             QStringList found;
             int here = 0;
             RunInOpenedWindow(*FBed.Main, action, [&](QDialog &w) {
@@ -623,14 +600,12 @@ private slots:
             applies += here;
             for (const QString &f : found)
                 faults << action + QStringLiteral(" ") + f;
-            if (const QString stored = CountChanges(before, StoredCounts(FBed));
-                !stored.isEmpty() && !c.Saves)
-                faults << action + QStringLiteral(": stored ") + stored;
-            if (c.Contents)
-                for (const QString &t : StoredContents(FBed))
-                    if (!held.contains(t))
-                        faults << action + QStringLiteral(": stored a change in ") +
-                                      t.section(QLatin1Char(':'), 0, 0);
+            stored = reader.Read(FBed, c.Contents);
+            if (const QString changed = CountChanges(before.Counts, stored.Counts); !changed.isEmpty() && !c.Saves)
+                faults << action + QStringLiteral(": stored ") + changed;
+            for (const QString &t : stored.Contents)
+                if (!before.Contents.contains(t))
+                    faults << action + QStringLiteral(": stored a change in ") + t.section(QLatin1Char(':'), 0, 0);
         }
         qInfo("%s: %d grids in %s", c.Name, applies, qPrintable(tried.join(QLatin1Char(' '))));
         QVERIFY2(applies > 0, c.Name);

@@ -14,6 +14,7 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +41,14 @@ QStringList ErrorEntries(const QString &Text)
     return errors;
 }
 
+// Where the program's log is: in its buffer until the log file is started at the log-in, then in the file;
+// At: how much it holds there (characters of the buffer, bytes of the file).
+struct TLogPlace
+{
+    bool Buffer = true;
+    qint64 At = 0;
+};
+
 } // namespace
 
 class TOpeningLogTest : public QObject
@@ -50,17 +59,32 @@ class TOpeningLogTest : public QObject
     std::unique_ptr<TRQMasterLogger> FCapture;
     TRQMasterLogger *FPrevious = nullptr;
 
-    // What the program logged so far: in its buffer until the log file is started at the log-in, then
-    // in the file.
-    static QString Logged()
+    // Where the program's log ends now.
+    static TLogPlace LogEnd()
     {
         const TRQLogger *log = MyLog();
         if (!log)
             return {};
         if (log->LogToBuffer())
-            return log->LogBuffer();
+            return {true, log->LogBuffer().size()};
+        return {false, QFileInfo(log->FileName()).size()};
+    }
+    // What the program logged since From (all of it when the log has moved or is shorter since).
+    static QString LoggedSince(const TLogPlace &From = TLogPlace())
+    {
+        const TRQLogger *log = MyLog();
+        if (!log)
+            return {};
+        if (log->LogToBuffer()) {
+            const QString text = log->LogBuffer();
+            return From.Buffer && From.At <= text.size() ? text.mid(From.At) : text;
+        }
         QFile file(log->FileName());
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        if (!From.Buffer && From.At <= file.size())
+            file.seek(From.At);
+        return QString::fromUtf8(file.readAll());
     }
 
 private slots:
@@ -87,7 +111,7 @@ private slots:
 
     void theStartLogsNoError()
     {
-        const QStringList errors = ErrorEntries(Logged());
+        const QStringList errors = ErrorEntries(LoggedSince());
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
     }
 
@@ -110,11 +134,10 @@ private slots:
         TOrgArea *chosen = ModelSession().FindArea(area);
         QVERIFY(chosen);
         AreaFilterSession()->SetFilterCurrentArea(chosen);
-        const qsizetype before = Logged().size();
+        const TLogPlace before = LogEnd();
         RunInOpenedWindow(*FBed.Main, action, [](QDialog &) { SettleEvents(); });
         SettleEvents();
-        const QString text = Logged();
-        const QStringList errors = ErrorEntries(text.mid(before <= text.size() ? before : 0));
+        const QStringList errors = ErrorEntries(LoggedSince(before));
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
     }
 };

@@ -40,6 +40,7 @@
 #include "schedules/gui/openhoursettimeform.h"
 #include "schedules/holidays.h"
 #include "shell/admin/tests/adminstart_helper.h"
+#include "shell/admin/tests/keptservers_helper.h"
 #include "shell/kit/accessiblegrid.h"
 #include "shell/kit/areafilterframe.h"
 #include "shell/kit/gridframe.h"
@@ -753,6 +754,9 @@ class TWindowTablesTest : public QObject
 {
     Q_OBJECT
     TAdminStartBed FBed;
+    // Admin starts anew for every row; the servers are kept while no row changes their database (a log
+    // row saves: new servers after it).
+    TKeptServersBed FRows{FBed};
 
     // Triggers the action and runs Inside on its modal window; a window still open afterwards is left
     // without saving.
@@ -766,15 +770,14 @@ private slots:
     void initTestCase() { FBed.UseTemporaryHives(); }
     void init()
     {
-        QVERIFY(FBed.Begin());
-        QString error;
-        QVERIFY2(FBed.Servers->LoadDemoData(&error), qPrintable(error));
+        QVERIFY(FRows.BeginRow());
         QVERIFY(FBed.Start());
     }
     void cleanup()
     {
-        FBed.EndForTheNextRow();
+        FRows.EndRow(QLatin1String(QTest::currentTestFunction()) == QLatin1String("aSavedChangeIsLogged"));
     }
+    void cleanupTestCase() { FRows.End(); }
 
     void aSavedChangeIsLogged_data()
     {

@@ -25,12 +25,14 @@ if(QUOR_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
   # Every memory access is checked through the runtime's check functions
   # instead of inline code: the same checks, a fraction of the code for the
-  # compiler to generate.
+  # compiler to generate. (A target that runs through millions of cells takes
+  # QUOR_ASAN_CALL_CHECKS out of its options again: see shell/core.)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    add_compile_options(--param=asan-instrumentation-with-call-threshold=0)
+    set(QUOR_ASAN_CALL_CHECKS --param=asan-instrumentation-with-call-threshold=0)
   elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    add_compile_options("SHELL:-mllvm -asan-instrumentation-with-call-threshold=0")
+    set(QUOR_ASAN_CALL_CHECKS "SHELL:-mllvm -asan-instrumentation-with-call-threshold=0")
   endif()
+  add_compile_options(${QUOR_ASAN_CALL_CHECKS})
   # The programs are linked at a fixed address: the checks' static data (source locations, type
   # descriptors, the instrumented globals) points at code and strings by address, and in a
   # position-independent program each such pointer is a relocation the loader applies at every start

@@ -25,12 +25,14 @@ if(QUOR_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
   # Every memory access is checked through the runtime's check functions
   # instead of inline code: the same checks, a fraction of the code for the
-  # compiler to generate.
+  # compiler to generate. (quor_hot_sources takes QUOR_ASAN_CALL_CHECKS out
+  # of the options of the sources that run through millions of cells.)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    add_compile_options(--param=asan-instrumentation-with-call-threshold=0)
+    set(QUOR_ASAN_CALL_CHECKS --param=asan-instrumentation-with-call-threshold=0)
   elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    add_compile_options("SHELL:-mllvm -asan-instrumentation-with-call-threshold=0")
+    set(QUOR_ASAN_CALL_CHECKS "SHELL:-mllvm -asan-instrumentation-with-call-threshold=0")
   endif()
+  add_compile_options(${QUOR_ASAN_CALL_CHECKS})
   # The programs are linked at a fixed address: the checks' static data (source locations, type
   # descriptors, the instrumented globals) points at code and strings by address, and in a
   # position-independent program each such pointer is a relocation the loader applies at every start
@@ -88,6 +90,43 @@ function(quor_add_library name)
     list(APPEND qt Qt6::Gui Qt6::Widgets)
   endif()
   target_link_libraries(${name} PUBLIC ${qt} ${ARG_LINK})
+endfunction()
+
+# quor_hot_sources(<target> <sources>...): in the sanitizer build, sources of <target> that go through
+# every cell of a workbook or every line of a large file are optimised (the sanitizers still check them),
+# so that the tests that feed them millions of cells run in a fraction of the time. They become an object
+# library <target>_hot of their own, compiled in one batch without the -O0 precompiled header, with the
+# checks of each memory access inline (a call to the runtime for each costs more than its check) and
+# with room for the inliner: the checks of the undefined-behaviour sanitizer make each small accessor
+# (QByteArray::at, a QString's reference count) too large to inline at the default threshold, and a call
+# of one resolves to its -O0 copy. The sources may hold nothing for moc, uic or rcc.
+function(quor_hot_sources target)
+  if(NOT QUOR_SANITIZE)
+    return()
+  endif()
+  set(hot ${target}_hot)
+  get_target_property(srcs ${target} SOURCES)
+  list(REMOVE_ITEM srcs ${ARGN})
+  set_property(TARGET ${target} PROPERTY SOURCES ${srcs})
+  add_library(${hot} OBJECT ${ARGN})
+  get_target_property(options ${hot} COMPILE_OPTIONS)
+  list(REMOVE_ITEM options ${QUOR_ASAN_CALL_CHECKS})
+  set_property(TARGET ${hot} PROPERTY COMPILE_OPTIONS ${options})
+  target_compile_options(${hot} PRIVATE ${QUOR_WARNINGS} $<$<CONFIG:Debug>:-O1>)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${hot} PRIVATE "SHELL:-mllvm -inline-threshold=1000")
+  endif()
+  set_target_properties(${hot} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF UNITY_BUILD_BATCH_SIZE 0
+                                          DISABLE_PRECOMPILE_HEADERS ON)
+  foreach(property INCLUDE_DIRECTORIES COMPILE_DEFINITIONS)
+    get_target_property(values ${target} ${property})
+    if(values)
+      set_property(TARGET ${hot} APPEND PROPERTY ${property} ${values})
+    endif()
+  endforeach()
+  get_target_property(libs ${target} LINK_LIBRARIES)
+  target_link_libraries(${hot} PRIVATE ${libs})
+  target_sources(${target} PRIVATE $<TARGET_OBJECTS:${hot}>)
 endfunction()
 
 # quor_add_tests(<name> DIR <dir> LINK <targets>...)

@@ -37,7 +37,8 @@ depends=$(grep '^ Depends:' <<< "$info")
 for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libssl3 libxlsxwriter libminizip1 libfreexl1 qt6-qpa-plugins; do
   grep -q "$lib" <<< "$depends" || fail "$lib is not among the dependencies: $depends"
 done
-contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
+listing=$(dpkg-deb -c "$deb")
+contents=$(awk '{print $6}' <<< "$listing")
 for f in ./usr/bin/Admin ./usr/bin/Kelvane ./usr/libexec/quor/quor-xlsread ./usr/share/applications/quor-admin.desktop \
          ./usr/share/applications/quor-kelvane.desktop ./usr/share/icons/hicolor/48x48/apps/quor-admin.png \
          ./usr/share/icons/hicolor/256x256/apps/quor-kelvane.png ./usr/share/doc/quor-admin/copyright \
@@ -46,16 +47,21 @@ for f in ./usr/bin/Admin ./usr/bin/Kelvane ./usr/libexec/quor/quor-xlsread ./usr
 done
 ! grep -q testserver <<< "$contents" || fail "the test server is in the package"
 ! grep -q "^\./etc" <<< "$contents" || fail "the package ships files under /etc (a settings hive?)"
+# The package's files as dpkg-deb extracts them (the programs below start from there).
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
 # The changelog parses as Debian's and its trailer names the package's maintainer.
 mkdir -p "$work/doc"
-dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$work/doc" ./usr/share/doc/quor-admin/changelog.gz
-gunzip "$work/doc/usr/share/doc/quor-admin/changelog.gz"
+gunzip -c "$root/usr/share/doc/quor-admin/changelog.gz" > "$work/doc/changelog"
 maintainer=$(dpkg-deb --field "$deb" Maintainer)
-logged=$(dpkg-parsechangelog -l "$work/doc/usr/share/doc/quor-admin/changelog" -S Maintainer 2>&1) || logged="unparsable: $logged"
+logged=$(dpkg-parsechangelog -l "$work/doc/changelog" -S Maintainer 2>&1) || logged="unparsable: $logged"
 [ "$logged" = "$maintainer" ] || fail "the changelog's maintainer is '$logged', the package's '$maintainer'"
-# Debian's package checker finds no error; its warnings and notes are printed for the reader.
+# Debian's package checker finds no error; its warnings and notes are printed for the reader. The
+# spelling check of the binaries is left out: it reads every string of the programs (half of
+# lintian's time on these sanitizer builds) for a tag of the info level only, which lintian neither
+# shows here (no --display-info) nor counts as an error.
 if command -v lintian > /dev/null; then
-  lint=$(lintian --tag-display-limit 0 "$deb" 2>&1) || true
+  lint=$(lintian --tag-display-limit 0 --dont-check-part binaries/spelling "$deb" 2>&1) || true
   echo "lintian:"
   sed 's/^/  /' <<< "${lint:-(nothing to report)}"
   ! grep -q '^E: ' <<< "$lint" || fail "lintian reports errors"
@@ -72,7 +78,7 @@ mkdir -p "$inst/root" "$inst/db/updates" "$inst/db/info"
 dpkg_here=(dpkg --root="$inst/root" --admindir="$inst/db" --log=/dev/null --force-not-root --force-script-chrootless)
 if "${dpkg_here[@]}" --force-depends -i "$deb" > "$work/dpkg.log" 2>&1; then
   installed=$(cd "$inst/root" && find . -type f | sort)
-  packaged=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
+  packaged=$(awk '$1 !~ /^d/ {print $6}' <<< "$listing" | sort)
   [ "$installed" = "$packaged" ] || fail "dpkg installed other files than the package's: $installed"
   "${dpkg_here[@]}" -r quor-admin >> "$work/dpkg.log" 2>&1 || fail "dpkg -r: $(cat "$work/dpkg.log")"
   left=$(cd "$inst/root" && find . -mindepth 1)
@@ -81,8 +87,6 @@ else
   fail "dpkg -i: $(cat "$work/dpkg.log")"
 fi
 
-root="$work/root"
-dpkg-deb -x "$deb" "$root"
 export QT_QPA_PLATFORM=offscreen
 export QUOR_USER_HIVE="$work/user.json" QUOR_MACHINE_HIVE="$work/machine.json"
 export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"

@@ -103,6 +103,9 @@ TEST_F(ImportFiles, TheWorkingCopyFollowsTheSource)
 // exit, a crash and a termination by signal.
 TEST_F(ImportFiles, EveryExitRemovesTheWorkingCopies)
 {
+    // A fork of the threaded test program can inherit a held lock and hang: each exit runs in a program
+    // started anew.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const QString csv = Write(QStringLiteral("list.csv"), "a;1\r\n");
     const QString book = Write(QStringLiteral("book.xlsx"), "PK\x03\x04 no workbook");
     struct TExitCase

@@ -133,10 +133,8 @@ TSpHost::TSpHost(const QString &DatabaseFile, bool BuiltInCatalogues) : FId(Next
     FHistory = BuiltInCatalogues ? QStringLiteral("-- built-in catalogues\x1e") : QStringLiteral("-- none\x1e");
 }
 
-struct TSpHost::TBuiltIns
+struct TSpHost::TLoadedState
 {
-    std::mutex Lock;
-    sqlite3 *Db = nullptr; // a private in-memory database, kept for the life of the process
     QMap<QString, TProcedure> Procedures;
     QStringList Catalogues;
     QStringList LoadedPaths;
@@ -144,6 +142,29 @@ struct TSpHost::TBuiltIns
     QMap<QString, QJsonObject> CatalogueContent;
     QMap<QString, QStringList> Signatures;
     QMap<QString, QStringList> RightOf;
+};
+
+TSpHost::TLoadedState TSpHost::LoadedState() const
+{
+    return {FProcedures, FCatalogues, FLoadedPaths, FLoadErrors, FCatalogueContent, FSignatures, FRightOf};
+}
+
+void TSpHost::TakeLoadedState(const TLoadedState &state)
+{
+    FProcedures = state.Procedures;
+    FCatalogues = state.Catalogues;
+    FLoadedPaths = state.LoadedPaths;
+    FLoadErrors = state.LoadErrors;
+    FCatalogueContent = state.CatalogueContent;
+    FSignatures = state.Signatures;
+    FRightOf = state.RightOf;
+}
+
+struct TSpHost::TBuiltIns
+{
+    std::mutex Lock;
+    sqlite3 *Db = nullptr; // a private in-memory database, kept for the life of the process
+    TLoadedState State;
 };
 
 TSpHost::TBuiltIns &TSpHost::BuiltIns()
@@ -184,13 +205,7 @@ bool TSpHost::CopyBuiltIns()
     sqlite3 *own = SqliteHandleOf(Db());
     if (!own || !CopySqliteDatabase(kept.Db, own))
         return false;
-    FProcedures = kept.Procedures;
-    FCatalogues = kept.Catalogues;
-    FLoadedPaths = kept.LoadedPaths;
-    FLoadErrors = kept.LoadErrors;
-    FCatalogueContent = kept.CatalogueContent;
-    FSignatures = kept.Signatures;
-    FRightOf = kept.RightOf;
+    TakeLoadedState(kept.State);
     return true;
 }
 
@@ -209,13 +224,7 @@ void TSpHost::KeepBuiltIns()
         return;
     }
     kept.Db = copy;
-    kept.Procedures = FProcedures;
-    kept.Catalogues = FCatalogues;
-    kept.LoadedPaths = FLoadedPaths;
-    kept.LoadErrors = FLoadErrors;
-    kept.CatalogueContent = FCatalogueContent;
-    kept.Signatures = FSignatures;
-    kept.RightOf = FRightOf;
+    kept.State = LoadedState();
 }
 
 struct TSpHost::TKeptLoad
@@ -223,13 +232,7 @@ struct TSpHost::TKeptLoad
     ~TKeptLoad() { sqlite3_close(Db); }
     sqlite3 *Db = nullptr; // a private in-memory database
     QString History;
-    QMap<QString, TProcedure> Procedures;
-    QStringList Catalogues;
-    QStringList LoadedPaths;
-    QStringList LoadErrors;
-    QMap<QString, QJsonObject> CatalogueContent;
-    QMap<QString, QStringList> Signatures;
-    QMap<QString, QStringList> RightOf;
+    TLoadedState State;
 };
 
 std::mutex &TSpHost::KeptLoadsLock()
@@ -281,13 +284,7 @@ bool TSpHost::LoadCataloguesOnce(const QStringList &paths, QString *error)
     }
     sqlite3 *own = SqliteHandleOf(Db());
     if (kept && own && CopySqliteDatabase(kept->Db, own)) {
-        FProcedures = kept->Procedures;
-        FCatalogues = kept->Catalogues;
-        FLoadedPaths = kept->LoadedPaths;
-        FLoadErrors = kept->LoadErrors;
-        FCatalogueContent = kept->CatalogueContent;
-        FSignatures = kept->Signatures;
-        FRightOf = kept->RightOf;
+        TakeLoadedState(kept->State);
         FHistory = kept->History;
         return true;
     }
@@ -313,13 +310,7 @@ bool TSpHost::LoadCataloguesOnce(const QStringList &paths, QString *error)
         !CopySqliteDatabase(own, load->Db))
         return true;
     load->History = FHistory;
-    load->Procedures = FProcedures;
-    load->Catalogues = FCatalogues;
-    load->LoadedPaths = FLoadedPaths;
-    load->LoadErrors = FLoadErrors;
-    load->CatalogueContent = FCatalogueContent;
-    load->Signatures = FSignatures;
-    load->RightOf = FRightOf;
+    load->State = LoadedState();
     std::lock_guard<std::mutex> keptGuard(KeptLoadsLock());
     // Those of an earlier minute are of no more use.
     if (KeptLoads().size() >= 8)

@@ -248,6 +248,10 @@ private:
     // databases that follow: their tables and rows are copied instead of built anew.
     struct TBuiltIns;
     static TBuiltIns &BuiltIns();
+    // What the catalogues loaded so far left in the host besides its database.
+    struct TLoadedState;
+    TLoadedState LoadedState() const;
+    void TakeLoadedState(const TLoadedState &state);
     struct TParsedCatalogue;
     static std::shared_ptr<const TParsedCatalogue> ParseCatalogue(const QString &path, const QByteArray &content,
                                                                   QString *error);

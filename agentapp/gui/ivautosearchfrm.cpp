@@ -121,7 +121,12 @@ TIVAutomaticSearchFrm::TIVAutomaticSearchFrm(QWidget *Owner)
     };
     // The chosen item's key: types of equal names stay apart.
     format.WriteItem = [](TRQObject &o, const QVariant &Item) { IsType(o)->SetFormatType(Item.toString()); };
-    format.CanEdit = editable;
+    // A row saved without target or value keeps no type: the type waits for a key, so the window never
+    // shows a type the server does not keep.
+    format.CanEdit = [](const TRQObject &o) {
+        const IVAutomaticSearchU::TUdataContactType *t = IsType(o);
+        return t->Editable() && (!t->Target().isEmpty() || !t->ValueKey().isEmpty());
+    };
     format.Editor = cbIVType;
     format.Elastic = 1;
     FBinding->SetColumns({ReadOnlyColumn(QStringLiteral("Contact type"), [](const TRQObject &o) { return o.DisplayText(); }),

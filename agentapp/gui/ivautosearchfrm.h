@@ -1,6 +1,7 @@
 // The automatic interaction search of the agent clients, per organisation area: a row per contact type
 // with the interaction key searched in, the contact-data key whose value is searched for and a format
-// type. OK is enabled while no row has only one of the two keys; OK saves every changed type.
+// type (taken only once the row has a key). OK is enabled while no row has only one of the two keys; OK
+// saves every changed type.
 #pragma once
 
 #include "shell/kit/standardform.h"

@@ -1,7 +1,8 @@
 // The windows "Interaction View - Interaction keys" and "Interaction View - Automatic search" inside Admin
 // against the three test servers: read-only sources, cleared sources taking their format type along,
 // the incomplete rows that disable OK, the save and area questions, the rows that cannot be edited, the
-// search row saved empty without a value, a refused type among several, and a user without the right.
+// search row saved empty without a value, the type shown at OK as the type kept, a refused type among
+// several, and a user without the right.
 #include "agentapp/gui/interactionviewfrm.h"
 #include "agentapp/gui/ivautosearchfrm.h"
 
@@ -228,6 +229,55 @@ private slots:
             QVERIFY2(form.Save(errors), qPrintable(errors.join(';')));
         }));
         QCOMPARE(StoredSearch(), (QStringList{"chat:::", "emailserver:::", "ivr:ani:ani:", "outbound:ani:ani:"}));
+    }
+
+    // A type chosen with the keyboard in the row's drop-down, then OK: reopening shows the type the window
+    // showed, and the server holds it. A row with neither key saves no type (its keys and type go
+    // together), so such a row takes none; with both keys the type is kept.
+    void theTypeShownIsTheTypeKept_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("withKeys");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("a row without keys") << QStringLiteral("chat") << false << QStringLiteral("chat:::");
+        QTest::newRow("a row given both keys first") << QStringLiteral("chat") << true
+                                                     << QStringLiteral("chat:comment:comment:email");
+        QTest::newRow("a stored row") << QStringLiteral("ivr") << false << QStringLiteral("ivr:ani:ani:text");
+    }
+    void theTypeShownIsTheTypeKept()
+    {
+        QFETCH(QString, type);
+        QFETCH(bool, withKeys);
+        QFETCH(QString, stored);
+        Grant();
+        QVERIFY(FBed.Start());
+        QString shown;
+        QVERIFY(InWindow<TIVAutomaticSearchFrm>(QStringLiteral("actIVAutomaticSearch"), [&](TIVAutomaticSearchFrm &form) {
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            TRQGridFrame *grid = form.cggIV;
+            const int row = IvRowOf(grid, type);
+            if (withKeys) {
+                IvChoose(grid, iscTarget, row, QStringLiteral("Comment (comment)"));
+                IvChoose(grid, iscValue, row, QStringLiteral("Comment (comment)"));
+            }
+            grid->GoToCell(iscFormat, row);
+            grid->Edit(iscFormat, row);
+            if (auto *box = qobject_cast<QComboBox *>(grid->CurrentEditor())) {
+                QTest::keyClick(box, Qt::Key_Down);
+                grid->CommitEditor();
+            }
+            shown = grid->Cells(iscFormat, row);
+            // (Nothing taken leaves nothing to keep and OK off.)
+            if (!form.btnOK->isEnabled())
+                return form.reject();
+            form.btnOK->click();
+            QVERIFY(!form.isVisible());
+        }));
+        QVERIFY(InWindow<TIVAutomaticSearchFrm>(QStringLiteral("actIVAutomaticSearch"), [&](TIVAutomaticSearchFrm &form) {
+            QCOMPARE(form.cggIV->Cells(iscFormat, IvRowOf(form.cggIV, type)), shown);
+        }));
+        QVERIFY(StoredSearch().contains(stored));
     }
 
     void theAreaQuestionAndARefusedType()
